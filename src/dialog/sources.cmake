@@ -1,0 +1,4 @@
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/prop_dialog.cpp)
+endif()

@@ -1,0 +1,59 @@
+// The plug-in object that the host creates with LoadEffect and drives
+// through the operation table.
+#pragma once
+
+#include <cstdint>
+
+#include "dialog/prop_dialog.h"
+#include "plugin/zel_effect.h"
+
+// Busy state values: Process plays (0) or writes silence (2).
+constexpr int kBusyPlaying = 0;
+constexpr int kBusyChanging = 2;
+
+class PlugIn : public ZelEffect {
+ public:
+  PlugIn(HostCallback callback, int32_t hostValueA, int32_t hostValueB);
+  ~PlugIn();
+  PlugIn(const PlugIn&) = delete;
+  PlugIn& operator=(const PlugIn&) = delete;
+
+  static const ZelEffectTable kTable;
+
+  int OutputCount() { return GetOutputCount(this); }
+  // Removes output pin `index` unless it is out of range or the last one.
+  void RemoveOutputPin(int index);
+
+  bool IsStreaming() const { return streaming != 0; }
+  int BusyState() const { return busyState; }
+  void SetBusyState(int state) { busyState = state; }
+  PropDialog& Dialog() { return dialog; }
+
+  // Table bodies that replace the base ones.
+  static void* VEK_THISCALL DeletingDestructor(ZelEffect*, unsigned flags);
+  static void VEK_THISCALL GetEffectName(ZelEffect*, char* name);
+  static void VEK_THISCALL Start(ZelEffect*);
+  static int VEK_THISCALL Process(ZelEffect*, BufferDescriptor** inputs,
+                                  BufferDescriptor** outputs, int* status);
+  static void VEK_THISCALL Stop(ZelEffect*);
+  static int VEK_THISCALL GetPinName(ZelEffect*, int index, int direction, char* text);
+  static void VEK_THISCALL OpenFileByName(ZelEffect*, int flag, const char* path, int unused);
+  static int VEK_THISCALL GetStreamInfo(ZelEffect*, int unused, int index, void* record);
+  static void* VEK_THISCALL GetEditorWindow(ZelEffect*);
+  static int VEK_THISCALL SetDisplayState(ZelEffect*, int code);
+  static void VEK_THISCALL SaveState(ZelEffect*);
+  static void VEK_THISCALL LoadState(ZelEffect*);
+
+ private:
+  static PlugIn* From(ZelEffect* self) { return static_cast<PlugIn*>(self); }
+  void WriteSilence(BufferDescriptor** outputs);
+  void WritePresetValue(int32_t value);
+  int32_t ReadPresetValue();
+
+  PropDialog dialog;
+  uint8_t streaming = 0;
+  int busyState = kBusyPlaying;
+};
+
+// Copies "VekReader" into a 12-byte name field, zero-filling the rest.
+void CopyEffectName(char* field);

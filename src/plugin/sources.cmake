@@ -1,0 +1,9 @@
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/zel_effect.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plug_in.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vek_reader_app.cpp)
+  list(APPEND VEK_DLL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/VekReader.def)
+endif()

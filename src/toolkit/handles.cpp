@@ -1,0 +1,30 @@
+#include "toolkit/handles.h"
+
+namespace tk {
+
+bool MemoryImage::Create(HDC compatible, int width, int height) {
+  Release();
+  dc_ = CreateCompatibleDC(compatible);
+  if (!dc_) return false;
+  bitmap_ = CreateCompatibleBitmap(compatible, width > 0 ? width : 1, height > 0 ? height : 1);
+  if (!bitmap_) {
+    Release();
+    return false;
+  }
+  previous_ = SelectObject(dc_, bitmap_);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void MemoryImage::Release() {
+  if (dc_ && previous_) SelectObject(dc_, previous_);
+  if (bitmap_) DeleteObject(bitmap_);
+  if (dc_) DeleteDC(dc_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  previous_ = nullptr;
+  width_ = height_ = 0;
+}
+
+}  // namespace tk
