@@ -1,0 +1,54 @@
+// Sample encodings of the file types and the decoding of samples to
+// numbers. Values keep their numbers: nothing is scaled or centred (the
+// 8-bit sample 0x80 is 128, a 16-bit sample of 1000 is 1000).
+//
+//   SampleEncoding e = EncodingOf(record.type, record.format);
+//   double v;
+//   if (ReadFrameSample(buffer, bytesRead, e, record.channelCount, i, c, &v)) ...
+//
+// The peak cache stores values in the same encodings (EncodeSample).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "source/wave_format.h"
+
+namespace vek {
+
+enum class SampleEncoding {
+  kNone,       // a size that is not played, drawn or cached (e.g. 24-bit WAV)
+  kUnsigned8,  // 0 ... 255
+  kSigned16,
+  kSigned32,
+  kFloat32,
+  kFloat64,
+};
+
+// The encoding of a file type; RIFF WAVE by its bits per sample: 8 unsigned,
+// 16 signed, 32 always float (the format tag is not looked at).
+SampleEncoding EncodingOf(int type, const WaveFormat* format);
+
+// Bytes per sample of the encoding; 0 for kNone.
+int EncodingSize(SampleEncoding encoding);
+
+bool IsFloatEncoding(SampleEncoding encoding);
+
+// The number stored at p (little-endian, EncodingSize bytes); 0 for kNone.
+double DecodeSample(const uint8_t* p, SampleEncoding encoding);
+
+// The integer stored at p for the integer encodings (8-bit zero-extended,
+// 16-bit sign-extended); 0 for the float encodings and kNone.
+int32_t DecodeIntegerSample(const uint8_t* p, SampleEncoding encoding);
+
+// Decodes sample `channel` of frame `frame` of an interleaved buffer of
+// `size` bytes. False, *value untouched, when that sample does not lie
+// wholly inside the buffer or the arguments make no frame.
+bool ReadFrameSample(const uint8_t* buffer, size_t size, SampleEncoding encoding,
+                     int channelCount, int64_t frame, int channel, double* value);
+
+// Stores v at p in the encoding; v must already be a value of it (a decoded
+// sample, or an extreme of decoded samples), so the conversion is exact.
+void EncodeSample(double v, SampleEncoding encoding, uint8_t* p);
+
+}  // namespace vek

@@ -1,0 +1,117 @@
+// The SourceFile record (one channel of one open audio file), the file types
+// and their recognition, and the layout arithmetic of the sample data.
+//
+//   if (!CheckAudioFile(path)) return false;
+//   SourceFile record;
+//   record.type = TypeFromExtension(path);
+//   if (!SetPathField(record.audioPath, path)) return false;     // > 261 chars
+//   record.audioStream = OpenFileStream(path);
+//   if (record.type == kTypeWave) { ...ParseWaveHeader...; SetWaveLayout(record, &format); }
+//   else SetRawLayout(record, GetFileLength(path), channels, rate);
+//   int64_t last = LastFrame(record);
+//   uint64_t at = SampleOffset(record, frame, channel);
+//
+// The record is a plain value: copy it with = (never memcpy: the streams are
+// shared_ptrs, and every copy shares the same open files).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "source/byte_stream.h"
+#include "source/wave_format.h"
+
+namespace vek {
+
+// Type codes stored in SourceFile::type.
+enum SourceType : int {
+  kTypeNone = 0,  // not an accepted extension
+  kTypeWave = 1,  // ".wav": RIFF WAVE, sample size from the format block
+  kTypeI16 = 2,   // ".i16": 16-bit signed
+  kTypeF64 = 3,   // ".f64": 64-bit float
+  kTypeI08 = 4,   // ".i08": 8-bit unsigned 0 ... 255
+  kTypeI32 = 5,   // ".i32": 32-bit signed
+  kTypeF32 = 6,   // ".f32": 32-bit float
+};
+
+// Path fields: at most kMaxPathLength characters and a terminating zero.
+constexpr size_t kPathFieldSize = kMaxPathLength + 1;
+
+struct SourceFile {
+  int type = kTypeNone;
+  std::shared_ptr<const ByteStream> audioStream;  // shared by every copy
+  std::shared_ptr<const ByteStream> peakStream;   // the ".vpk" cache, once written
+  int channelCount = 0;
+  int channelIndex = 0;   // channel of each frame this record stands for
+  int sampleRate = 0;
+  int dataStart = 0;      // byte offset of the first sample
+  int dataEnd = 0;        // byte offset of the last sample byte (inclusive)
+  int viewEnd = 0;
+  int viewStart = 0;
+  int totalLength = 0;    // largest last frame of all open channels
+  int cursor = 0;         // also the selection start and the play position
+  int selectionEnd = 0;
+  double amplitudeTop = 0.0;
+  double amplitudeBottom = 0.0;
+  WaveFormat* format = nullptr;  // type 1 only; not owned
+  char peakPath[kPathFieldSize] = {};
+  char audioPath[kPathFieldSize] = {};
+  double viewStartExact = 0.0;
+  double viewEndExact = 0.0;
+  int fftSize = 0;
+  double frequencyTop = 0.0;
+  double frequencyBottom = 0.0;
+  double levelTop = 0.0;
+  double levelBottom = 0.0;
+};
+
+// Index of the last '.' of the path, searching down to index 1; -1 when
+// there is none (a '.' at index 0 does not count).
+int FindExtensionDot(const char* path);
+
+// Type code for the path's extension (compared in lower case); kTypeNone
+// when the path has no extension or another one.
+int TypeFromExtension(const char* path);
+
+// Length of the file in bytes; 0 when it cannot be opened.
+uint64_t GetFileLength(const char* path);
+
+// 1 when the file may be opened: it opens, and it is a ".wav" whose header
+// parses with sample data behind it, or a raw file of at least one byte.
+int CheckAudioFile(const char* path);
+
+// Copies a path into a record field, zero-padded. A path longer than
+// kMaxPathLength is refused (false, field untouched): cutting it would name
+// another file.
+bool SetPathField(char (&field)[kPathFieldSize], const char* path);
+
+// Bytes of one sample of the type (type 1: the block's bits per sample / 8;
+// 0 without a block); 0 for an unknown type.
+int BytesPerSample(int type, const WaveFormat* format);
+
+// channelCount x bytes per sample; 0 or less when the record has no frames.
+int64_t FrameSize(const SourceFile& record);
+
+// (dataEnd - dataStart + 1) / frame size - 1; -1 when the frame size is not
+// positive.
+int64_t LastFrame(const SourceFile& record);
+
+// Byte offset of sample `channel` of frame `frame` in the file.
+int64_t SampleOffset(const SourceFile& record, int64_t frame, int channel);
+
+// RIFF WAVE layout: channelCount, sampleRate, dataStart, dataEnd and format
+// from the block. False, record untouched, when a value does not fit the
+// record's int fields (data beyond 2 GiB, a sample rate above INT_MAX).
+bool SetWaveLayout(SourceFile& record, WaveFormat* format);
+
+// Raw layout: the whole file is sample data. A channel count or sample rate
+// that is not positive becomes 1 channel and 44100 Hz. False, record
+// untouched, when the last byte offset does not fit an int (files above
+// 2 GiB).
+bool SetRawLayout(SourceFile& record, uint64_t fileLength, int channelCount, int sampleRate);
+
+constexpr int kDefaultRawChannels = 1;
+constexpr int kDefaultRawSampleRate = 44100;
+
+}  // namespace vek

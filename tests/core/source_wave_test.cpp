@@ -1,0 +1,310 @@
+// RIFF WAVE headers: hand-built headers good and bad, and real files
+// written by sox (tests/fixtures) decoded sample by sample.
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/source_test_support.h"
+#include "source/sample_codec.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
+
+namespace {
+
+using vek::WaveFormat;
+using vek_test::Bytes;
+using vek_test::TempDir;
+using vek_test::WaveBuilder;
+
+Bytes Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); }
+
+Bytes Samples(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i + 1);
+  return b;
+}
+
+// A plain mono 16-bit file of 4 data bytes: 44-byte header.
+Bytes Plain() { return WaveBuilder().Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(); }
+
+struct HeaderCase {
+  const char* name;
+  Bytes file;
+  int result;           // of ParseWaveHeader
+  uint64_t dataOffset;  // when result is 1
+  uint32_t dataSize;
+  uint16_t channels;
+};
+
+std::vector<HeaderCase> HeaderCases() {
+  const Bytes plain = Plain();
+  return {
+      // name, file, result, dataOffset, dataSize, channels
+      {"plain", plain, 1, 44, 4, 1},
+      {"stereo 8-bit", WaveBuilder().Format(2, 22050, 8).Chunk("data", Samples(6)).bytes(), 1, 44, 6, 2},
+      {"chunks before data",
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(26)).Chunk("fact", Samples(4))
+           .Chunk("data", Samples(4)).bytes(), 1, 44 + 34 + 12, 4, 1},
+      // An odd size is skipped exactly, without a pad byte.
+      {"odd chunk skipped by its size",
+       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 3).Chunk("data", Samples(2)).bytes(), 1, 55, 2, 1},
+      {"odd chunk followed by a pad byte",
+       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 4).Chunk("data", Samples(2)).bytes(), 0, 0, 0, 0},
+      {"format chunk of 18 bytes",
+       WaveBuilder().Format(1, 8000, 16, 18).Raw({0, 0}).Chunk("data", Samples(4)).bytes(), 1, 46, 4, 1},
+      {"format chunk of 40 bytes",
+       WaveBuilder().Format(3, 8000, 24, 40).Raw(Bytes(24, 0)).Chunk("data", Samples(9)).bytes(), 1, 68, 9, 3},
+      // The first chunk is taken as the format chunk whatever its name.
+      {"first chunk not named fmt",
+       WaveBuilder().Format(5, 8000, 16, 16, "LIST").Chunk("data", Samples(4)).bytes(), 1, 44, 4, 5},
+      {"empty data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("data", Bytes()).bytes(), 1, 44, 0, 1},
+      // A truncated recording: its data size is what the file says.
+      {"data size past the end", WaveBuilder().Format(1, 8000, 16).Chunk("data", 1000, 10).bytes(), 1, 44, 1000, 1},
+      {"data size 0xFFFFFFFF", WaveBuilder().Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 2).bytes(), 1, 44,
+       0xFFFFFFFFu, 1},
+
+      {"empty file", Bytes(), 0, 0, 0, 0},
+      {"one byte", Bytes{'R'}, 0, 0, 0, 0},
+      {"19 bytes", Cut(plain, 19), 0, 0, 0, 0},
+      {"RIFF header only", Cut(plain, 20), 0, 0, 0, 0},
+      {"format fields cut short", Cut(plain, 35), 0, 0, 0, 0},
+      {"nothing after the format", Cut(plain, 36), 0, 0, 0, 0},
+      {"ends inside a chunk header", Cut(plain, 40), 0, 0, 0, 0},
+      {"ends inside the data header", Cut(plain, 43), 0, 0, 0, 0},
+      {"not RIFF", WaveBuilder("RIFX").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"not WAVE", WaveBuilder("RIFF", "AVI ").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"no data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(8)).bytes(), 0, 0, 0, 0},
+      {"DATA in upper case", WaveBuilder().Format(1, 8000, 16).Chunk("DATA", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"chunk size past the end",
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 1000, 8).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"chunk size 0xFFFFFFFF",
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 0xFFFFFFFFu, 8).Chunk("data", Samples(4)).bytes(), 0, 0,
+       0, 0},
+      {"chunk ending exactly at the end",
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 8, 8).bytes(), 0, 0, 0, 0},
+      {"format chunk of 14 bytes",
+       WaveBuilder().Format(1, 8000, 16, 14).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"format chunk of 0 bytes",
+       WaveBuilder().Format(1, 8000, 16, 0).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"format chunk size past the end",
+       WaveBuilder().Format(1, 8000, 16, 0x7FFFFFF0).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+  };
+}
+
+WaveFormat Sentinel() {
+  WaveFormat f;
+  f.channels = 77;
+  f.dataOffset = 12345;
+  return f;
+}
+
+TEST(SourceWave, ParseWaveHeaderCases) {
+  for (const HeaderCase& c : HeaderCases()) {
+    const auto stream = vek::MakeMemoryStream(c.file);
+    vek::StreamReader in(*stream);
+    WaveFormat format = Sentinel();
+    const int result = vek::ParseWaveHeader(in, &format);
+    EXPECT_EQ(result, c.result) << c.name;
+    if (result != 1) {
+      EXPECT_EQ(format.channels, 77) << c.name << ": a refused header leaves the block alone";
+      EXPECT_EQ(format.dataOffset, 12345u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(format.dataOffset, c.dataOffset) << c.name;
+    EXPECT_EQ(format.dataSize, c.dataSize) << c.name;
+    EXPECT_EQ(format.channels, c.channels) << c.name;
+    EXPECT_EQ(in.Tell(), format.dataOffset) << c.name << ": the stream stands at the first sample";
+  }
+}
+
+// The same files through a path: -1 for what does not parse, 0 only when the
+// file cannot be opened.
+TEST(SourceWave, ReadWaveHeaderCases) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  int i = 0;
+  for (const HeaderCase& c : HeaderCases()) {
+    const std::string path = dir.File("h" + std::to_string(i++) + ".wav");
+    ASSERT_TRUE(vek_test::WriteBytes(path, c.file));
+    WaveFormat format = Sentinel();
+    EXPECT_EQ(vek::ReadWaveHeader(path.c_str(), &format), c.result == 1 ? 1 : -1) << c.name;
+    if (c.result == 1) {
+      EXPECT_EQ(format.dataOffset, c.dataOffset) << c.name;
+    }
+  }
+
+  WaveFormat format = Sentinel();
+  EXPECT_EQ(vek::ReadWaveHeader(dir.File("missing.wav").c_str(), &format), 0);
+  const std::string tooLong = dir.File(std::string(300, 'w') + ".wav");
+  EXPECT_EQ(vek::ReadWaveHeader(tooLong.c_str(), &format), 0);
+  EXPECT_EQ(format.channels, 77) << "a file that does not open leaves the block alone";
+}
+
+// Every prefix of a file with chunks before its data: not RIFF WAVE until
+// the whole "data" chunk header is there, then the same offset each time.
+TEST(SourceWave, EveryTruncationOfAHeader) {
+  const Bytes file = WaveBuilder().Format(2, 8000, 16, 18).Raw({0, 0}).Chunk("LIST", Samples(5))
+                         .Chunk("fact", Samples(4)).Chunk("data", Samples(8)).bytes();
+  const uint64_t dataOffset = 38 + 13 + 12 + 8;
+  for (size_t n = 0; n <= file.size(); ++n) {
+    const auto stream = vek::MakeMemoryStream(Cut(file, n));
+    vek::StreamReader in(*stream);
+    WaveFormat format;
+    const int result = vek::ParseWaveHeader(in, &format);
+    EXPECT_EQ(result, n >= dataOffset ? 1 : 0) << "first " << n << " bytes";
+    if (result == 1) {
+      EXPECT_EQ(format.dataOffset, dataOffset) << "first " << n << " bytes";
+    }
+  }
+}
+
+// Corrupted headers: whatever the bytes, the parser answers 0 or 1, and a
+// data offset it reports lies within the file.
+TEST(SourceWave, CorruptedHeadersStayInsideTheFile) {
+  const Bytes good = WaveBuilder().Format(2, 8000, 16).Chunk("LIST", Samples(6)).Chunk("junk", Samples(3))
+                         .Chunk("data", Samples(16)).bytes();
+  std::mt19937 random(3);
+  int parsed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Bytes file = good;
+    const int flips = 1 + random() % 4;
+    for (int k = 0; k < flips; ++k) {
+      // Aim at the size fields most of the time: they steer the walk.
+      const size_t sizeFields[] = {16, 17, 19, 40, 43, 54, 57, 65, 66};
+      const size_t at = random() % 2 ? sizeFields[random() % 9] : random() % file.size();
+      file[at] = static_cast<uint8_t>(random());
+    }
+    file.resize(file.size() - random() % 8);
+    const auto stream = vek::MakeMemoryStream(file);
+    vek::StreamReader in(*stream);
+    WaveFormat format;
+    const int result = vek::ParseWaveHeader(in, &format);
+    ASSERT_TRUE(result == 0 || result == 1) << "round " << round;
+    if (result == 1) {
+      ++parsed;
+      ASSERT_LE(format.dataOffset, file.size()) << "round " << round;
+      ASSERT_EQ(in.Tell(), format.dataOffset) << "round " << round;
+    }
+  }
+  EXPECT_GT(parsed, 0) << "some corruptions leave a readable header";
+}
+
+TEST(SourceWave, FormatFieldsInFileOrder) {
+  Bytes file = WaveBuilder().Format(2, 44100, 16, 16, "fmt ", 0xFFFE).Chunk("data", Samples(8)).bytes();
+  file[32] = 0x34;  // blockAlign, not derived from the others
+  file[33] = 0x12;
+  const auto stream = vek::MakeMemoryStream(file);
+  vek::StreamReader in(*stream);
+  WaveFormat f;
+  ASSERT_EQ(vek::ParseWaveHeader(in, &f), 1);
+  EXPECT_EQ(f.formatTag, 0xFFFE);
+  EXPECT_EQ(f.channels, 2);
+  EXPECT_EQ(f.sampleRate, 44100u);
+  EXPECT_EQ(f.bytesPerSecond, 44100u * 4);
+  EXPECT_EQ(f.blockAlign, 0x1234);
+  EXPECT_EQ(f.bitsPerSample, 16);
+}
+
+struct FixtureCase {
+  const char* file;
+  uint16_t channels;
+  uint32_t sampleRate;
+  uint16_t bits;
+  uint64_t dataOffset;
+  std::vector<double> samples;  // interleaved, as written by make_fixtures.sh
+};
+
+const std::vector<FixtureCase>& Fixtures() {
+  static const std::vector<FixtureCase> cases = {
+      // file, channels, rate, bits, dataOffset, samples
+      {"u8_mono.wav", 1, 8000, 8, 44, {0, 1, 127, 128, 129, 254, 255, 64}},
+      {"s16_mono.wav", 1, 22050, 16, 44, {-32768, -1, 0, 1, 1000, -1000, 32767, 12345}},
+      {"f32_mono.wav", 1, 48000, 32, 58, {0.5, -0.25, 0.75, -1.0, 0.0, 0.125}},
+      {"s16_stereo.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301, 400, -401}},
+  };
+  return cases;
+}
+
+Bytes ReadAll(const vek::ByteStream& s) {
+  Bytes b(static_cast<size_t>(s.Size()));
+  b.resize(s.ReadAt(0, b.data(), b.size()));
+  return b;
+}
+
+// Opens each sox file the way an open does and decodes every sample of
+// every channel at the offsets the record gives.
+TEST(SourceWave, SoxFilesDecodeToTheirSamples) {
+  for (const FixtureCase& c : Fixtures()) {
+    const std::string path = vek_test::FixturePath(c.file);
+    ASSERT_EQ(vek::CheckAudioFile(path.c_str()), 1) << c.file;
+    WaveFormat format;
+    ASSERT_EQ(vek::ReadWaveHeader(path.c_str(), &format), 1) << c.file;
+    EXPECT_EQ(format.channels, c.channels) << c.file;
+    EXPECT_EQ(format.sampleRate, c.sampleRate) << c.file;
+    EXPECT_EQ(format.bitsPerSample, c.bits) << c.file;
+    EXPECT_EQ(format.dataOffset, c.dataOffset) << c.file;
+
+    vek::SourceFile record;
+    record.type = vek::TypeFromExtension(path.c_str());
+    record.audioStream = vek::OpenFileStream(path.c_str());
+    ASSERT_TRUE(record.audioStream) << c.file;
+    ASSERT_TRUE(vek::SetWaveLayout(record, &format)) << c.file;
+    const int64_t frames = static_cast<int64_t>(c.samples.size()) / c.channels;
+    EXPECT_EQ(vek::LastFrame(record), frames - 1) << c.file;
+
+    const Bytes whole = ReadAll(*record.audioStream);
+    const vek::SampleEncoding encoding = vek::EncodingOf(record.type, record.format);
+    for (int64_t i = 0; i < frames; ++i) {
+      for (int ch = 0; ch < c.channels; ++ch) {
+        const int64_t at = vek::SampleOffset(record, i, ch);
+        double v = NAN;
+        ASSERT_TRUE(vek::ReadFrameSample(whole.data() + record.dataStart, whole.size() - record.dataStart,
+                                         encoding, record.channelCount, i, ch, &v));
+        EXPECT_EQ(v, c.samples[i * c.channels + ch]) << c.file << " frame " << i << " channel " << ch;
+        EXPECT_EQ(vek::DecodeSample(whole.data() + at, encoding), v) << c.file << " at " << at;
+      }
+    }
+  }
+}
+
+// 24-bit samples pass the header checks but have no encoding of their own.
+TEST(SourceWave, Sox24BitThreeChannels) {
+  const std::string path = vek_test::FixturePath("s24_3ch.wav");
+  EXPECT_EQ(vek::CheckAudioFile(path.c_str()), 1);
+  WaveFormat format;
+  ASSERT_EQ(vek::ReadWaveHeader(path.c_str(), &format), 1);
+  EXPECT_EQ(format.channels, 3);
+  EXPECT_EQ(format.bitsPerSample, 24);
+  EXPECT_EQ(format.formatTag, 0xFFFE);
+  EXPECT_EQ(format.dataOffset, 80u);  // 40-byte format chunk and a "fact" chunk
+  EXPECT_EQ(format.dataSize, 18u);
+  EXPECT_EQ(vek::EncodingOf(vek::kTypeWave, &format), vek::SampleEncoding::kNone);
+
+  vek::SourceFile record;
+  record.type = vek::kTypeWave;
+  ASSERT_TRUE(vek::SetWaveLayout(record, &format));
+  EXPECT_EQ(vek::FrameSize(record), 9);
+  EXPECT_EQ(vek::LastFrame(record), 1);
+}
+
+// A hand-built file with chunks around the data: the record ends at the data
+// chunk's end, not at the file's.
+TEST(SourceWave, ChunkAfterDataDoesNotExtendTheData) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const Bytes file = WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(7)).Chunk("data", Samples(10))
+                         .Chunk("id3 ", Samples(30)).bytes();
+  const std::string path = dir.File("tail.wav");
+  ASSERT_TRUE(vek_test::WriteBytes(path, file));
+  WaveFormat format;
+  ASSERT_EQ(vek::ReadWaveHeader(path.c_str(), &format), 1);
+  vek::SourceFile record;
+  record.type = vek::kTypeWave;
+  ASSERT_TRUE(vek::SetWaveLayout(record, &format));
+  EXPECT_EQ(record.dataStart, 44 + 15);
+  EXPECT_EQ(record.dataEnd, 44 + 15 + 10 - 1);
+  EXPECT_EQ(vek::LastFrame(record), 4);
+}
+
+}  // namespace
