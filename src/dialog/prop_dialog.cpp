@@ -1,9 +1,19 @@
 #include "dialog/prop_dialog.h"
 
-#include <iterator>
+#include <shellapi.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "dialog/field_text.h"
+#include "nav/nav_manager.h"
+#include "plugin/plug_in.h"
+#include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"
+#include "toolkit/trace.h"
 
 namespace {
 
@@ -22,6 +32,15 @@ constexpr ListItem kOverlapItems[] = {{"25%", 25}, {"50%", 50}, {"75%", 75}};
 
 constexpr int kInitialWidth = 820;
 constexpr int kInitialHeight = 640;
+constexpr int kInitialSplit = 150;
+constexpr int kMinWaveHeight = 320;
+constexpr int kMinSpectrumHeight = 140;
+constexpr int kMinClientWidth = 800;
+constexpr int kSplitter = 5;
+constexpr int kMargin = 10;
+constexpr int kBottomStrip = 95;
+constexpr int kFieldChars = 500;
+constexpr int kDropPathSize = 262;
 
 // Bottom controls right of the two buttons, as offsets from (W, Y): W is
 // the "Open File" button's width and Y the wave area's bottom.
@@ -47,9 +66,67 @@ constexpr ControlPlace kPlaces[] = {
     {IDC_LOGSCALE, 635, 72},
 };
 
+// The nine fields, in the order the Return key tests them, with the trace
+// line of their focus loss and their Apply routine.
+struct FieldRoute {
+  int id;
+  const char* lostFocusTrace;
+  void (PropDialog::*apply)(bool);
+};
+
+const FieldRoute kFields[] = {
+    {IDC_VIEWSTART, "Lost Focus StartX\n", &PropDialog::ApplyViewStart},
+    {IDC_VIEWSTOP, "Lost Focus StopX\n", &PropDialog::ApplyViewStop},
+    {IDC_VIEWLENGTH, "Lost Focus Length\n", &PropDialog::ApplyViewLength},
+    {IDC_SELSTART, "Lost Focus CursorPos\n", &PropDialog::ApplySelectionStart},
+    {IDC_SELSTOP, "Lost Focus EndSelection\n", &PropDialog::ApplySelectionStop},
+    {IDC_SELLENGTH, "Lost Focus LengthSelection\n", &PropDialog::ApplySelectionLength},
+    {IDC_FREQSTOP, "Lost Focus MaxHz\n", &PropDialog::ApplyFrequencyStop},
+    {IDC_FREQSTART, "Lost Focus MinHz\n", &PropDialog::ApplyFrequencyStart},
+    {IDC_FREQLENGTH, "Lost Focus LengthHz\n", &PropDialog::ApplyFrequencyLength},
+};
+
+const FieldRoute* FieldFor(int id) {
+  for (const FieldRoute& f : kFields)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+// Live dialogs of this thread, for the keyboard hook.
+std::map<HWND, PropDialog*>& LiveDialogs() {
+  static std::map<HWND, PropDialog*> dialogs;
+  return dialogs;
+}
+
+int Height(const RECT& r) { return r.bottom - r.top; }
+
 }  // namespace
 
-PropDialog::~PropDialog() { Destroy(); }
+LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l) {
+  // Runs before the host's message loop sees the message, like a
+  // pre-translation step, so the field is applied before the dialog's
+  // keyboard handling turns Return into the OK command.
+  if (code == HC_ACTION && w == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(l);
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+      auto& dialogs = LiveDialogs();
+      auto it = dialogs.find(GetParent(msg->hwnd));
+      if (it != dialogs.end()) it->second->ApplyFieldOnReturn(msg->hwnd);
+    }
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+PropDialog::~PropDialog() {
+  tk::ModuleStateScope moduleState;
+  // The views are children of the dialog: the manager destroys them first.
+  navManager.reset();
+  if (returnKeyHook) UnhookWindowsHookEx(returnKeyHook);
+  if (hwnd_) LiveDialogs().erase(hwnd_);
+  Destroy();
+}
+
+// ---- Initialisation ------------------------------------------------------------
 
 BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   const HICON icon = LoadIconA(tk::ModuleInstance(), MAKEINTRESOURCEA(IDI_VEKREADER));
@@ -59,9 +136,16 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   FillLists();
   SetWindowPos(hwnd_, nullptr, 0, 0, kInitialWidth, kInitialHeight,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  splitY = 150;
+  splitY = kInitialSplit;
   ComputeAreas(ClientRect());
   LayoutControls(true);
+  navManager = std::make_unique<NavManager>(this, waveArea, spectrumArea);
+  CheckItem(IDC_LOGSCALE, navManager->GetLogScale() != 0);
+
+  DragAcceptFiles(hwnd_, TRUE);
+  LiveDialogs()[hwnd_] = this;
+  returnKeyHook = SetWindowsHookExA(WH_GETMESSAGE, &PropDialogReturnKeyHook, nullptr,
+                                    GetCurrentThreadId());
   return TRUE;
 }
 
@@ -75,9 +159,11 @@ void PropDialog::FillLists() {
   fill(IDC_OVERLAPLIST, std::begin(kOverlapItems), std::end(kOverlapItems), 1);
 }
 
+// ---- Layout -------------------------------------------------------------------------
+
 void PropDialog::ComputeAreas(const RECT& c) {
-  spectrumArea = RECT{c.left + 10, c.top + 5, c.right - 10, c.top + splitY};
-  waveArea = RECT{c.left + 10, c.top + splitY + 5, c.right - 10, c.bottom - 95};
+  spectrumArea = RECT{c.left + kMargin, c.top + 5, c.right - kMargin, c.top + splitY};
+  waveArea = RECT{c.left + kMargin, c.top + splitY + kSplitter, c.right - kMargin, c.bottom - kBottomStrip};
 }
 
 void PropDialog::LayoutControls(bool firstTime) {
@@ -99,6 +185,165 @@ void PropDialog::LayoutControls(bool firstTime) {
   for (const ControlPlace& p : kPlaces) place(p.id, w + p.dx, y + p.dy);
 }
 
+void PropDialog::ResetSplit() {
+  splitY = kInitialSplit;
+  ComputeAreas(ClientRect());
+  if (navManager) navManager->Layout(waveArea, spectrumArea, false);
+}
+
+// ---- Numeric fields -------------------------------------------------------------------
+
+int PropDialog::ParseField(int id) const {
+  return vek::ParseLeadingInteger(ItemText(id, kFieldChars).c_str());
+}
+
+double PropDialog::ParseFrequencyField(int id) const {
+  return vek::ParseLeadingDecimal(ItemText(id, kFieldChars).c_str());
+}
+
+void PropDialog::RewriteViewFields(bool start, bool stop) {
+  const int first = navManager->GetViewStart();
+  const int last = navManager->GetViewEnd();
+  if (start) SetItemInt(IDC_VIEWSTART, first);
+  if (stop) SetItemInt(IDC_VIEWSTOP, last);
+  SetItemInt(IDC_VIEWLENGTH, last - first + 1);
+}
+
+void PropDialog::ApplyViewStart(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput) navManager->SetViewStart(ParseField(IDC_VIEWSTART), true);
+  RewriteViewFields(true, false);
+}
+
+void PropDialog::ApplyViewStop(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput) navManager->SetViewEnd(ParseField(IDC_VIEWSTOP), true);
+  RewriteViewFields(false, true);
+}
+
+void PropDialog::ApplyViewLength(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput)
+    navManager->SetViewEnd(ParseField(IDC_VIEWSTART) + ParseField(IDC_VIEWLENGTH) - 1, true);
+  RewriteViewFields(true, true);
+}
+
+void PropDialog::RewriteSelectionFields() {
+  const int start = navManager->GetCursorFrame();
+  const int end = navManager->GetSelectionEnd();
+  SetItemInt(IDC_SELSTART, start);
+  SetItemInt(IDC_SELSTOP, end);
+  SetItemInt(IDC_SELLENGTH, end - start + 1);
+  navManager->CheckAutoScan();
+}
+
+void PropDialog::ApplySelectionStart(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput) navManager->SetCursorPosition(ParseField(IDC_SELSTART), false);
+  RewriteSelectionFields();
+}
+
+void PropDialog::ApplySelectionStop(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput) navManager->SetSelectionEnd(ParseField(IDC_SELSTOP));
+  RewriteSelectionFields();
+}
+
+void PropDialog::ApplySelectionLength(bool takeInput) {
+  if (!navManager) return;
+  if (takeInput) {
+    const int length = ParseField(IDC_SELLENGTH);
+    const int start = navManager->GetCursorFrame();
+    if (length < 2)
+      navManager->SetCursorPosition(start, true);
+    else
+      navManager->SetSelectionEnd(start + length - 1);
+  }
+  RewriteSelectionFields();
+}
+
+void PropDialog::RewriteFrequencyFields(const std::string& formatSource) {
+  const std::string format = vek::FrequencyFormatFor(formatSource);
+  const double low = navManager->GetFrequencyMin();
+  const double high = navManager->GetFrequencyMax();
+  SetItemText(IDC_FREQSTART, vek::FormatNumber(format, low).c_str());
+  SetItemText(IDC_FREQSTOP, vek::FormatNumber(format, high).c_str());
+  SetItemText(IDC_FREQLENGTH, vek::FormatNumber(format, high - low).c_str());
+}
+
+void PropDialog::ApplyFrequencyStart(bool takeInput) {
+  if (!navManager) return;
+  const std::string text = ItemText(IDC_FREQSTART, kFieldChars);
+  if (takeInput) navManager->SetFreqMin(vek::ParseLeadingDecimal(text.c_str()), true);
+  RewriteFrequencyFields(text);
+}
+
+void PropDialog::ApplyFrequencyStop(bool takeInput) {
+  if (!navManager) return;
+  const std::string text = ItemText(IDC_FREQSTOP, kFieldChars);
+  if (takeInput) navManager->SetFreqMax(vek::ParseLeadingDecimal(text.c_str()), true);
+  RewriteFrequencyFields(text);
+}
+
+void PropDialog::ApplyFrequencyLength(bool takeInput) {
+  if (!navManager) return;
+  const std::string text = ItemText(IDC_FREQLENGTH, kFieldChars);
+  if (takeInput)
+    navManager->SetFreqMax(ParseFrequencyField(IDC_FREQSTART) + vek::ParseLeadingDecimal(text.c_str()),
+                           true);
+  RewriteFrequencyFields(text);
+}
+
+bool PropDialog::ApplyFieldOnReturn(HWND target) {
+  for (const FieldRoute& f : kFields) {
+    if (ItemHandle(f.id) == target) {
+      (this->*f.apply)(true);
+      return true;
+    }
+  }
+  return false;
+}
+
+void PropDialog::OnFieldLostFocus(int id) {
+  const FieldRoute* field = FieldFor(id);
+  if (!field) return;
+  vek::Trace("%s", field->lostFocusTrace);
+  (this->*field->apply)(true);
+}
+
+// ---- Commands -----------------------------------------------------------------------
+
+void PropDialog::OnCommandId(int id, int code, HWND control) {
+  if (code == EN_KILLFOCUS && FieldFor(id)) {
+    OnFieldLostFocus(id);
+    return;
+  }
+  if (code == CBN_SELCHANGE &&
+      (id == IDC_WINDOWLIST || id == IDC_FFTSIZELIST || id == IDC_OVERLAPLIST)) {
+    OnListChanged(id);
+    return;
+  }
+  if (id == IDC_LOGSCALE && code == BN_CLICKED) {
+    if (!navManager) return;
+    navManager->SetLogScale(IsItemChecked(IDC_LOGSCALE) ? 1 : 0);
+    ApplyFrequencyLength(false);
+    return;
+  }
+  Dialog::OnCommandId(id, code, control);
+}
+
+void PropDialog::OnListChanged(int id) {
+  if (!navManager) return;
+  const int value = SelectedListValue(id);
+  if (id == IDC_WINDOWLIST)
+    navManager->SetWindowType(value);
+  else if (id == IDC_FFTSIZELIST)
+    navManager->SetFftSize(value);
+  else
+    navManager->SetOverlap(value / 100.0);
+  ApplyFrequencyLength(false);
+}
+
 void PropDialog::OnClose() {
   // The close box turns into the cancel command, which hides the dialog
   // only when it follows a close request.
@@ -111,4 +356,280 @@ void PropDialog::OnOK() { closeRequested = 0; }
 void PropDialog::OnCancel() {
   if (closeRequested) EndDialog(IDCANCEL);
   closeRequested = 0;
+}
+
+// ---- Messages of the views ---------------------------------------------------------
+
+LRESULT PropDialog::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_SIZING) {
+    OnSizing(reinterpret_cast<RECT*>(l));
+    return TRUE;
+  }
+  if (msg == WM_DROPFILES) {
+    OnDropFiles(reinterpret_cast<HDROP>(w));
+    return 0;
+  }
+  if (msg == vek::MGR_RESETSPLIT || (msg >= vek::WV_PAN && msg <= vek::FV_FREQRANGE) ||
+      msg == vek::OV_DRAGVIEW || msg == vek::OV_DRAGEND)
+    return OnViewMessage(msg, w, l);
+  return Dialog::HandleMessage(msg, w, l);
+}
+
+LRESULT PropDialog::OnViewMessage(UINT msg, WPARAM w, LPARAM l) {
+  NavManager* nav = navManager.get();
+  if (msg == vek::WV_QUERYAUTOSCAN) return nav ? nav->GetAutoScan() : 0;
+  if (nav) {
+    const int wi = static_cast<int>(w);
+    const int li = static_cast<int>(l);
+    auto d = [](WPARAM p) { return *reinterpret_cast<const double*>(p); };
+    auto dl = [](LPARAM p) { return *reinterpret_cast<const double*>(p); };
+    switch (msg) {
+      case vek::MGR_RESETSPLIT: ResetSplit(); break;
+      case vek::WV_PAN:
+        nav->PanOthers(LOWORD(w), static_cast<short>(HIWORD(w)), dl(l));
+        break;
+      case vek::WV_PANEND:
+        ApplyViewStop(false);
+        ApplyViewStart(false);
+        ApplyViewLength(false);
+        break;
+      case vek::WV_DRAGCURSOR: nav->SetCursorPosition(wi, l == 0); break;
+      case vek::WV_SETCURSOR:
+        nav->SetCursorPosition(wi, true);
+        ApplySelectionStart(false);
+        if (nav->IsStreaming()) ApplyViewLength(false);
+        break;
+      case vek::WV_DRAGSELECTION: nav->SetSelection(wi, li); break;
+      case vek::WV_SELECTIONDONE: ApplySelectionStart(false); break;
+      case vek::WV_ZOOMFRAMES:
+        nav->ZoomToFrames(wi, li, true);
+        ApplyViewLength(false);
+        break;
+      case vek::WV_ZOOMAMPLITUDES: nav->ZoomToAmplitudes(d(w), dl(l), true); break;
+      case vek::WV_ZOOMOUTX: nav->ZoomOutX(true); ApplyViewLength(false); break;
+      case vek::WV_ZOOMINX: nav->ZoomInX(true); ApplyViewLength(false); break;
+      case vek::WV_ZOOMOUTY: nav->ZoomOutY(true); break;
+      case vek::WV_ZOOMINY: nav->ZoomInY(true); break;
+      case vek::WV_AMPLITUDEBAND: nav->ShowAmplitudeBand(d(w), dl(l), true); break;
+      case vek::WV_ZOOMFULLY: nav->ZoomFullY(true); break;
+      case vek::WV_ZOOMFULLX: nav->ZoomFullX(true); ApplyViewLength(false); break;
+      case vek::WV_TIMESCALE: nav->SetTimeScale(wi); break;
+      case vek::WV_SETSELECTION:
+        nav->SetSelection(wi, li);
+        ApplySelectionStart(false);
+        break;
+      case vek::WV_FFTSCAN: nav->RequestScan(wi, li, false); break;
+      case vek::WV_CHANNELACTION: OnChannelAction(wi, li); break;
+      case vek::WV_REALTIMESCROLL: nav->SetRealTimeScroll(wi == 1); break;
+      case vek::WV_AMPLITUDESCALE: nav->SetAmplitudeScale(wi); break;
+      case vek::WV_BACKGROUND: nav->SetBackground(wi != 0); break;
+      case vek::WV_TOGGLEAUTOSCAN: nav->ToggleAutoScan(); break;
+      case vek::FV_PANEND: ApplyFrequencyLength(false); break;
+      case vek::FV_LOGSCALE:
+        CheckItem(IDC_LOGSCALE, wi == 1);
+        nav->SetLogScale(wi);
+        ApplyFrequencyLength(false);
+        break;
+      case vek::FV_FREQZOOMFULL: nav->FreqZoomFull(); ApplyFrequencyLength(false); break;
+      case vek::FV_FREQZOOMIN: nav->FreqZoomIn(); ApplyFrequencyLength(false); break;
+      case vek::FV_FREQZOOMOUT: nav->FreqZoomOut(); ApplyFrequencyLength(false); break;
+      case vek::FV_FREQRANGE:
+        nav->SetFreqRange(d(w), dl(l));
+        ApplyFrequencyLength(false);
+        break;
+      case vek::OV_DRAGVIEW: {
+        const auto* range = reinterpret_cast<const vek::OverviewDragRange*>(w);
+        nav->SetView(range->viewStart, range->viewEnd, range->amplitudeBottom, range->amplitudeTop,
+                     true);
+        break;
+      }
+      case vek::OV_DRAGEND: ApplyViewLength(false); break;
+      default: break;
+    }
+  }
+  return CallDefaultProc(msg, w, l);
+}
+
+void PropDialog::SetBusyBracketed(int state) {
+  plugIn->CallHost(kHostLock, 0, 0);
+  plugIn->SetBusyState(state);
+  plugIn->CallHost(kHostUnlock, 0, 0);
+}
+
+void PropDialog::RestartStreaming() {
+  navManager->SetStreaming(false, nullptr);
+  unsigned char record[kBlockRecordSize] = {};
+  plugIn->CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
+  navManager->SetStreaming(true, record);
+}
+
+void PropDialog::OnChannelAction(int value, int action) {
+  if (action != vek::CHANNEL_CLOSE || !plugIn) {
+    navManager->ChannelAction(value, action);
+    return;
+  }
+  SetBusyBracketed(kBusyChanging);
+  navManager->ChannelAction(value, action);
+  plugIn->CallHost(kHostLock, 0, 0);
+  if (plugIn->OutputCount() != navManager->GetChannelCount()) plugIn->RemoveOutputPin(value);
+  if (plugIn->IsStreaming()) RestartStreaming();
+  plugIn->SetBusyState(kBusyPlaying);
+  plugIn->CallHost(kHostUnlock, 0, 0);
+}
+
+// ---- Opening from outside the buttons ------------------------------------------------
+
+void PropDialog::RefreshAfterOpen() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  ApplyViewLength(false);
+  ApplySelectionStart(false);
+  ApplyFrequencyLength(false);
+}
+
+bool PropDialog::OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
+                                   double overlap) {
+  if (!navManager) return false;
+  // Process must never see a half-built set of views: silence while they
+  // change, and streaming restarted with read buffers for the new views.
+  if (plugIn) SetBusyBracketed(kBusyChanging);
+  const bool opened = navManager->OpenFile(path, raw, fftSize, windowType, overlap);
+  if (plugIn) {
+    plugIn->CallHost(kHostLock, 0, 0);
+    if (plugIn->IsStreaming()) RestartStreaming();
+    plugIn->SetBusyState(kBusyPlaying);
+    plugIn->CallHost(kHostUnlock, 0, 0);
+  }
+  return opened;
+}
+
+void PropDialog::OnDropFiles(HDROP drop) {
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  if (count == 1) {
+    // A path longer than the record's fields is refused whole rather than
+    // cut into the name of another file.
+    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+    char path[kDropPathSize] = {};
+    if (length > 0 && length < kDropPathSize && DragQueryFileA(drop, 0, path, kDropPathSize - 1)) {
+      OpenFileBracketed(path, nullptr, 4096, 0, 0.5);
+      RefreshAfterOpen();
+    }
+  }
+  DragFinish(drop);
+}
+
+// ---- Streaming tick ------------------------------------------------------------------
+
+bool PropDialog::HostHasPendingTick() const {
+  MSG msg;
+  return PeekMessageA(&msg, hwnd_, WM_TIMER, WM_TIMER, PM_NOREMOVE) &&
+         msg.wParam == vek::TIMER_STREAMING_TICK;
+}
+
+void PropDialog::OnStreamingTick() {
+  KillTimer(hwnd_, vek::TIMER_STREAMING_TICK);
+  if (!navManager || !navManager->IsStreaming()) return;
+  navManager->StreamingTick(1);
+  ApplySelectionStart(false);
+  if (navManager->IsStreaming()) ApplyViewLength(false);
+  if (!HostHasPendingTick())
+    SetTimer(hwnd_, vek::TIMER_STREAMING_TICK, vek::STREAMING_TICK_MS, nullptr);
+}
+
+void PropDialog::OnTimer(UINT_PTR id) {
+  if (id == vek::TIMER_STREAMING_TICK) {
+    OnStreamingTick();
+    return;
+  }
+  Dialog::OnTimer(id);
+}
+
+// ---- Splitter ----------------------------------------------------------------------
+
+void PropDialog::OnMouseMove(UINT keys, POINT p) {
+  if (!splitterDragging) {
+    if (navManager && navManager->IsOnSplitter(p.x, p.y))
+      SetCursor(sizeCursor);
+    else if (GetCursor() != arrowCursor)
+      SetCursor(arrowCursor);
+    Dialog::OnMouseMove(keys, p);
+    return;
+  }
+  if (p.y == dragLastY) return;
+  const double started = vek::MicrosecondsNow();
+  const RECT keptWave = waveArea;
+  const RECT keptSpectrum = spectrumArea;
+  const int keptSplit = splitY;
+  const RECT c = ClientRect();
+  splitY += p.y - dragLastY;
+  spectrumArea.bottom = c.top + splitY;
+  waveArea = RECT{c.left + kMargin, spectrumArea.bottom + kSplitter, c.right - kMargin,
+                  c.bottom - kBottomStrip};
+  bool accepted = Height(waveArea) >= kMinWaveHeight && Height(spectrumArea) >= kMinSpectrumHeight;
+  if (!accepted && navManager && navManager->AllCollapsed())
+    accepted = Height(spectrumArea) >= kMinSpectrumHeight &&
+               waveArea.bottom - navManager->StackHeight() >= spectrumArea.bottom + kSplitter;
+  if (accepted) {
+    navManager->Layout(waveArea, spectrumArea, false);
+    dragLastY = p.y;
+  } else {
+    waveArea = keptWave;
+    spectrumArea = keptSpectrum;
+    splitY = keptSplit;
+  }
+  vek::Trace("Ridimensionamento in corso: Height: %d  Time: %g\n", splitY,
+             vek::MicrosecondsNow() - started);
+}
+
+void PropDialog::OnLButtonDown(UINT keys, POINT p) {
+  if (navManager && navManager->IsOnSplitter(p.x, p.y) && !navManager->AllCollapsed()) {
+    dragLastY = p.y;
+    SetCapture(hwnd_);
+    splitterDragging = 1;
+    SetCursor(sizeCursor);
+    vek::Trace("Inizio Redim interno !!!!!!!!\n");
+    return;
+  }
+  Dialog::OnLButtonDown(keys, p);
+}
+
+void PropDialog::OnLButtonUp(UINT keys, POINT p) {
+  if (splitterDragging) {
+    splitterDragging = 0;
+    ReleaseCapture();
+    vek::Trace("Fine Redim interno !!!!!!!!\n");
+  }
+  if (GetCursor() != arrowCursor) SetCursor(arrowCursor);
+  Dialog::OnLButtonUp(keys, p);
+}
+
+// ---- Resizing ----------------------------------------------------------------------
+
+void PropDialog::OnSizing(RECT* proposed) {
+  // Before a file is open the dialog keeps its size.
+  if (!navManager || !navManager->IsLoaded()) GetWindowRect(hwnd_, proposed);
+}
+
+void PropDialog::OnSize(UINT type, int cx, int cy) {
+  Dialog::OnSize(type, cx, cy);
+  const double started = vek::MicrosecondsNow();
+  const RECT c = ClientRect();
+  if (navManager && navManager->IsLoaded()) {
+    const RECT spectrum = {c.left + kMargin, c.top + 5, c.right - kMargin, c.top + splitY};
+    const RECT wave = {c.left + kMargin, c.top + splitY + kSplitter, c.right - kMargin,
+                       c.bottom - kBottomStrip};
+    bool refused;
+    if (navManager->AllCollapsed())
+      refused = c.bottom - kBottomStrip < navManager->StackHeight() + kSplitter + spectrum.bottom;
+    else
+      refused = Height(wave) < kMinWaveHeight || Height(spectrum) < kMinSpectrumHeight;
+    if (c.right - c.left < kMinClientWidth) refused = true;
+    if (!refused) {
+      spectrumArea = spectrum;
+      waveArea = wave;
+      navManager->Layout(waveArea, spectrumArea, true);
+      LayoutControls(false);
+      InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+  }
+  vek::Trace("OnSize Trace Cx: %d Cy: %d  -  Time: %g\n", cx, cy, vek::MicrosecondsNow() - started);
 }

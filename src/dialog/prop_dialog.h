@@ -1,10 +1,18 @@
 // The plug-in's property window (dialog 16000): parent of every view, the
-// hub of their messages, and the strip of controls at the bottom.
+// hub of their messages, and the strip of controls at the bottom (file
+// buttons, spectrum settings, the Selection / View / Frequency fields).
+//
+// Views never call each other: they send their requests here, the dialog
+// hands them to the NavManager and then rewrites the fields the change
+// touched.
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "toolkit/dialog.h"
 
@@ -18,24 +26,82 @@ class PropDialog : public tk::Dialog {
 
   // Set by the owner before the window is created.
   void SetPlugIn(PlugIn* owner) { plugIn = owner; }
-  NavManager* GetNavManager() const { return navManager; }
+  PlugIn* GetPlugIn() const { return plugIn; }
+  NavManager* GetNavManager() const { return navManager.get(); }
+
+  // Numeric fields: with takeInput the field is parsed and applied first;
+  // the group's fields are then rewritten from the NavManager.
+  void ApplyViewStart(bool takeInput);
+  void ApplyViewStop(bool takeInput);
+  void ApplyViewLength(bool takeInput);
+  void ApplySelectionStart(bool takeInput);
+  void ApplySelectionStop(bool takeInput);
+  void ApplySelectionLength(bool takeInput);
+  void ApplyFrequencyStart(bool takeInput);
+  void ApplyFrequencyStop(bool takeInput);
+  void ApplyFrequencyLength(bool takeInput);
 
   // Places the bottom controls below waveArea (moves, never resizes).
   void LayoutControls(bool firstTime);
+  // splitY back to 150 and both areas laid out again.
+  void ResetSplit();
   const RECT& WaveArea() const { return waveArea; }
   const RECT& SpectrumArea() const { return spectrumArea; }
+  int SplitY() const { return splitY; }
+
+  // Redraws the whole dialog and rewrites its fields after a file was
+  // opened from outside the dialog's own buttons.
+  void RefreshAfterOpen();
+  // Opens a file in place of what is open, bracketed so that Process
+  // writes silence while the views change (host requests, drops, presets).
+  bool OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
+                         double overlap);
+  // Restarts the views' streaming with a fresh block record from the host
+  // (inside the host's lock).
+  void RestartStreaming();
+
+  // Remembered raw-file choices of the file dialog.
+  int lastRawChannels = -1;
+  int lastFilterIndex = -1;
+  int lastRawSampleRate = 44100;
 
  protected:
   BOOL OnInitDialog(HWND focus, LPARAM init) override;
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
   void OnClose() override;
   void OnOK() override;
   void OnCancel() override;
+  void OnCommandId(int id, int code, HWND control) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnMouseMove(UINT keys, POINT p) override;
+  void OnLButtonDown(UINT keys, POINT p) override;
+  void OnLButtonUp(UINT keys, POINT p) override;
 
  private:
+  LRESULT OnViewMessage(UINT msg, WPARAM w, LPARAM l);
+  void OnSizing(RECT* proposed);
+  void OnDropFiles(HDROP drop);
+  void OnChannelAction(int value, int action);
+  void OnStreamingTick();
+  void OnFieldLostFocus(int id);
+  void OnListChanged(int id);
   void FillLists();
   void ComputeAreas(const RECT& client);
+  void RewriteViewFields(bool start, bool stop);
+  void RewriteSelectionFields();
+  void RewriteFrequencyFields(const std::string& formatSource);
+  int ParseField(int id) const;
+  double ParseFrequencyField(int id) const;
+  void SetBusyBracketed(int state);
+  bool HostHasPendingTick() const;
 
-  NavManager* navManager = nullptr;
+  // The Return key in a field applies it before the dialog's keyboard
+  // handling turns it into the OK command.
+  friend LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l);
+  bool ApplyFieldOnReturn(HWND target);
+
+  std::unique_ptr<NavManager> navManager;
   PlugIn* plugIn = nullptr;
   uint8_t closeRequested = 0;
   RECT waveArea = {0, 0, 0, 0};
@@ -45,7 +111,5 @@ class PropDialog : public tk::Dialog {
   int dragLastY = 0;
   HCURSOR sizeCursor = nullptr;
   HCURSOR arrowCursor = nullptr;
-  int lastRawChannels = -1;
-  int lastFilterIndex = -1;
-  int lastRawSampleRate = 44100;
+  HHOOK returnKeyHook = nullptr;
 };

@@ -1,3 +1,4 @@
+list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/field_text.cpp)
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prop_dialog.cpp)

@@ -1,9 +1,12 @@
 #include "plugin/plug_in.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "nav/nav_manager.h"
 #include "resources/resource.h"
+#include "source/byte_stream.h"
 #include "toolkit/module.h"
 
 namespace {
@@ -90,6 +93,7 @@ void PlugIn::Start(ZelEffect* self) {
   plugIn->busyState = kBusyPlaying;
   unsigned char record[kBlockRecordSize] = {};
   plugIn->CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
+  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(true, record);
   plugIn->CallHost(kHostStarting, 0, 0);
 }
 
@@ -100,8 +104,13 @@ int PlugIn::Process(ZelEffect* self, BufferDescriptor**, BufferDescriptor** outp
     plugIn->WriteSilence(outputs);
     return 1;
   }
-  // With nothing open there is no channel to play: the buffers stay as the
-  // host gave them.
+  NavManager* nav = plugIn->dialog.GetNavManager();
+  if (!nav || !outputs) return 1;
+  // Pins and channels out of step (the host has not adapted its pins yet):
+  // the buffers stay as the host gave them.
+  const int count = plugIn->OutputCount();
+  if (count != nav->GetChannelCount()) return 1;
+  for (int i = 0; i < count; ++i) nav->FillChannel(i, outputs[i]);
   return 1;
 }
 
@@ -117,7 +126,11 @@ void PlugIn::WriteSilence(BufferDescriptor** outputs) {
   }
 }
 
-void PlugIn::Stop(ZelEffect* self) { From(self)->streaming = 0; }
+void PlugIn::Stop(ZelEffect* self) {
+  PlugIn* plugIn = From(self);
+  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(false, nullptr);
+  plugIn->streaming = 0;
+}
 
 int PlugIn::GetPinName(ZelEffect*, int index, int direction, char* text) {
   const char* format = direction == 0 ? "In[%d]" : direction == 1 ? "Out[%d]" : nullptr;
@@ -129,10 +142,16 @@ int PlugIn::GetPinName(ZelEffect*, int index, int direction, char* text) {
   return 1;
 }
 
-void PlugIn::OpenFileByName(ZelEffect*, int flag, const char* path, int) {
+void PlugIn::OpenFileByName(ZelEffect* self, int flag, const char* path, int) {
   if (flag != 0 || !path || !*path) return;
-  // Opening needs the navigation manager, which is not part of this build
-  // yet: with nothing to open into, the request is ignored.
+  PropDialog& dialog = From(self)->dialog;
+  if (!dialog.GetNavManager()) return;
+  const int window = dialog.SelectedListValue(IDC_WINDOWLIST);
+  const int fftSize = dialog.SelectedListValue(IDC_FFTSIZELIST);
+  const int overlap = dialog.SelectedListValue(IDC_OVERLAPLIST);
+  dialog.OpenFileBracketed(path, nullptr, fftSize, window, overlap / 100.0);
+  dialog.RefreshAfterOpen();
+  dialog.EnableItem(IDC_ADDFILE, true);
 }
 
 int PlugIn::GetStreamInfo(ZelEffect* self, int, int index, void* record) {
@@ -154,9 +173,9 @@ void* PlugIn::GetEditorWindow(ZelEffect* self) {
   return From(self)->dialog.hwnd();
 }
 
-int PlugIn::SetDisplayState(ZelEffect*, int code) {
+int PlugIn::SetDisplayState(ZelEffect* self, int code) {
   const bool livePaint = code == 1 || code == 2 || code == 3;
-  (void)livePaint;  // handed to the views once they exist
+  if (NavManager* nav = From(self)->dialog.GetNavManager()) nav->SetLivePaint(livePaint);
   return 0;
 }
 
@@ -175,13 +194,54 @@ int32_t PlugIn::ReadPresetValue() {
   return value;
 }
 
+void PlugIn::WritePresetBytes(const void* bytes, int count) {
+  CallHost(kHostWritePreset, count, reinterpret_cast<intptr_t>(bytes));
+}
+
 void PlugIn::SaveState(ZelEffect* self) {
   PlugIn* plugIn = From(self);
   PropDialog& dialog = plugIn->dialog;
   plugIn->WritePresetValue(dialog.SelectedListValue(IDC_WINDOWLIST));
   plugIn->WritePresetValue(dialog.SelectedListValue(IDC_FFTSIZELIST));
   plugIn->WritePresetValue(dialog.SelectedListValue(IDC_OVERLAPLIST));
-  // File records follow only when channels are open; none can be yet.
+  NavManager* nav = dialog.GetNavManager();
+  if (!nav) return;
+  const std::vector<PresetFileRecord> records = CollectPresetRecords(*nav);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PresetFileRecord& r = records[i];
+    plugIn->WritePresetBytes(r.path, kPresetPathSize);
+    plugIn->WritePresetValue(r.mask);
+    plugIn->WritePresetValue(r.channelCount);
+    plugIn->WritePresetValue(i + 1 == records.size() ? kPresetLastMarker : 0);
+  }
+}
+
+std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav) {
+  // One record for each run of views that show channels of one file in
+  // increasing channel order. The whole field is used for the path, so a
+  // path the record could hold is never cut short into another name.
+  std::vector<PresetFileRecord> records;
+  const int n = nav.GetChannelCount();
+  PresetFileRecord group;
+  int groupIndex = -1;
+  for (int v = 0; v < n; ++v) {
+    PresetFileRecord current;
+    int index = 0;
+    int count = 0;
+    nav.GetChannelFile(v, current.path, kPresetPathSize, &index, &count);
+    for (char& c : current.path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v > 0 && std::memcmp(current.path, group.path, kPresetPathSize) == 0 && groupIndex < index) {
+      group.mask |= 1 << index;
+      continue;
+    }
+    if (v > 0) records.push_back(group);
+    group = current;
+    group.mask = 1 << index;
+    group.channelCount = count;
+    groupIndex = index;
+  }
+  if (n > 0) records.push_back(group);
+  return records;
 }
 
 void PlugIn::LoadState(ZelEffect* self) {
@@ -193,4 +253,60 @@ void PlugIn::LoadState(ZelEffect* self) {
   dialog.SelectListValue(IDC_WINDOWLIST, window);
   dialog.SelectListValue(IDC_OVERLAPLIST, overlap);
   dialog.SelectListValue(IDC_FFTSIZELIST, fftSize);
+  NavManager* nav = dialog.GetNavManager();
+  if (!nav) return;
+  const int w = dialog.SelectedListValue(IDC_WINDOWLIST);
+  const int f = dialog.SelectedListValue(IDC_FFTSIZELIST);
+  const double o = dialog.SelectedListValue(IDC_OVERLAPLIST) / 100.0;
+  const int pins = plugIn->OutputCount();
+
+  // The views change: Process writes silence meanwhile.
+  plugIn->CallHost(kHostLock, 0, 0);
+  plugIn->busyState = kBusyChanging;
+  plugIn->CallHost(kHostUnlock, 0, 0);
+
+  int restored = 0;
+  for (int records = 0; records < kPresetMaxRecords; ++records) {
+    PresetFileRecord r;
+    plugIn->CallHost(kHostReadPreset, kPresetPathSize, reinterpret_cast<intptr_t>(r.path));
+    r.mask = plugIn->ReadPresetValue();
+    r.channelCount = plugIn->ReadPresetValue();
+    const int32_t marker = plugIn->ReadPresetValue();
+    // A chunk that ended early reads as an empty path: nothing follows.
+    if (r.path[0] == '\0') break;
+    if (IsUsablePresetRecord(r) && FileOpensForReading(r.path)) {
+      const int mask = r.mask & ((1 << r.channelCount) - 1);
+      bool opened = false;
+      if (mask != 0) {
+        const int raw[2] = {r.channelCount, plugIn->CallHost(kHostGetSampleRate, 1, 1)};
+        opened = restored <= 0 ? nav->OpenFile(r.path, raw, f, w, o)
+                               : nav->AddFile(r.path, raw, f, w, o);
+      }
+      // Only the views of a file that did open are this record's: closing
+      // views after a refused file would close another file's channels.
+      for (int j = 0; opened && j < r.channelCount; ++j) {
+        if (mask & (1 << j))
+          ++restored;
+        else
+          nav->ChannelAction(restored, 1);
+      }
+    }
+    if (restored >= pins || marker == kPresetLastMarker) break;
+  }
+
+  plugIn->CallHost(kHostLock, 0, 0);
+  if (plugIn->streaming) dialog.RestartStreaming();
+  plugIn->busyState = kBusyPlaying;
+  plugIn->CallHost(kHostUnlock, 0, 0);
+  dialog.RefreshAfterOpen();
+  if (nav->GetChannelCount() != pins) SetPinCount(plugIn, nav->GetChannelCount(), 0);
 }
+
+bool IsUsablePresetRecord(const PresetFileRecord& r) {
+  // The path must end inside its field, and the channel count must be one
+  // a file can have here.
+  return std::memchr(r.path, 0, kPresetPathSize) != nullptr && r.channelCount >= 1 &&
+         r.channelCount <= kPresetMaxChannels;
+}
+
+bool FileOpensForReading(const char* path) { return vek::OpenFileStream(path) != nullptr; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dialog/prop_dialog.h"
 #include "plugin/zel_effect.h"
@@ -10,6 +11,8 @@
 // Busy state values: Process plays (0) or writes silence (2).
 constexpr int kBusyPlaying = 0;
 constexpr int kBusyChanging = 2;
+
+class NavManager;
 
 class PlugIn : public ZelEffect {
  public:
@@ -48,12 +51,28 @@ class PlugIn : public ZelEffect {
   static PlugIn* From(ZelEffect* self) { return static_cast<PlugIn*>(self); }
   void WriteSilence(BufferDescriptor** outputs);
   void WritePresetValue(int32_t value);
+  void WritePresetBytes(const void* bytes, int count);
   int32_t ReadPresetValue();
 
   PropDialog dialog;
   uint8_t streaming = 0;
   int busyState = kBusyPlaying;
 };
+
+// One file of the preset chunk: its path (lower case, zero-padded), the
+// channels that have views, the file's channel count.
+constexpr int kPresetPathSize = 262;
+constexpr int32_t kPresetLastMarker = 11259375;  // 0xABCDEF ends the list
+constexpr int kPresetMaxChannels = 8;
+constexpr int kPresetMaxRecords = 8;  // every record restores a channel at least
+struct PresetFileRecord {
+  char path[kPresetPathSize] = {};
+  int32_t mask = 0;
+  int32_t channelCount = 0;
+};
+std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav);
+bool IsUsablePresetRecord(const PresetFileRecord& record);
+bool FileOpensForReading(const char* path);
 
 // Copies "VekReader" into a 12-byte name field, zero-filling the rest.
 void CopyEffectName(char* field);

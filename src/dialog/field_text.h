@@ -1,0 +1,31 @@
+// Texts of the dialog's numeric fields: what the user typed, read the way
+// the fields read it, and the number format of the Frequency fields.
+//
+//   int frame = ParseLeadingInteger("  -12abc");        // -12
+//   double hz = ParseLeadingDecimal("12,75");           // 12.0: ',' ends it
+//   std::string f = FrequencyFormatFor("440.125");      // "%2.3f"
+//   std::string shown = FormatNumber(f, 440.125);       // "440.125"
+#pragma once
+
+#include <string>
+
+namespace vek {
+
+// A leading decimal integer: blanks, an optional sign, digits; text without
+// digits gives 0. Values beyond the int range are held at its ends.
+int ParseLeadingInteger(const char* text);
+
+// The longest leading decimal number with '.' as decimal point (blanks,
+// sign, digits, fraction, exponent); nothing parsable gives 0.0.
+double ParseLeadingDecimal(const char* text);
+
+// The printf format for the Frequency fields, from the text as the user
+// left it: two decimals unless the text shows more after its first '.' or
+// ',', with a minimum width from the digits before it.
+std::string FrequencyFormatFor(const std::string& text);
+
+// Prints one number with a format made by FrequencyFormatFor (at most 500
+// characters).
+std::string FormatNumber(const std::string& format, double value);
+
+}  // namespace vek

@@ -1,0 +1,985 @@
+#include "nav/nav_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dialog/prop_dialog.h"
+#include "plugin/plug_in.h"
+#include "resources/messages.h"
+#include "resources/resource.h"
+#include "source/dlg_load.h"
+#include "source/peak_cache.h"
+#include "spectrum/fft_nav.h"
+#include "toolkit/module.h"
+#include "tracker/tracker_nav.h"
+#include "wave/wave_nav.h"
+
+const char kMsgNoRiffWave[] = "No RIFF Wave File";
+const char kMsgOpenTooManyChannels[] = "Unable to open files with\nmore than 8 channels";
+const char kMsgAddTooManyChannels[] = "Unable to handle more than\n8 channels.";
+const char kMsgDifferentRates[] = "Unable to add files with\ndifferent sample rates.";
+const char kWarningCaption[] = "Warning!";
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+constexpr int kSpectrumCreationValue = 123;
+constexpr int kFramesPerPeakEntry = 128;
+constexpr int kSmallWaveArea = 320;
+constexpr int kSplitterHeight = 5;
+constexpr int kMaxTimerRemovals = 500;
+
+vek::Rect ToRect(const RECT& r) { return vek::Rect{r.left, r.top, r.right, r.bottom}; }
+RECT ToRECT(const vek::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+
+RECT UnionOf(const RECT& a, const RECT& b) {
+  RECT u;
+  UnionRect(&u, &a, &b);
+  return u;
+}
+
+// The low byte of the collapse argument of the overview's cursor becomes 1
+// when the selection is empty.
+int OverviewCollapse(int collapse, int cursor, int selectionEnd) {
+  return cursor == selectionEnd ? ((collapse & ~0xFF) | 1) : collapse;
+}
+
+}  // namespace
+
+NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrumRect)
+    : dialog(owner), plugIn(owner ? owner->GetPlugIn() : nullptr), waveArea(wave),
+      spectrumArea(spectrumRect) {
+  tk::ModuleStateScope moduleState;
+  AddView(1, true, true);
+}
+
+NavManager::~NavManager() { Teardown(); }
+
+HWND NavManager::DialogWindow() const { return dialog ? dialog->hwnd() : nullptr; }
+
+void NavManager::SendToDialog(UINT message, WPARAM w, LPARAM l) const {
+  if (HWND hwnd = DialogWindow()) SendMessageA(hwnd, message, w, l);
+}
+
+void NavManager::Warn(const char* text) const {
+  MessageBoxA(DialogWindow(), text, kWarningCaption, MB_ICONINFORMATION | MB_OK);
+}
+
+template <typename Op>
+bool NavManager::ForEachView(Op op) {
+  bool changed = false;
+  for (WaveNav* v = firstView; v; v = v->Next())
+    if (op(v)) changed = true;
+  return changed;
+}
+
+// ---- Queries ------------------------------------------------------------------
+
+int NavManager::ViewCount() const {
+  int n = 0;
+  for (WaveNav* v = firstView; v; v = v->Next()) ++n;
+  return n;
+}
+
+WaveNav* NavManager::ViewNumber(int number) const {
+  for (WaveNav* v = firstView; v; v = v->Next())
+    if (v->GetViewNumber() == number) return v;
+  return nullptr;
+}
+
+int NavManager::GetChannelCount() const { return loaded ? ViewCount() : 0; }
+
+#define VEK_FIRST_VIEW_FIELD(expr) \
+  if (!loaded || !firstView) return 0; \
+  return firstView->Record().expr
+
+int NavManager::GetCursorFrame() const { VEK_FIRST_VIEW_FIELD(cursor); }
+int NavManager::GetSelectionEnd() const { VEK_FIRST_VIEW_FIELD(selectionEnd); }
+int NavManager::GetViewStart() const { VEK_FIRST_VIEW_FIELD(viewStart); }
+int NavManager::GetViewEnd() const { VEK_FIRST_VIEW_FIELD(viewEnd); }
+double NavManager::GetViewStartExact() const { VEK_FIRST_VIEW_FIELD(viewStartExact); }
+double NavManager::GetViewEndExact() const { VEK_FIRST_VIEW_FIELD(viewEndExact); }
+double NavManager::GetAmplitudeTop() const { VEK_FIRST_VIEW_FIELD(amplitudeTop); }
+double NavManager::GetAmplitudeBottom() const { VEK_FIRST_VIEW_FIELD(amplitudeBottom); }
+int NavManager::GetSampleRate() const { VEK_FIRST_VIEW_FIELD(sampleRate); }
+
+#undef VEK_FIRST_VIEW_FIELD
+
+double NavManager::GetFrequencyMin() const {
+  if (!loaded || !spectrum) return 0.0;
+  return spectrum->GetFrequencyMin();
+}
+
+double NavManager::GetFrequencyMax() const {
+  if (!loaded || !spectrum) return 0.0;
+  return spectrum->GetFrequencyMax();  // 22050.0 while it holds no record
+}
+
+int NavManager::GetLogScale() const { return spectrum ? spectrum->GetLogScale() : 0; }
+
+bool NavManager::AllCollapsed() const {
+  for (WaveNav* v = firstView; v; v = v->Next())
+    if (!v->IsCollapsed()) return false;
+  return true;
+}
+
+bool NavManager::IsOnSplitter(int x, int y) const {
+  return loaded && spectrumArea.left < x && x < spectrumArea.right && spectrumArea.bottom < y &&
+         y < spectrumArea.bottom + kSplitterHeight;
+}
+
+bool NavManager::GetChannelFile(int number, char* text, int size, int* channelIndex,
+                                int* channelCount) const {
+  WaveNav* view = ViewNumber(number);
+  const vek::SourceFile* record = view ? view->GetSource() : nullptr;
+  if (!record || !text || size <= 0) return false;
+  std::memset(text, 0, size);
+  std::strncpy(text, record->audioPath, size - 1);
+  if (channelIndex) *channelIndex = record->channelIndex;
+  if (channelCount) *channelCount = record->channelCount;
+  return true;
+}
+
+int NavManager::StackHeight() const {
+  int height = 0;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    RECT c;
+    GetClientRect(v->hwnd(), &c);
+    height += (c.bottom - c.top) + 1;
+  }
+  return height;
+}
+
+// ---- Refresh and overview --------------------------------------------------------
+
+void NavManager::RefreshAll(bool recompute) {
+  for (WaveNav* v = firstView; v; v = v->Next()) v->Refresh(recompute);
+}
+
+void NavManager::OverviewSync(bool repaint) {
+  if (!overview || !firstView) return;
+  const vek::SourceFile& r = firstView->Record();
+  overview->SetView(r.viewStart, r.viewEnd, r.amplitudeBottom, r.amplitudeTop, repaint);
+}
+
+// ---- View operations -----------------------------------------------------------
+
+int NavManager::SetViewStart(int frame, bool refresh) {
+  if (!loaded) return 0;
+  const bool changed = ForEachView([&](WaveNav* v) { return v->SetViewStart(frame, false); });
+  if (!changed) return 0;
+  if (refresh) RefreshAll(false);
+  if (overview) overview->SetViewStart(frame, true);
+  return 1;
+}
+
+int NavManager::SetViewEnd(int frame, bool refresh) {
+  if (!loaded) return 0;
+  const bool changed = ForEachView([&](WaveNav* v) { return v->SetViewEnd(frame, false); });
+  if (!changed) return 0;
+  if (refresh) RefreshAll(false);
+  if (overview) overview->SetViewEnd(frame, true);
+  return 1;
+}
+
+#define VEK_SYNCED_VIEW_OP(call)                                           \
+  if (!loaded) return 0;                                                   \
+  const bool changed = ForEachView([&](WaveNav* v) { return v->call; });  \
+  if (!changed) return 0;                                                  \
+  if (refresh) RefreshAll(false);                                          \
+  OverviewSync(refresh);                                                   \
+  return 1
+
+int NavManager::ZoomToFrames(int first, int last, bool refresh) {
+  VEK_SYNCED_VIEW_OP(SetViewRange(first, last, false));
+}
+int NavManager::ZoomToAmplitudes(double lower, double upper, bool refresh) {
+  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(lower, upper, false, vek::AmplitudeRule::kTolerant));
+}
+int NavManager::ZoomInX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInX(false)); }
+int NavManager::ZoomOutX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutX(false)); }
+int NavManager::ZoomFullX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomFullX(false)); }
+int NavManager::ZoomInY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInY(false)); }
+int NavManager::ZoomOutY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutY(false)); }
+int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
+  if (!loaded) return 0;
+  // The band changes no range: every view shows it, and there is no
+  // change to report.
+  for (WaveNav* v = firstView; v; v = v->Next()) v->SetYBand(lower, upper, false);
+  if (refresh) RefreshAll(false);
+  OverviewSync(refresh);
+  return 1;
+}
+int NavManager::SetView(int start, int end, double bottom, double top, bool refresh) {
+  VEK_SYNCED_VIEW_OP(SetView(start, end, bottom, top, false));
+}
+
+int NavManager::ZoomFullY(bool refresh) {
+  if (!loaded || !firstView) return 0;
+  double low = firstView->GetDrawnMinimum();
+  double high = firstView->GetDrawnMaximum();
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    low = std::min(low, v->GetDrawnMinimum());
+    high = std::max(high, v->GetDrawnMaximum());
+  }
+  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(low, high, false, vek::AmplitudeRule::kStrict));
+}
+
+#undef VEK_SYNCED_VIEW_OP
+
+void NavManager::PanOthers(int sender, int pixelShift, double amplitudeShift) {
+  for (WaveNav* v = firstView; v; v = v->Next())
+    if (v->GetViewNumber() != sender) v->Pan(pixelShift, amplitudeShift);
+  RefreshAll(false);
+  OverviewSync(true);
+}
+
+void NavManager::SetTimeScale(int scale) {
+  ForEachView([&](WaveNav* v) { return v->SetTimeScale(scale, false); });
+  RefreshAll(false);
+}
+
+void NavManager::SetAmplitudeScale(int scale) {
+  ForEachView([&](WaveNav* v) { return v->SetAmplitudeScale(scale, false); });
+  RefreshAll(false);
+}
+
+void NavManager::SetRealTimeScroll(bool on) {
+  realTimeScroll = on ? 1 : 0;
+  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(on);
+}
+
+void NavManager::SetLivePaint(bool on) {
+  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRefreshWhilePlaying(on);
+  if (spectrum) spectrum->SetLivePaint(on ? 1 : 0);
+}
+
+void NavManager::SetBackground(bool black) {
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    if (!spectrum) continue;
+    const int n = v->GetViewNumber();
+    v->SetButtonColours(spectrum->ChannelColour(n, 0, black), spectrum->ChannelColour(n, 1, black),
+                        spectrum->ChannelColour(n, 2, black));
+  }
+  for (WaveNav* v = firstView; v; v = v->Next())
+    v->SetBackground(black ? RGB(0, 0, 0) : RGB(255, 255, 255), black);
+}
+
+// ---- Cursor and selection ---------------------------------------------------------
+
+int NavManager::SetCursorPosition(int frame, bool collapse) {
+  // While the host plays, the processing thread moves the cursor too: hold
+  // it for the moment of the user's move.
+  const bool holding = IsStreaming();
+  if (holding)
+    for (WaveNav* v = firstView; v; v = v->Next()) v->SetHoldPosition(true);
+  const bool changed =
+      ForEachView([&](WaveNav* v) { return v->SetCursorPosition(frame, false, collapse); });
+  if (holding)
+    for (WaveNav* v = firstView; v; v = v->Next()) v->SetHoldPosition(false);
+  RefreshAll(false);
+  if (!changed) return 0;
+  const int cursor = GetCursorFrame();
+  if (spectrum) spectrum->SetPosition(cursor, collapse);
+  if (overview)
+    overview->SetCursorPosition(cursor, OverviewCollapse(collapse ? 1 : 0, cursor, GetSelectionEnd()));
+  return 1;
+}
+
+int NavManager::SetSelectionEnd(int frame) {
+  const bool changed = ForEachView([&](WaveNav* v) { return v->SetSelectionEnd(frame, false); });
+  RefreshAll(false);
+  if (!changed) return 0;
+  if (spectrum && GetCursorFrame() == GetSelectionEnd()) spectrum->ShowScanResult(false, true);
+  if (overview) overview->SetSelectionEnd(GetSelectionEnd(), true);
+  return 1;
+}
+
+int NavManager::SetSelection(int start, int end) {
+  const bool changed = ForEachView([&](WaveNav* v) { return v->SetSelection(start, end, false); });
+  RefreshAll(false);
+  if (!changed) return 0;
+  const int cursor = GetCursorFrame();
+  if (spectrum) {
+    spectrum->SetPosition(cursor, false);
+    if (cursor == GetSelectionEnd()) spectrum->ShowScanResult(false, true);
+  }
+  if (overview) {
+    overview->SetCursorPosition(cursor, 1);
+    overview->SetSelectionEnd(GetSelectionEnd(), true);
+  }
+  return 1;
+}
+
+// ---- Spectrum settings -----------------------------------------------------------
+
+#define VEK_SPECTRUM_SETTING(call)                                                        \
+  if (!loaded || !spectrum) return 0;                                                     \
+  const int changed = spectrum->call;                                                     \
+  const int cursor = GetCursorFrame();                                                    \
+  if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd()) \
+    RequestScan(cursor, GetSelectionEnd(), true);                                         \
+  return changed
+
+int NavManager::SetWindowType(int type) { VEK_SPECTRUM_SETTING(SetWindowType(type)); }
+int NavManager::SetFftSize(int size) { VEK_SPECTRUM_SETTING(SetFftSize(size)); }
+int NavManager::SetOverlap(double overlap) { VEK_SPECTRUM_SETTING(SetOverlap(overlap)); }
+
+#undef VEK_SPECTRUM_SETTING
+
+int NavManager::SetLogScale(int on) {
+  if (!loaded || !spectrum) return 0;
+  return spectrum->SetLogScale(on);
+}
+
+int NavManager::SetFreqMin(double frequency, bool show) {
+  if (!loaded || !spectrum) return 0;
+  spectrum->SetFreqMin(frequency, show);
+  return 1;
+}
+
+int NavManager::SetFreqMax(double frequency, bool show) {
+  if (!loaded || !spectrum) return 0;
+  spectrum->SetFreqMax(frequency, show);
+  return 1;
+}
+
+int NavManager::SetFreqRange(double low, double high) {
+  if (!loaded || !spectrum) return 0;
+  return spectrum->SetFreqRange(low, high);
+}
+
+int NavManager::FreqZoomFull() { return loaded && spectrum ? spectrum->ZoomFullX() : 0; }
+int NavManager::FreqZoomIn() { return loaded && spectrum ? spectrum->ZoomInX() : 0; }
+int NavManager::FreqZoomOut() { return loaded && spectrum ? spectrum->ZoomOutX() : 0; }
+
+int NavManager::RequestScan(int first, int last, bool forced) {
+  if (!loaded || IsStreaming() || !spectrum) return 0;
+  return spectrum->StartScan(first, last, forced);
+}
+
+int NavManager::CheckAutoScan() {
+  const int cursor = GetCursorFrame();
+  if (!loaded || !autoScan || IsStreaming() || cursor < 0 || cursor == GetSelectionEnd()) return 0;
+  return RequestScan(cursor, GetSelectionEnd(), false);
+}
+
+// ---- Streaming --------------------------------------------------------------------
+
+void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
+  if ((streaming.load() != 0) == on) return;
+  streaming.store(on ? 1 : 0);
+  HWND hwnd = DialogWindow();
+  if (on) {
+    for (WaveNav* v = firstView; v; v = v->Next()) v->StartStreaming(blockRecord);
+    if (spectrum) spectrum->SetPlaying(1);
+    if (hwnd) SetTimer(hwnd, vek::TIMER_STREAMING_TICK, vek::STREAMING_TICK_MS, nullptr);
+    return;
+  }
+  if (hwnd) {
+    KillTimer(hwnd, vek::TIMER_STREAMING_TICK);
+    MSG msg;
+    for (int i = 0; i < kMaxTimerRemovals; ++i)
+      if (!PeekMessageA(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
+  }
+  for (WaveNav* v = firstView; v; v = v->Next()) v->StopStreaming();
+  if (spectrum) spectrum->SetPlaying(0);
+}
+
+void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
+  if (!IsStreaming()) return;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    if (v->GetViewNumber() == number) {
+      v->FillBuffer(buffer);
+      return;
+    }
+  }
+}
+
+void NavManager::StreamingTick(int collapse) {
+  // The processing thread writes the play position: read it inside the
+  // host's processing lock.
+  if (plugIn) plugIn->CallHost(kHostLock, 0, 0);
+  const int frame = loaded && firstView ? firstView->Record().cursor : 0;
+  if (plugIn) plugIn->CallHost(kHostUnlock, 0, 0);
+
+  const bool moved =
+      ForEachView([&](WaveNav* v) { return v->SetPosition(frame, 1, false, collapse != 0); });
+  RefreshAll(false);
+  if (spectrum) spectrum->SetPosition(frame, false);
+  if (moved) OverviewSync(false);
+  if (overview) overview->SetCursorPosition(frame, OverviewCollapse(collapse, frame, GetSelectionEnd()));
+}
+
+// ---- Layout -------------------------------------------------------------------------
+
+std::vector<vek::StackSlot> NavManager::Slots() const {
+  std::vector<vek::StackSlot> slots;
+  for (WaveNav* v = firstView; v; v = v->Next())
+    slots.push_back({v->IsCollapsed(), v->CollapsedHeight(false)});
+  return slots;
+}
+
+void NavManager::ApplyPlace(WaveNav* view, const vek::ViewPlace& place) {
+  view->SetAxes(place.timeAxis, place.amplitudeAxis, false, false);
+  view->SetGeometry(ToRECT(place.window), ToRECT(place.plot), false, false, true);
+}
+
+void NavManager::PlaceStackViews(const RECT& area) {
+  // A stack that became all collapsed moves to the bottom of the area; the
+  // spectrum follows only when the areas are laid out anew (Layout).
+  const vek::StackPlacement placement = PlaceStack(Slots(), ToRect(area));
+  size_t i = 0;
+  for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
+  RefreshAll(true);
+}
+
+void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spectrumRedraw) {
+  if (!loaded) return;
+  RECT spectrumTarget = newSpectrum;
+  if (!SameRect(newWave, waveArea)) {
+    waveArea = newWave;
+    const vek::StackPlacement placement = PlaceStack(Slots(), ToRect(waveArea));
+    // A stack of collapsed views sits at the bottom; the spectrum grows
+    // down to just above it.
+    if (placement.allCollapsed && spectrum)
+      spectrumTarget.bottom = placement.areaTop - kSplitterHeight;
+    size_t i = 0;
+    for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
+    RefreshAll(true);
+  }
+  if (spectrum && !SameRect(spectrumTarget, spectrumArea)) {
+    spectrumArea = spectrumTarget;
+    spectrum->UpdateDim(spectrumArea.left, spectrumArea.top, spectrumArea.right,
+                        spectrumArea.bottom, spectrumRedraw, spectrumRedraw, false);
+  }
+  if (overview) overview->SetBounds(UnionOf(waveArea, spectrumArea));
+}
+
+void NavManager::CreateSpectrumAndOverview() {
+  HWND parent = DialogWindow();
+  if (!spectrum)
+    spectrum = std::make_unique<FFTNav>(parent, spectrumArea.left, spectrumArea.top,
+                                        spectrumArea.right, spectrumArea.bottom,
+                                        kSpectrumCreationValue);
+  if (!overview) {
+    overviewRect = RECT{spectrumArea.right - 220, spectrumArea.top + 5, spectrumArea.right - 50,
+                        spectrumArea.top + 145};
+    overview = std::make_unique<TrackerNav>(parent, overviewRect, UnionOf(waveArea, spectrumArea));
+  }
+}
+
+void NavManager::AddView(int newCount, bool relayout, bool black) {
+  tk::ModuleStateScope moduleState;
+  // The existing views and the new ones are placed as a stack of newCount
+  // views whose new members are expanded; a collapsed view directly before
+  // the new one counts with its height as the last view.
+  std::vector<vek::StackSlot> slots = Slots();
+  const int existing = static_cast<int>(slots.size());
+  if (existing > 0 && lastView->IsCollapsed()) slots.back().collapsedHeight = lastView->CollapsedHeight(true);
+  while (static_cast<int>(slots.size()) < std::max(newCount, existing + 1)) slots.push_back({false, 0});
+  const vek::StackPlacement placement = PlaceStack(slots, ToRect(waveArea));
+
+  if (relayout) {
+    int i = 0;
+    for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
+  }
+  const int number = lastView ? lastView->GetViewNumber() + 1 : 0;
+  const vek::ViewPlace& place = placement.views[existing];
+  auto* view = new WaveNav(DialogWindow(), place.window.left, place.window.top, place.window.right,
+                           place.window.bottom, place.plot.left, place.plot.top, place.plot.right,
+                           place.plot.bottom, number, place.timeAxis ? 1 : 0,
+                           place.amplitudeAxis ? 1 : 0, black ? 1 : 0);
+  if (lastView)
+    lastView->SetNext(view);
+  else
+    firstView = view;
+  lastView = view;
+  if (!spectrum || !overview) CreateSpectrumAndOverview();
+}
+
+bool NavManager::RemoveLastView(int remaining, bool relayout) {
+  if (!lastView) return false;
+  if (relayout && remaining > 0) {
+    const std::vector<vek::ViewPlace> places = vek::PlacePlainStack(remaining, ToRect(waveArea));
+    int i = 0;
+    for (WaveNav* v = firstView; v && i < remaining; v = v->Next(), ++i) ApplyPlace(v, places[i]);
+  }
+  WaveNav* previous = nullptr;
+  for (WaveNav* v = firstView; v != lastView; v = v->Next()) previous = v;
+  delete lastView;
+  lastView = previous;
+  if (previous)
+    previous->SetNext(nullptr);
+  else
+    firstView = nullptr;
+  return true;
+}
+
+void NavManager::ToggleCollapse(int number) {
+  WaveNav* view = ViewNumber(number);
+  if (!view) return;
+  const bool wasCollapsed = view->IsCollapsed();
+  view->ToggleCollapsed(false, true);
+  bool othersCollapsed = true;
+  for (WaveNav* v = firstView; v; v = v->Next())
+    if (v != view && !v->IsCollapsed()) othersCollapsed = false;
+  if (wasCollapsed && othersCollapsed && waveArea.bottom - waveArea.top <= kSmallWaveArea)
+    SendToDialog(vek::MGR_RESETSPLIT);
+  PlaceStackViews(waveArea);
+}
+
+void NavManager::UpdateMaximizeButton() {
+  if (firstView) firstView->SetMaximizeState(AllCollapsed() ? 0 : 1);
+}
+
+void NavManager::ChannelAction(int value, int action) {
+  if (!loaded) return;
+  switch (action) {
+    case vek::CHANNEL_COLLAPSE:
+      ToggleCollapse(value);
+      UpdateMaximizeButton();
+      break;
+    case vek::CHANNEL_CLOSE: {
+      int others = 0, expanded = 0, longest = 0;
+      for (WaveNav* v = firstView; v; v = v->Next()) {
+        if (v->GetViewNumber() == value) continue;
+        ++others;
+        if (!v->IsCollapsed()) ++expanded;
+        longest = std::max(longest, v->GetLastFrame());
+      }
+      if (others >= 1 && expanded >= 1) RemoveChannel(others, value, longest);
+      break;
+    }
+    case vek::CHANNEL_MAXIMIZE: {
+      if (firstView) firstView->SetMaximizeState(1 - value);
+      std::vector<int> toggle;
+      for (WaveNav* v = firstView; v; v = v->Next())
+        if (v->IsCollapsed() == (value == 0)) toggle.push_back(v->GetViewNumber());
+      for (int number : toggle) ToggleCollapse(number);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void NavManager::RemoveChannel(int remaining, int removed, int totalLength) {
+  // Height unit over the views that stay; a collapsed view that becomes the
+  // last takes the last view's 38 pixels instead of its collapsed height.
+  std::vector<vek::StackSlot> slots;
+  std::vector<WaveNav*> staying;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    if (v->GetViewNumber() == removed) continue;
+    staying.push_back(v);
+    slots.push_back({v->IsCollapsed(), v->CollapsedHeight(false)});
+  }
+  // (Its step to a next view never counts: it is the last.)
+  if (!slots.empty() && slots.back().collapsed) slots.back().collapsedHeight = 38;
+  const vek::StackPlacement placement = PlaceStack(slots, ToRect(waveArea));
+
+  // Unlink and destroy the removed view; renumber and place the others.
+  WaveNav* previous = nullptr;
+  for (WaveNav* v = firstView; v;) {
+    WaveNav* next = v->Next();
+    if (v->GetViewNumber() == removed) {
+      if (previous) previous->SetNext(next); else firstView = next;
+      if (lastView == v) lastView = previous;
+      delete v;
+    } else {
+      previous = v;
+    }
+    v = next;
+  }
+  int u = 0;
+  int firstPlotHeight = 0;
+  for (WaveNav* v = firstView; v; v = v->Next(), ++u) {
+    v->SetViewNumber(u);
+    v->SetTotalLength(totalLength);
+    vek::ViewPlace place = placement.views[u];
+    if (u == 0)
+      firstPlotHeight = place.plot.bottom - place.plot.top;
+    else
+      place.plot.bottom = firstPlotHeight + 3;
+    ApplyPlace(v, place);
+  }
+
+  dataMaximum = 0.0;
+  dataMinimum = 0.0;
+  bool first = true;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    dataMaximum = first ? v->GetChannelMaximum() : std::max(dataMaximum, v->GetChannelMaximum());
+    dataMinimum = first ? v->GetChannelMinimum() : std::min(dataMinimum, v->GetChannelMinimum());
+    first = false;
+  }
+
+  if (spectrum) {
+    std::vector<vek::SourceFile> records = ValidRecords(spectrum->GetFftSize());
+    const int windowType = spectrum->GetWindowType();
+    const double overlap = spectrum->GetOverlap();
+    spectrum->Detach();
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), windowType, overlap);
+    ApplyButtonColours();
+  }
+  if (overview) {
+    std::vector<vek::SourceFile> records = ValidRecords(spectrum ? spectrum->GetFftSize() : 0);
+    const std::vector<COLORREF> colours = OverviewColours();
+    overview->Reset();
+    overview->Build(colours.data(), records.data(), remaining, dataMinimum, dataMaximum,
+                    kFramesPerPeakEntry);
+  }
+
+  const int viewStart = GetViewStart();
+  if (totalLength < viewStart)
+    SetView(0, totalLength, GetAmplitudeBottom(), GetAmplitudeTop(), true);
+  else if (totalLength < GetViewEnd())
+    SetView(viewStart, totalLength, GetAmplitudeBottom(), GetAmplitudeTop(), true);
+  else
+    RefreshAll(true);
+
+  if (GetCursorFrame() > totalLength)
+    SetCursorPosition(GetViewStart(), true);
+  else if (GetSelectionEnd() > totalLength)
+    SetSelectionEnd(totalLength);
+
+  SendToDialog(vek::WV_SELECTIONDONE);
+  SendToDialog(vek::WV_PANEND);
+}
+
+// ---- Spectrum and overview records ------------------------------------------------
+
+std::vector<vek::SourceFile> NavManager::ValidRecords(int fftSize) const {
+  std::vector<vek::SourceFile> records;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    const vek::SourceFile* r = v->GetSource();
+    if (!r || r->channelCount == 0 || !r->audioStream) continue;
+    records.push_back(*r);
+    records.back().fftSize = fftSize;
+  }
+  return records;
+}
+
+void NavManager::ApplyButtonColours() {
+  if (!spectrum) return;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    const int n = v->GetViewNumber();
+    const bool black = v->IsBlackBackground();
+    v->SetButtonColours(spectrum->ChannelColour(n, 0, black), spectrum->ChannelColour(n, 1, black),
+                        spectrum->ChannelColour(n, 2, black));
+  }
+}
+
+std::vector<COLORREF> NavManager::OverviewColours() const {
+  std::vector<COLORREF> colours;
+  const bool black = firstView ? firstView->IsBlackBackground() : true;
+  for (WaveNav* v = firstView; v; v = v->Next())
+    colours.push_back(spectrum ? spectrum->ChannelColour(v->GetViewNumber(), 0, black) : 0);
+  return colours;
+}
+
+void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType,
+                                            double overlap) {
+  std::vector<vek::SourceFile> records = ValidRecords(fftSize);
+  if (!records.empty() && spectrum) {
+    spectrum->Detach();
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), windowType, overlap);
+    ApplyButtonColours();
+  }
+  if (!overview) return;
+  const std::vector<COLORREF> colours = OverviewColours();
+  overview->Reset();
+  if (afterAdding) {
+    overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
+                    dataMaximum, kFramesPerPeakEntry);
+    return;
+  }
+  // After opening, the views have just been drawn over the whole file:
+  // their own images are the thumbnails.
+  std::vector<HDC> images;
+  std::vector<RECT> plots;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    images.push_back(v->WorkingImageDC());
+    plots.push_back(v->PlotRect());
+  }
+  overview->SetData(images.data(), plots.data(), colours.data(), static_cast<int>(images.size()),
+                    &source, 0.0, 0.0);
+}
+
+// ---- Opening and adding files ------------------------------------------------------
+
+bool NavManager::OpenFile(const char* path, const int* raw, int fftSize, int windowType,
+                          double overlap) {
+  return LoadFile(path, raw, 0, fftSize, windowType, overlap);
+}
+
+bool NavManager::AddFile(const char* path, const int* raw, int fftSize, int windowType,
+                         double overlap) {
+  return LoadFile(path, raw, 1, fftSize, windowType, overlap);
+}
+
+bool NavManager::RunLoader() {
+  vek::PeakCacheJob job;
+  job.record = &source;
+  job.peakStream = &peakStream;
+  job.dataMaximum = &dataMaximum;
+  job.dataMinimum = &dataMinimum;
+  job.channelMaxima = &channelMaxima;
+  job.channelMinima = &channelMinima;
+  channelMaxima.clear();
+  channelMinima.clear();
+  vek::DlgLoad loader;
+  loader.SetJob(&job);
+  loader.DoModal(IDD_LOAD, nullptr);
+  return !channelMaxima.empty() && !channelMinima.empty();
+}
+
+bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSize,
+                          int windowType, double overlap) {
+  tk::ModuleStateScope moduleState;
+  if (mode == 0) {
+    if (loaded) CloseAll();
+  } else if (mode != 1 || !loaded) {
+    return false;
+  }
+  auto fail = [&]() {
+    if (mode == 0) CloseAll();
+    return false;
+  };
+
+  // Step 2: the file opens and is acceptable, with an extension.
+  if (!path || !vek::CheckAudioFile(path) || vek::FindExtensionDot(path) <= 0) return fail();
+  char cachePath[vek::kPathFieldSize] = {};
+  if (!vek::MakePeakPath(path, cachePath)) return fail();
+  const int type = vek::TypeFromExtension(path);
+  if (type == vek::kTypeNone) return fail();
+  std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path);
+  if (!stream) return fail();
+
+  // Step 6: a fresh record.
+  const int keptCursor = mode == 1 && firstView ? firstView->Record().cursor : 0;
+  const int keptSelectionEnd = mode == 1 && firstView ? firstView->Record().selectionEnd : 0;
+  source = vek::SourceFile();
+  source.type = type;
+  source.fftSize = fftSize;
+  std::memcpy(source.peakPath, cachePath, sizeof cachePath);
+  if (!vek::SetPathField(source.audioPath, path)) return fail();
+  source.audioStream = stream;
+  source.cursor = keptCursor;
+  source.selectionEnd = keptSelectionEnd;
+  typeCode = type;
+  audioStream = stream;
+  std::memcpy(audioPath, source.audioPath, sizeof audioPath);
+  std::memcpy(peakPath, cachePath, sizeof peakPath);
+
+  const int openChannels = GetChannelCount();
+  auto channelsRefused = [&](int channels) {
+    if (mode == 1 && channels + openChannels > kMaxChannels) {
+      Warn(kMsgAddTooManyChannels);
+      return true;
+    }
+    if (mode == 0 && channels > kMaxChannels) {
+      Warn(kMsgOpenTooManyChannels);
+      return true;
+    }
+    return false;
+  };
+
+  int64_t lastFrame = 0;
+  if (type == vek::kTypeWave) {
+    format = vek::WaveFormat{};
+    vek::StreamReader reader(*stream);
+    if (!vek::ParseWaveHeader(reader, &format) || format.dataSize == 0 || format.channels == 0 ||
+        format.blockAlign == 0 || format.bitsPerSample < 8) {
+      Warn(kMsgNoRiffWave);
+      return mode == 0 ? fail() : false;
+    }
+    if (channelsRefused(format.channels)) return mode == 0 ? fail() : false;
+    // Data beyond what the record's fields can hold is refused like an
+    // unreadable file.
+    if (!vek::SetWaveLayout(source, &format)) return fail();
+    const int bits = format.bitsPerSample;
+    if (bits == 8 || bits == 16 || bits == 32)
+      lastFrame = static_cast<int64_t>(format.dataSize / (format.channels * (bits / 8))) - 1;
+  } else {
+    const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
+    const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
+    if (channelsRefused(channels)) return mode == 0 ? fail() : false;
+    const uint64_t length = stream->Size();
+    if (!vek::SetRawLayout(source, length, channels, rate)) return fail();
+    lastFrame = static_cast<int64_t>(length / (vek::BytesPerSample(type, nullptr) * channels)) - 1;
+  }
+  if (mode == 0) {
+    source.viewStart = 0;
+    source.viewEnd = static_cast<int>(lastFrame);
+    source.viewStartExact = 0.0;
+    source.viewEndExact = static_cast<double>(lastFrame);
+  }
+  source.amplitudeTop = defaultTop;
+  source.amplitudeBottom = defaultBottom;
+  source.frequencyTop = source.sampleRate * 0.5;
+  source.frequencyBottom = 0.0;
+  source.levelTop = 6.0;
+  source.levelBottom = -150.0;
+
+  const double keptMaximum = dataMaximum;
+  const double keptMinimum = dataMinimum;
+  if (mode == 1) {
+    if (source.sampleRate != GetSampleRate()) {
+      Warn(kMsgDifferentRates);
+      return false;
+    }
+  } else {
+    loaded = 1;
+  }
+
+  const bool measured = RunLoader();
+  if (mode == 1)
+    return measured && FinishAdding(static_cast<int>(lastFrame), keptMaximum, keptMinimum, fftSize,
+                                    windowType, overlap);
+  if (!measured) {
+    CloseAll();
+    return false;
+  }
+  return FinishOpening(fftSize, windowType, overlap);
+}
+
+bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
+                              int windowType, double overlap) {
+  dataMaximum = std::max(keptMaximum, dataMaximum);
+  dataMinimum = std::min(keptMinimum, dataMinimum);
+  if (source.channelCount <= 0 || source.dataEnd <= 0 || lastFrame <= 0 || channelMaxima.empty() ||
+      channelMinima.empty())
+    return false;
+
+  int total = lastFrame;
+  for (WaveNav* v = firstView; v; v = v->Next()) total = std::max(total, v->GetLastFrame());
+  const bool black = firstView ? firstView->IsBlackBackground() : true;
+  WaveNav* lastOld = lastView;
+  const int newCount = ViewCount() + source.channelCount;
+  for (int c = 0; c < source.channelCount; ++c) AddView(newCount, c == 0, black);
+
+  const vek::SourceFile& first = firstView->Record();
+  source.viewStart = first.viewStart;
+  source.viewEnd = first.viewEnd;
+  source.viewStartExact = first.viewStartExact;
+  source.viewEndExact = first.viewEndExact;
+  source.amplitudeTop = first.amplitudeTop;
+  source.amplitudeBottom = first.amplitudeBottom;
+  source.totalLength = total;
+
+  int channel = 0;
+  for (WaveNav* v = lastOld->Next(); v; v = v->Next(), ++channel) {
+    source.channelIndex = channel;
+    v->AttachSource(&source);
+    v->SetChannelMaximum(channelMaxima[channel]);
+    v->SetChannelMinimum(channelMinima[channel]);
+  }
+  for (WaveNav* v = firstView; v != lastOld->Next(); v = v->Next()) {
+    v->SetTotalLength(total);
+    v->SetRealTimeScroll(realTimeScroll != 0);
+    v->Refresh(true);
+  }
+  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
+
+  RebuildSpectrumAndOverview(true, fftSize, windowType, overlap);
+  if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
+    SendToDialog(vek::MGR_RESETSPLIT);
+    UpdateMaximizeButton();
+  }
+  return true;
+}
+
+bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
+  if (dataMaximum == dataMinimum) {
+    const double v = dataMaximum;
+    dataMaximum = v != 0.0 ? 1.25 * v : 1.0;
+    dataMinimum = v != 0.0 ? 0.8 * v : -1.0;
+  }
+  source.amplitudeTop = dataMaximum;
+  source.amplitudeBottom = dataMinimum;
+  if (source.channelCount <= 0 || source.dataEnd <= 0 || channelMaxima.empty() ||
+      channelMinima.empty()) {
+    CloseAll();
+    return false;
+  }
+
+  const int wanted = source.channelCount;
+  int n = ViewCount();
+  if (n < wanted) {
+    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, firstView ? firstView->IsBlackBackground() : true);
+  } else {
+    while (n > wanted) {
+      lastView->DetachSource();
+      RemoveLastView(n - 1, n - 1 == wanted);
+      --n;
+    }
+  }
+
+  int channel = 0;
+  int total = 0;
+  for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
+    v->DetachSource();
+    source.channelIndex = channel;
+    v->AttachSource(&source);
+    if (v->IsCollapsed()) v->ToggleCollapsed(true, true);
+    v->SetChannelMaximum(channelMaxima[channel]);
+    v->SetChannelMinimum(channelMinima[channel]);
+    total = std::max(total, v->GetLastFrame());
+  }
+  source.totalLength = total;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    v->SetTotalLength(total);
+    v->SetRealTimeScroll(realTimeScroll != 0);
+  }
+
+  RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
+  SendToDialog(vek::MGR_RESETSPLIT);
+  UpdateMaximizeButton();
+  channelMaxima.clear();
+  channelMinima.clear();
+  return true;
+}
+
+int NavManager::CloseAll() {
+  if (!loaded) return 0;
+  typeCode = 0;
+  peakStream.reset();
+  audioStream.reset();
+  source = vek::SourceFile();
+  format = vek::WaveFormat{};
+  std::memset(audioPath, 0, sizeof audioPath);
+  std::memset(peakPath, 0, sizeof peakPath);
+  loaded = 0;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    v->DetachSource();
+    RedrawWindow(v->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  if (spectrum) {
+    spectrum->Detach();
+    RedrawWindow(spectrum->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  if (overview) {
+    overview->Reset();
+    RedrawWindow(overview->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  return 1;
+}
+
+void NavManager::Teardown() {
+  tk::ModuleStateScope moduleState;
+  while (firstView) {
+    WaveNav* next = firstView->Next();
+    delete firstView;
+    firstView = next;
+  }
+  lastView = nullptr;
+  spectrum.reset();
+  overview.reset();
+  channelMaxima.clear();
+  channelMinima.clear();
+  peakStream.reset();
+  audioStream.reset();
+  source = vek::SourceFile();
+}

@@ -1,0 +1,196 @@
+// The coordinator between the main dialog and the views: it owns the stack
+// of waveform views (one per open channel), the spectrum view and the
+// overview bar, holds the record of the file opened last, and keeps every
+// view on one cursor, selection, time range, amplitude range and scale by
+// applying each change to all of them, then bringing the overview bar and
+// the spectrum view up to date.
+//
+//   NavManager nav(&dialog, waveArea, spectrumArea);   // view 0 + spectrum + overview
+//   nav.OpenFile("take1.wav", nullptr, 4096, 0, 0.5);
+//   nav.ZoomInX(true);
+//   nav.SetCursorPosition(1000, true);
+//   int frames = nav.GetViewEnd() - nav.GetViewStart() + 1;
+//
+// Not a window. Everything runs on the dialog's thread except FillChannel,
+// which the host's processing thread calls through Process.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "source/byte_stream.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
+#include "nav/stack_layout.h"
+
+class PropDialog;
+class PlugIn;
+class WaveNav;
+class FFTNav;
+class TrackerNav;
+struct BufferDescriptor;
+
+// Texts of the four refusals shown to the user.
+extern const char kMsgNoRiffWave[];
+extern const char kMsgOpenTooManyChannels[];
+extern const char kMsgAddTooManyChannels[];
+extern const char kMsgDifferentRates[];
+extern const char kWarningCaption[];
+
+class NavManager {
+ public:
+  NavManager(PropDialog* dialog, const RECT& waveArea, const RECT& spectrumArea);
+  ~NavManager();
+  NavManager(const NavManager&) = delete;
+  NavManager& operator=(const NavManager&) = delete;
+
+  // ---- Queries (0 while nothing is loaded) ---------------------------------
+  int GetChannelCount() const;
+  int GetCursorFrame() const;
+  int GetSelectionEnd() const;
+  int GetViewStart() const;
+  int GetViewEnd() const;
+  double GetViewStartExact() const;
+  double GetViewEndExact() const;
+  double GetAmplitudeTop() const;
+  double GetAmplitudeBottom() const;
+  int GetSampleRate() const;
+  double GetFrequencyMin() const;
+  double GetFrequencyMax() const;
+  int GetLogScale() const;
+  bool AllCollapsed() const;
+  bool IsOnSplitter(int x, int y) const;
+  bool GetChannelFile(int viewNumber, char* text, int size, int* channelIndex,
+                      int* channelCount) const;
+  bool IsLoaded() const { return loaded != 0; }
+  bool IsStreaming() const { return streaming.load() != 0; }
+  int GetAutoScan() const { return autoScan; }
+  void ToggleAutoScan() { autoScan = autoScan ? 0 : 1; }
+  int StackHeight() const;
+
+  // The views in number order, the spectrum view and the overview bar.
+  WaveNav* FirstView() const { return firstView; }
+  WaveNav* ViewNumber(int number) const;
+  int ViewCount() const;
+  FFTNav* Spectrum() const { return spectrum.get(); }
+  TrackerNav* Overview() const { return overview.get(); }
+  double DataMaximum() const { return dataMaximum; }
+  double DataMinimum() const { return dataMinimum; }
+
+  // ---- View operations (applied to every view) -------------------------------
+  int SetViewStart(int frame, bool refresh);
+  int SetViewEnd(int frame, bool refresh);
+  int ZoomToFrames(int first, int last, bool refresh);
+  int ZoomToAmplitudes(double lower, double upper, bool refresh);
+  int ZoomInX(bool refresh);
+  int ZoomOutX(bool refresh);
+  int ZoomFullX(bool refresh);
+  int ZoomInY(bool refresh);
+  int ZoomOutY(bool refresh);
+  int ZoomFullY(bool refresh);
+  int ShowAmplitudeBand(double lower, double upper, bool refresh);
+  int SetView(int start, int end, double bottom, double top, bool refresh);
+  void PanOthers(int senderViewNumber, int pixelShift, double amplitudeShift);
+  void SetTimeScale(int scale);
+  void SetAmplitudeScale(int scale);
+  void SetRealTimeScroll(bool on);
+  void SetLivePaint(bool on);
+  void SetBackground(bool black);
+
+  // ---- Cursor and selection -------------------------------------------------
+  int SetCursorPosition(int frame, bool collapse);
+  int SetSelectionEnd(int frame);
+  int SetSelection(int start, int end);
+
+  // ---- Spectrum settings ------------------------------------------------------
+  int SetWindowType(int type);
+  int SetFftSize(int size);
+  int SetOverlap(double overlap);
+  int SetLogScale(int on);
+  int SetFreqMin(double frequency, bool show);
+  int SetFreqMax(double frequency, bool show);
+  int SetFreqRange(double low, double high);
+  int FreqZoomFull();
+  int FreqZoomIn();
+  int FreqZoomOut();
+  int RequestScan(int first, int last, bool forced);
+  int CheckAutoScan();
+
+  // ---- Streaming ----------------------------------------------------------------
+  void SetStreaming(bool on, const unsigned char* blockRecord);
+  void FillChannel(int viewNumber, BufferDescriptor* buffer);
+  void StreamingTick(int collapse);
+
+  // ---- Files -----------------------------------------------------------------------
+  // rawParameters: {channel count, sample rate} for raw files, or null.
+  bool OpenFile(const char* path, const int* rawParameters, int fftSize, int windowType,
+                double overlap);
+  bool AddFile(const char* path, const int* rawParameters, int fftSize, int windowType,
+               double overlap);
+  int CloseAll();
+  void ChannelAction(int value, int action);
+
+  // ---- Layout -----------------------------------------------------------------------
+  void Layout(const RECT& waveArea, const RECT& spectrumArea, bool spectrumRedraw);
+  void AddView(int newCount, bool relayout, bool black);
+  bool RemoveLastView(int remaining, bool relayout);
+  void ToggleCollapse(int viewNumber);
+  void UpdateMaximizeButton();
+  void RemoveChannel(int remaining, int removed, int totalLength);
+
+  // Destroys the views, closes the streams (the dialog's destructor).
+  void Teardown();
+
+ private:
+  bool LoadFile(const char* path, const int* rawParameters, int mode, int fftSize,
+                int windowType, double overlap);
+  bool FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
+                    int windowType, double overlap);
+  bool FinishOpening(int fftSize, int windowType, double overlap);
+  bool RunLoader();
+  void Warn(const char* text) const;
+  void RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType, double overlap);
+  void ApplyButtonColours();
+  std::vector<COLORREF> OverviewColours() const;
+  std::vector<vek::SourceFile> ValidRecords(int fftSize) const;
+  void PlaceStackViews(const RECT& area);
+  std::vector<vek::StackSlot> Slots() const;
+  void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);
+  void RefreshAll(bool recompute);
+  void OverviewSync(bool repaint);
+  void CreateSpectrumAndOverview();
+  void SendToDialog(UINT message, WPARAM w = 0, LPARAM l = 0) const;
+  HWND DialogWindow() const;
+  template <typename Op>
+  bool ForEachView(Op op);
+
+  PropDialog* dialog;
+  PlugIn* plugIn;
+  int loaded = 0;
+  int typeCode = 0;
+  std::shared_ptr<const vek::ByteStream> audioStream;
+  std::shared_ptr<const vek::ByteStream> peakStream;
+  vek::WaveFormat format{};
+  vek::SourceFile source;
+  char audioPath[vek::kPathFieldSize] = {};
+  char peakPath[vek::kPathFieldSize] = {};
+  RECT waveArea;
+  RECT spectrumArea;
+  RECT overviewRect = {0, 0, 0, 0};
+  WaveNav* firstView = nullptr;
+  WaveNav* lastView = nullptr;
+  std::unique_ptr<FFTNav> spectrum;
+  std::unique_ptr<TrackerNav> overview;
+  std::atomic<uint8_t> streaming{0};
+  uint8_t realTimeScroll = 0;
+  int autoScan = 0;
+  double defaultTop = 32768.0;
+  double defaultBottom = -32768.0;
+  double dataMaximum = 0.0;
+  double dataMinimum = 0.0;
+  std::vector<double> channelMaxima;
+  std::vector<double> channelMinima;
+};

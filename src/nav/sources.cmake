@@ -1,0 +1,4 @@
+list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/stack_layout.cpp)
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/nav_manager.cpp)
+endif()

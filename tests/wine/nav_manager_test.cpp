@@ -1,0 +1,327 @@
+// The navigation manager inside a real plug-in object under Wine: opening
+// and adding files under the channel and sample-rate limits (message boxes
+// answered headlessly), the stack layout, channel actions, streaming.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "nav/nav_manager.h"
+#include "plugin/plug_in.h"
+#include "resources/messages.h"
+#include "spectrum/fft_nav.h"
+#include "tracker/tracker_nav.h"
+#include "wave/wave_nav.h"
+#include "wine/wine_support.h"
+
+namespace {
+
+using wine_test::Bytes;
+
+class NavTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wine_test::CurrentHost() = &host;
+    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+    nav = plugIn->Dialog().GetNavManager();
+    ASSERT_NE(nav, nullptr);
+  }
+  void TearDown() override {
+    plugIn->table->deletingDestructor(plugIn, 1);
+    wine_test::CurrentHost() = nullptr;
+  }
+
+  // A raw 16-bit file of `frames` frames whose samples are f(frame, channel).
+  std::string Raw16(const std::string& name, int channels, int frames,
+                    int (*f)(int, int) = [](int i, int c) { return (i * 7 + c * 1000) % 20000; }) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; ++i)
+      for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(f(i, c)));
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
+    return path;
+  }
+  std::string Wav16(const std::string& name, int channels, uint32_t rate, int frames, int value = -1) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames * channels; ++i)
+      samples.push_back(static_cast<int16_t>(value >= 0 ? value : (i * 13) % 3000 - 1500));
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(wine_test::WriteBytes(
+        path, wine_test::WaveFile(static_cast<uint16_t>(channels), rate, 16, wine_test::SampleBytes(samples))));
+    return path;
+  }
+  bool Open(const std::string& path, int channels = 0, int rate = 0) {
+    const int raw[2] = {channels, rate};
+    return nav->OpenFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
+  }
+  bool Add(const std::string& path, int channels = 0, int rate = 0) {
+    const int raw[2] = {channels, rate};
+    return nav->AddFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
+  }
+
+  wine_test::TestHost host;
+  wine_test::TempFolder dir;
+  wine_test::MessageBoxRecorder boxes;
+  PlugIn* plugIn = nullptr;
+  NavManager* nav = nullptr;
+};
+
+TEST_F(NavTest, FreshManagerHasOneEmptyViewAndNothingLoaded) {
+  EXPECT_EQ(nav->ViewCount(), 1);
+  EXPECT_EQ(nav->GetChannelCount(), 0) << "one view exists, but nothing is loaded";
+  EXPECT_EQ(nav->GetViewEnd(), 0);
+  EXPECT_EQ(nav->GetFrequencyMax(), 0.0);
+  ASSERT_NE(nav->Spectrum(), nullptr);
+  ASSERT_NE(nav->Overview(), nullptr);
+  HWND dialog = plugIn->Dialog().hwnd();
+  EXPECT_EQ(GetParent(nav->FirstView()->hwnd()), dialog);
+  EXPECT_EQ(GetDlgCtrlID(nav->FirstView()->hwnd()), 456123);
+  EXPECT_EQ(GetDlgCtrlID(nav->Overview()->hwnd()), 12356);
+  EXPECT_EQ(nav->ZoomInX(true), 0) << "range operations refuse while nothing is loaded";
+  EXPECT_EQ(nav->CloseAll(), 0);
+}
+
+TEST_F(NavTest, OpenWritesThePeakCacheAndShowsTheWholeFile) {
+  const std::string path = Raw16("tone.i16", 2, 1000);
+  ASSERT_TRUE(Open(path, 2, 48000));
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_EQ(nav->GetViewStart(), 0);
+  EXPECT_EQ(nav->GetViewEnd(), 999);
+  EXPECT_EQ(nav->GetCursorFrame(), 0);
+  EXPECT_EQ(nav->GetSampleRate(), 48000);
+  EXPECT_EQ(nav->GetFrequencyMax(), 24000.0);
+  // 8 entries of 128 frames (the last one short), 2 channels x 2 values x 2 bytes.
+  EXPECT_EQ(wine_test::ReadBytes(dir.File("tone.vpk")).size(), 8u * 8u);
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+    EXPECT_EQ(v->Record().totalLength, 999);
+    EXPECT_EQ(v->Record().channelIndex, v->GetViewNumber());
+  }
+}
+
+TEST_F(NavTest, ConstantAndSilentFilesGetAnOpenAmplitudeRange) {
+  struct Row {
+    int value;
+    double bottom;
+    double top;
+  };
+  const Row rows[] = {
+      // value  bottom  top
+      {100, 80.0, 125.0},
+      {0, -1.0, 1.0},
+  };
+  for (const Row& row : rows) {
+    const std::string path = Wav16("constant" + std::to_string(row.value) + ".wav", 1, 44100, 300, row.value);
+    ASSERT_TRUE(Open(path)) << row.value;
+    EXPECT_DOUBLE_EQ(nav->GetAmplitudeBottom(), row.bottom) << row.value;
+    EXPECT_DOUBLE_EQ(nav->GetAmplitudeTop(), row.top) << row.value;
+  }
+}
+
+TEST_F(NavTest, ChannelAndRateLimitsWarnAndKeepWhatIsOpen) {
+  const std::string six = Raw16("six.i16", 6, 500);
+  const std::string two = Wav16("two.wav", 2, 44100, 400);
+  const std::string three = Wav16("three.wav", 3, 44100, 400);
+  const std::string otherRate = Wav16("rate.wav", 1, 22050, 400);
+  const std::string threeOtherRate = Wav16("three22.wav", 3, 22050, 400);
+
+  ASSERT_TRUE(Open(six, 6, 44100));
+  ASSERT_EQ(nav->GetChannelCount(), 6);
+  EXPECT_FALSE(Add(three));
+  EXPECT_EQ(nav->GetChannelCount(), 6);
+  EXPECT_FALSE(Add(threeOtherRate)) << "the channel check comes first";
+  EXPECT_FALSE(Add(otherRate));
+  EXPECT_EQ(nav->GetChannelCount(), 6);
+  const std::vector<std::string> expected = {
+      "Unable to handle more than\n8 channels.", "Unable to handle more than\n8 channels.",
+      "Unable to add files with\ndifferent sample rates."};
+  EXPECT_EQ(boxes.Texts(), expected);
+  for (const auto& box : boxes.boxes()) EXPECT_EQ(box.caption, "Warning!");
+
+  // The limit applies to the new file alone when it replaces what is open.
+  boxes.Clear();
+  ASSERT_TRUE(Open(two));
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_TRUE(boxes.boxes().empty());
+  ASSERT_TRUE(Add(Raw16("mono.i16", 1, 900), 1, 44100));
+  EXPECT_EQ(nav->GetChannelCount(), 3);
+  EXPECT_EQ(nav->FirstView()->Record().totalLength, 899) << "the longest file sets the total";
+}
+
+TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // null: refused without a message
+  };
+  std::vector<int16_t> some(200, 5);
+  const Bytes data = wine_test::SampleBytes(some);
+  Bytes data24(600, 1);
+  const Row rows[] = {
+      {"nine.wav", wine_test::WaveFile(9, 44100, 16, Bytes(9 * 2 * 50, 1)),
+       "Unable to open files with\nmore than 8 channels"},
+      {"four_bits.wav", wine_test::WaveFile(1, 44100, 4, data), "No RIFF Wave File"},
+      {"deep.wav", wine_test::WaveFile(1, 44100, 24, data24), nullptr},
+      {"notriff.wav", Bytes(100, 'x'), nullptr},
+      {"one_byte.i16", Bytes(1, 7), nullptr},
+      {"empty.f32", Bytes(), nullptr},
+      {"odd.txt", data, nullptr},
+  };
+  ASSERT_TRUE(Open(Raw16("first.i16", 1, 300), 1, 44100));
+  for (const Row& row : rows) {
+    boxes.Clear();
+    const std::string path = dir.File(row.name);
+    ASSERT_TRUE(wine_test::WriteBytes(path, row.bytes));
+    EXPECT_FALSE(Open(path)) << row.name;
+    EXPECT_EQ(nav->GetChannelCount(), 0) << row.name;
+    if (row.message) {
+      ASSERT_EQ(boxes.boxes().size(), 1u) << row.name;
+      EXPECT_EQ(boxes.boxes()[0].text, row.message);
+    } else {
+      EXPECT_TRUE(boxes.boxes().empty()) << row.name << ": " << boxes.boxes()[0].text;
+    }
+  }
+}
+
+TEST_F(NavTest, RawParametersDefaultToOneChannelAnd44100) {
+  const std::string path = Raw16("pair.i16", 2, 500);
+  ASSERT_TRUE(Open(path, 2, 0));
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_EQ(nav->GetSampleRate(), 44100);
+  ASSERT_TRUE(nav->OpenFile(path.c_str(), nullptr, 4096, 0, 0.5));
+  EXPECT_EQ(nav->GetChannelCount(), 1);
+  EXPECT_EQ(nav->GetViewEnd(), 999);
+}
+
+TEST_F(NavTest, FilesDifferingInExtensionShareOneCache) {
+  const std::string wav = Wav16("same.wav", 1, 44100, 300);
+  ASSERT_TRUE(Open(wav));
+  const Bytes fromWav = wine_test::ReadBytes(dir.File("same.vpk"));
+  ASSERT_EQ(fromWav.size(), 3u * 4u);
+  const std::string raw = Raw16("same.i16", 1, 300, [](int, int) { return 9; });
+  ASSERT_TRUE(Open(raw, 1, 44100));
+  const Bytes fromRaw = wine_test::ReadBytes(dir.File("same.vpk"));
+  ASSERT_EQ(fromRaw.size(), 3u * 4u);
+  EXPECT_NE(fromWav, fromRaw) << "written anew for the second file";
+  EXPECT_EQ(fromRaw[0], 9);
+}
+
+TEST_F(NavTest, ReopeningAdaptsTheViewsAndExpandsCollapsedOnes) {
+  ASSERT_TRUE(Open(Raw16("four.i16", 4, 600), 4, 44100));
+  ASSERT_EQ(nav->ViewCount(), 4);
+  nav->ChannelAction(1, vek::CHANNEL_COLLAPSE);
+  ASSERT_TRUE(nav->ViewNumber(1)->IsCollapsed());
+  ASSERT_TRUE(Open(Raw16("two.i16", 2, 600), 2, 44100));
+  EXPECT_EQ(nav->ViewCount(), 2);
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) EXPECT_FALSE(v->IsCollapsed());
+  ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
+  EXPECT_EQ(nav->ViewCount(), 3);
+  EXPECT_EQ(nav->ViewNumber(2)->Record().channelIndex, 2);
+}
+
+TEST_F(NavTest, SingleViewInA300PixelArea) {
+  ASSERT_TRUE(Open(Raw16("mono.i16", 1, 600), 1, 44100));
+  const RECT wave = {10, 155, 790, 455};
+  const RECT spectrum = plugIn->Dialog().SpectrumArea();
+  nav->Layout(wave, spectrum, false);
+  const RECT r = nav->FirstView()->WindowRect();
+  EXPECT_EQ(r.top, 155);
+  EXPECT_EQ(r.bottom - r.top, 299) << "h = 300 - 46 - 1 = 253, plus 46";
+  EXPECT_EQ(nav->FirstView()->PlotRect().bottom, 299 - 41);
+  EXPECT_TRUE(nav->FirstView()->HasTimeAxis());
+}
+
+TEST_F(NavTest, AllCollapsedStackSitsAtTheBottomAndTheSpectrumGrows) {
+  ASSERT_TRUE(Open(Raw16("pair.i16", 2, 600), 2, 44100));
+  nav->ChannelAction(0, vek::CHANNEL_COLLAPSE);
+  nav->ChannelAction(1, vek::CHANNEL_COLLAPSE);
+  ASSERT_TRUE(nav->AllCollapsed());
+  EXPECT_EQ(nav->FirstView()->Button(2).state & (WaveNav::kButtonMinimize | WaveNav::kButtonMaximize),
+            WaveNav::kButtonMaximize)
+      << "all collapsed: maximize state 0";
+
+  const RECT wave = {10, 155, 790, 500};
+  const RECT spectrum = {10, 5, 790, 150};
+  nav->Layout(wave, spectrum, false);
+  auto inDialog = [&](HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(HWND_DESKTOP, plugIn->Dialog().hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT last = inDialog(nav->ViewNumber(1)->hwnd());
+  EXPECT_LE(last.bottom, wave.bottom);
+  EXPECT_GE(last.bottom, wave.bottom - 2) << "the stack sits at the bottom";
+  const RECT first = inDialog(nav->FirstView()->hwnd());
+  EXPECT_GT(first.top, wave.top + 100);
+  EXPECT_EQ(inDialog(nav->Spectrum()->hwnd()).bottom, first.top - 5)
+      << "the spectrum grows down to 5 pixels above the stack";
+}
+
+TEST_F(NavTest, CloseButtonRules) {
+  ASSERT_TRUE(Open(Raw16("pair.i16", 2, 600), 2, 44100));
+  nav->ChannelAction(1, vek::CHANNEL_COLLAPSE);
+  nav->ChannelAction(0, vek::CHANNEL_CLOSE);
+  EXPECT_EQ(nav->GetChannelCount(), 2) << "its only sibling is collapsed";
+  nav->ChannelAction(1, vek::CHANNEL_CLOSE);
+  EXPECT_EQ(nav->GetChannelCount(), 1);
+  nav->ChannelAction(0, vek::CHANNEL_CLOSE);
+  EXPECT_EQ(nav->GetChannelCount(), 1) << "the only view cannot be closed";
+}
+
+TEST_F(NavTest, RemovingTheLongestChannelPullsTheCursorIntoTheView) {
+  ASSERT_TRUE(Open(Raw16("long.i16", 1, 2000), 1, 44100));
+  ASSERT_TRUE(Add(Raw16("short.i16", 1, 500), 1, 44100));
+  ASSERT_EQ(nav->GetChannelCount(), 2);
+  nav->SetCursorPosition(1500, true);
+  ASSERT_EQ(nav->GetCursorFrame(), 1500);
+  nav->ChannelAction(0, vek::CHANNEL_CLOSE);
+  ASSERT_EQ(nav->GetChannelCount(), 1);
+  EXPECT_EQ(nav->FirstView()->GetViewNumber(), 0) << "renumbered";
+  EXPECT_EQ(GetDlgCtrlID(nav->FirstView()->hwnd()), 456123);
+  EXPECT_EQ(nav->FirstView()->Record().totalLength, 499);
+  EXPECT_EQ(nav->GetViewEnd(), 499);
+  EXPECT_EQ(nav->GetCursorFrame(), nav->GetViewStart());
+}
+
+TEST_F(NavTest, ViewOperationsKeepEveryViewInStep) {
+  ASSERT_TRUE(Open(Raw16("quad.i16", 4, 5000), 4, 44100));
+  EXPECT_EQ(nav->ZoomInX(true), 1);
+  EXPECT_EQ(nav->SetViewStart(100, true), 1);
+  EXPECT_EQ(nav->SetSelection(200, 300), 1);
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+    EXPECT_EQ(v->Record().viewStart, nav->GetViewStart());
+    EXPECT_EQ(v->Record().viewEnd, nav->GetViewEnd());
+    EXPECT_EQ(v->Record().cursor, 200);
+    EXPECT_EQ(v->Record().selectionEnd, 300);
+  }
+  EXPECT_EQ(nav->Overview()->GetSource().viewStart, 100) << "the overview follows";
+  EXPECT_EQ(nav->ZoomToFrames(0, 10, true), 0) << "below 24 frames: refused";
+}
+
+TEST_F(NavTest, StreamingFillsPinsFromTheirViewsAndStopsCleanly) {
+  ASSERT_TRUE(Open(Raw16("pair.i16", 2, 1000, [](int i, int c) { return i + c * 10000; }), 2, 44100));
+  unsigned char record[60] = {};
+  int frames = 256;
+  std::memcpy(record + 16, &frames, 4);
+  nav->SetStreaming(true, record);
+  nav->SetStreaming(true, record);  // no second start
+  ASSERT_TRUE(nav->IsStreaming());
+  std::vector<float> left(256, -1.0f), right(256, -1.0f);
+  BufferDescriptor b0 = {left.data(), 0x20, 0, 0, 256};
+  BufferDescriptor b1 = {right.data(), 0x20, 0, 0, 256};
+  nav->FillChannel(0, &b0);
+  nav->FillChannel(1, &b1);
+  EXPECT_EQ(left[5], 5.0f);
+  EXPECT_EQ(right[5], 10005.0f) << "the second view is the second channel";
+  EXPECT_EQ(nav->GetCursorFrame(), 256);
+  nav->SetStreaming(false, nullptr);
+  EXPECT_FALSE(nav->IsStreaming());
+  left.assign(256, -1.0f);
+  nav->FillChannel(0, &b0);
+  EXPECT_EQ(left[0], -1.0f) << "nothing is filled while not streaming";
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Helpers of the Windows tests: a temporary folder, audio files written
+// from samples, message boxes answered headlessly, and a small host that
+// drives a PlugIn object in-process with a real processing lock.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wine_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder under the temporary folder, removed with its files.
+class TempFolder {
+ public:
+  TempFolder() {
+    char base[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, base);
+    static int counter = 0;
+    path_ = std::string(base) + "vek_" + std::to_string(GetCurrentProcessId()) + "_" +
+            std::to_string(++counter);
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~TempFolder() {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+  Bytes bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
+
+inline bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+template <typename T>
+void Append(Bytes& out, T value) {
+  uint8_t raw[sizeof(T)];
+  std::memcpy(raw, &value, sizeof(T));
+  out.insert(out.end(), raw, raw + sizeof(T));
+}
+
+// Interleaved samples of a type, as raw file bytes.
+template <typename T>
+Bytes SampleBytes(const std::vector<T>& samples) {
+  Bytes out;
+  for (T s : samples) Append(out, s);
+  return out;
+}
+
+// A RIFF WAVE file around sample bytes; extra chunks may sit before and
+// after the data chunk.
+inline Bytes WaveFile(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data,
+                      const Bytes& chunkBefore = {}, const Bytes& chunkAfter = {},
+                      uint16_t tag = 1) {
+  Bytes out;
+  auto id = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+  id("RIFF");
+  Append<uint32_t>(out, static_cast<uint32_t>(36 + data.size() + chunkBefore.size() + chunkAfter.size()));
+  id("WAVE");
+  id("fmt ");
+  Append<uint32_t>(out, 16);
+  Append<uint16_t>(out, tag);
+  Append<uint16_t>(out, channels);
+  Append<uint32_t>(out, rate);
+  Append<uint32_t>(out, rate * channels * bits / 8);
+  Append<uint16_t>(out, static_cast<uint16_t>(channels * bits / 8));
+  Append<uint16_t>(out, bits);
+  out.insert(out.end(), chunkBefore.begin(), chunkBefore.end());
+  id("data");
+  Append<uint32_t>(out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), chunkAfter.begin(), chunkAfter.end());
+  return out;
+}
+
+// A chunk of any id with a payload of zeros.
+inline Bytes Chunk(const char* id, uint32_t size) {
+  Bytes out(id, id + 4);
+  Append<uint32_t>(out, size);
+  out.resize(out.size() + size, 0);
+  return out;
+}
+
+// Answers every message box of this thread with OK while it lives and
+// records caption and text.
+class MessageBoxRecorder {
+ public:
+  struct Box {
+    std::string caption;
+    std::string text;
+  };
+  MessageBoxRecorder() {
+    current() = this;
+    hook_ = SetWindowsHookExA(WH_CBT, &MessageBoxRecorder::OnCbt, nullptr, GetCurrentThreadId());
+  }
+  ~MessageBoxRecorder() {
+    UnhookWindowsHookEx(hook_);
+    current() = nullptr;
+  }
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+  const std::vector<Box>& boxes() const { return boxes_; }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Box& b : boxes_) texts.push_back(b.text);
+    return texts;
+  }
+  void Clear() { boxes_.clear(); }
+
+ private:
+  static MessageBoxRecorder*& current() {
+    static MessageBoxRecorder* recorder = nullptr;
+    return recorder;
+  }
+  static LRESULT CALLBACK OnCbt(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_ACTIVATE && current()) {
+      HWND window = reinterpret_cast<HWND>(w);
+      char cls[32] = {};
+      GetClassNameA(window, cls, sizeof cls);
+      HWND text = GetDlgItem(window, 0xFFFF);
+      if (std::strcmp(cls, "#32770") == 0 && text) {
+        char caption[256] = {}, body[1024] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        GetWindowTextA(text, body, sizeof body);
+        current()->boxes_.push_back({caption, body});
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  HHOOK hook_ = nullptr;
+  std::vector<Box> boxes_;
+};
+
+inline void PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// An in-process host: pin counts that follow the plug-in's requests, a
+// block record, a sample rate, preset bytes, and a real processing lock
+// (opcodes 131/132) shared with a processing thread the test may run.
+struct TestHost {
+  struct Call {
+    int opcode;
+    int a;
+  };
+  std::recursive_mutex processingLock;
+  std::mutex callsMutex;
+  std::vector<Call> calls;
+  int outputs = 2;
+  int blockFrames = 256;
+  int sampleRate = 44100;
+  Bytes presetOut;
+  Bytes presetIn;
+  size_t presetRead = 0;
+
+  std::vector<int> Opcodes() {
+    std::lock_guard<std::mutex> lock(callsMutex);
+    std::vector<int> ops;
+    for (const Call& c : calls) ops.push_back(c.opcode);
+    return ops;
+  }
+  void ClearCalls() {
+    std::lock_guard<std::mutex> lock(callsMutex);
+    calls.clear();
+  }
+  int Answer(int opcode, int a, intptr_t b) {
+    {
+      std::lock_guard<std::mutex> lock(callsMutex);
+      calls.push_back({opcode, a});
+    }
+    switch (opcode) {
+      case 2:
+      case 3:
+        outputs = a;
+        return 0;
+      case 20:
+        if (outputs > 0) --outputs;
+        return 0;
+      case 9:
+        std::memcpy(reinterpret_cast<uint8_t*>(b) + 16, &blockFrames, 4);
+        return 0;
+      case 11:
+        return sampleRate;
+      case 13: {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(b);
+        presetOut.insert(presetOut.end(), bytes, bytes + a);
+        return 0;
+      }
+      case 14: {
+        auto* dst = reinterpret_cast<uint8_t*>(b);
+        for (int i = 0; i < a; ++i)
+          dst[i] = presetRead < presetIn.size() ? presetIn[presetRead++] : 0;
+        return 0;
+      }
+      case 129:
+        return 0;
+      case 130:
+        return outputs;
+      case 131:
+        processingLock.lock();
+        return 0;
+      case 132:
+        processingLock.unlock();
+        return 0;
+      default:
+        return 0;
+    }
+  }
+};
+
+// The one TestHost the plug-in under test talks to.
+inline TestHost*& CurrentHost() {
+  static TestHost* host = nullptr;
+  return host;
+}
+
+inline int __stdcall TestHostCallback(void*, int opcode, int a, intptr_t b) {
+  return CurrentHost() ? CurrentHost()->Answer(opcode, a, b) : 0;
+}
+
+}  // namespace wine_test
