@@ -1,0 +1,12 @@
+# The waveform view: its arithmetic and the playback conversion are portable
+# (tested natively too); the window itself is Win32.
+list(APPEND VEK_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/wave_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/playback.cpp
+)
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_curve.cpp)
+endif()

@@ -1,0 +1,312 @@
+// WaveNav: the window that shows one channel of an open audio file as a
+// waveform, and the playback side that streams the same channel into the
+// host's output pin.
+//
+//   auto* view = new WaveNav(dialog, 0, 0, 600, 200,       // window in the parent
+//                            35, 11, 584, 159,             // plot in the client
+//                            0, 1, 1, 1);                  // view 0, both axes, black
+//   view->AttachSource(&record);       // the view keeps its own copy
+//   view->SetTotalLength(total);
+//   view->ZoomInX(true);               // true: copy the new image to the screen
+//   ...
+//   view->StartStreaming(blockRecord); // UI thread, inside the host's lock
+//   view->FillBuffer(outputs[i]);      // processing thread, once per cycle
+//   view->StopStreaming();
+//
+// The NavManager drives every view with the same operations so that they
+// stay on one time range, amplitude range, cursor and selection; a view
+// never calls another view. Operations that return a flag return true when
+// they changed something; operations that need a source do nothing (false)
+// while none is attached.
+//
+// All drawing happens off screen in the working image; painting only copies
+// it. The blit arguments ask an operation to copy the new image to the
+// screen at once.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "source/source_file.h"
+#include "source/wave_format.h"
+#include "toolkit/handles.h"
+#include "toolkit/window.h"
+#include "wave/playback.h"
+#include "wave/wave_geometry.h"
+
+struct BufferDescriptor;
+
+class WaveNav : public tk::Window {
+ public:
+  // One of the three header buttons (collapse, close, maximize).
+  struct HeaderButton {
+    int id = 0;
+    RECT rect = {0, 0, 0, 0};
+    int state = 0;         // kButton... bits
+    uint8_t visible = 0;
+  };
+  static constexpr int kButtonPressed = 1;     // state bit: held down
+  static constexpr int kButtonExpanded = 2;    // collapse button, '5' (up)
+  static constexpr int kButtonCollapsed = 4;   // collapse button, '6' (down)
+  static constexpr int kButtonMinimize = 8;    // maximize button, '0'
+  static constexpr int kButtonMaximize = 16;   // maximize button, '1'
+
+  // The window rectangle is in the parent's coordinates, the plot rectangle
+  // in the view's client coordinates. The window is created at once as a
+  // visible child with identifier viewNumber + 456123.
+  WaveNav(HWND parent, int windowLeft, int windowTop, int windowRight, int windowBottom,
+          int plotLeft, int plotTop, int plotRight, int plotBottom, int viewNumber,
+          uint8_t timeAxis, uint8_t amplitudeAxis, uint8_t blackBackground);
+  ~WaveNav() override;
+
+  // ---- Source --------------------------------------------------------------
+  // 1 when attached; 0 for a missing or unusable record (no audio stream,
+  // channelCount <= 0, dataStart < 0 (RIFF WAVE: <= 0), dataEnd <= dataStart).
+  int AttachSource(const vek::SourceFile* record);
+  void DetachSource();
+  // The record copy while it is usable (loaded, both streams, channel count
+  // and sample rate non-zero); null otherwise.
+  const vek::SourceFile* GetSource() const;
+  // The view's record copy as it stands (zeroed while nothing is attached).
+  const vek::SourceFile& Record() const { return source; }
+  bool IsLoaded() const { return loaded != 0; }
+  // (dataEnd - dataStart + 1) / frame size - 1; 0 while not loaded.
+  int GetLastFrame() const;
+  void SetTotalLength(int frames);
+
+  // ---- Geometry ------------------------------------------------------------
+  void SetGeometry(const RECT& window, const RECT& plot, bool redraw, bool blit,
+                   bool resetFractionalView);
+  bool SetAxes(bool timeAxis, bool amplitudeAxis, bool redraw, bool blit);
+  int CollapsedHeight(bool lastView) const;
+  void ToggleCollapsed(bool redraw, bool blit);
+  bool IsCollapsed() const { return collapsed != 0; }
+  bool HasTimeAxis() const { return timeAxis != 0; }
+  bool HasAmplitudeAxis() const { return amplitudeAxis != 0; }
+  int GetViewNumber() const { return viewNumber; }
+  // Renumbers the view (after a view above it was removed); the child
+  // identifier follows.
+  void SetViewNumber(int number);
+  const RECT& WindowRect() const { return windowRect; }
+  const RECT& PlotRect() const { return plotRect; }
+  const RECT& FullClientRect() const { return clientRect; }
+  RECT TimeAxisLabelArea() const;
+  RECT AmplitudeAxisArea() const;
+  const HeaderButton& Button(int id) const { return buttons[id]; }
+
+  // The stack of views is a singly linked list in view-number order.
+  WaveNav* Next() const { return next; }
+  void SetNext(WaveNav* view) { next = view; }
+
+  // ---- Time and amplitude ranges -------------------------------------------
+  bool SetView(int start, int end, double amplitudeBottom, double amplitudeTop, bool blit);
+  bool SetViewRange(int start, int end, bool blit);
+  bool SetViewStart(int frame, bool blit);
+  bool SetViewEnd(int frame, bool blit);
+  bool ZoomInX(bool blit);
+  bool ZoomOutX(bool blit);
+  bool ZoomFullX(bool blit);
+  bool ZoomInY(bool blit);
+  bool ZoomOutY(bool blit);
+  // Strict: only top > bottom (the amplitude zoom-full path). Tolerant:
+  // top >= bottom - 1 + 1e-10, clears the amplitude band, and repaints the
+  // current image when it refuses (the band zoom).
+  bool SetAmplitudeRange(double bottom, double top, bool blit,
+                         vek::AmplitudeRule rule = vek::AmplitudeRule::kStrict);
+  // Incremental pan by pixels (positive: the curve moves right, toward
+  // earlier frames) and an amplitude shift; MoveX's result.
+  int Pan(int pixels, double amplitudeShift);
+  bool SetTimeScale(int scale, bool blit);
+  bool SetAmplitudeScale(int scale, bool blit);
+  int GetTimeScale() const { return timeScale; }
+  int GetAmplitudeScale() const { return amplitudeScale; }
+  void SetRealTimeScroll(bool on);
+  bool GetRealTimeScroll() const { return realTimeScroll != 0; }
+  void SetRefreshWhilePlaying(bool on) { refreshWhilePlaying = on ? 1 : 0; }
+  bool SetChannelMaximum(double value);
+  bool SetChannelMinimum(double value);
+  double GetChannelMaximum() const { return channelMaximum; }
+  double GetChannelMinimum() const { return channelMinimum; }
+  // Extremes of the samples the last full redraw showed (0 before any).
+  double GetDrawnMinimum() const { return drawnMinimum; }
+  double GetDrawnMaximum() const { return drawnMaximum; }
+
+  // ---- Cursor and selection ------------------------------------------------
+  bool SetCursorPosition(int frame, bool blit, bool collapse);
+  bool SetSelectionEnd(int frame, bool blit);
+  bool SetSelection(int start, int end, bool blit);
+  // Mode 0: moves the cursor like SetCursorPosition without drawing; true
+  // when playing and the cursor now lies beyond the view end. Mode 1: the
+  // play cursor of the streaming tick; true when the view paged forward.
+  bool SetPosition(int frame, int mode, bool blit, bool collapse);
+
+  // ---- Colours and buttons -------------------------------------------------
+  void SetBackground(COLORREF colour, bool black);
+  bool IsBlackBackground() const { return blackBackground != 0; }
+  void SetButtonColours(COLORREF face, COLORREF lightEdge, COLORREF darkEdge);
+  // 0: the maximize button shows '1' (state 16); 1: '0' (state 8).
+  void SetMaximizeState(int state);
+  // A band on the amplitude axis for the range, without changing the view.
+  void SetYBand(double bottom, double top, bool blit);
+  // With recompute: mark dirty and redraw without blit; then copy the whole
+  // image to the screen unless playing with refresh-while-playing off.
+  void Refresh(bool recompute);
+
+  // ---- Playback (host's processing thread: FillBuffer only) ----------------
+  // blockRecord: the 60-byte record of HostCallback 9 (frames per cycle at
+  // offset 16). Sizes the read buffer for that many frames.
+  void StartStreaming(const unsigned char* blockRecord);
+  void StopStreaming();
+  // Fills one output buffer from the cursor on and moves the cursor.
+  void FillBuffer(BufferDescriptor* buffer);
+  // While set, FillBuffer leaves the cursor alone (a user move is running).
+  void SetHoldPosition(bool hold) { holdPosition.store(hold ? 1 : 0); }
+  bool IsPlaying() const { return playing != 0; }
+  int GetLastDrawnPlayPosition() const { return lastDrawnPlayPosition; }
+
+  // ---- Drawing -------------------------------------------------------------
+  // Redraw core: pans by panPixels (positive: toward later frames), redraws
+  // when dirty or forced, copies the whole image to the screen with blit.
+  // 0 when nothing was done, 1 otherwise (also without a source).
+  int MoveX(int panPixels, bool force, bool blit);
+  // Phase 0: under the curve; 1: over it; 2: cursor and buttons only.
+  void DrawAxes(int phase, double pixelsPerUnit, double pixelsPerFrame);
+  void DrawButtons(bool blit, bool switchClip, bool onlyButton2);
+  // The off-screen images (tests read them back).
+  HDC WorkingImageDC() const { return workImage.dc(); }
+  HBITMAP WorkingImageBitmap() const { return workImage.bitmap(); }
+  HBITMAP SavedImageBitmap() const { return savedImage.bitmap(); }
+  HBITMAP TintImageBitmap() const { return tintImage.bitmap(); }
+  COLORREF BackgroundColour() const { return backgroundColour; }
+  int BufferWidth() const { return bufferWidth; }
+  bool IsDirty() const { return dirty != 0; }
+
+ protected:
+  int OnCreate(CREATESTRUCTA* create) override;
+  void OnDestroy() override;
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(HDC dc) override;
+
+ private:
+  // Set-up of the window's drawing objects (creation) and their release.
+  void CreateImages();
+  void FillFreshImages();
+  void CreateClipRegions();
+  void LayoutButtons();
+  void CreateDrawingObjects();
+  void LoadMenusAndCursors();
+  void ReleaseImages();
+  void ReleaseResources();
+
+  // Range changes: doubles from the integers, buffers rebuilt, redraw.
+  void ApplyViewRange(int start, int end, bool blit);
+  void ResetFractionalView();
+  void Redraw(bool rebuildBuffers, bool blit);
+  void FreeDrawingBuffers();
+  void QuickRepaint(bool blit);
+  // The curve of a full redraw (raw samples or the peak cache).
+  int BuildCurve(double pixelsPerFrame, double pixelsPerUnit);
+  size_t ReadForCurve(bool peakMode, int64_t* firstFrame);
+  void FillPolygon();
+  void CopyToScreen(const RECT& area);
+  void CopyWholeImageToScreen();
+  void PaintEmptyAxes(HDC target);
+  void DrawCursor(double pixelsPerFrame);
+  void SelectWholeClip();
+  void SelectPlotClip();
+  double PixelsPerFrame() const;
+  double PixelsPerUnit() const;
+  void ResizeWindowForCollapse();
+
+  // Construction arguments
+  HWND parentWindow;
+  RECT windowRect;
+  RECT clientRect = {0, 0, 0, 0};
+  RECT plotRect;
+  int viewNumber;
+  uint8_t timeAxis;
+  uint8_t amplitudeAxis;
+  uint8_t blackBackground;
+
+  // View state
+  int loaded = 0;
+  vek::SourceFile source;
+  std::unique_ptr<vek::WaveFormat> formatCopy;
+  int timeScale = 0;
+  int amplitudeScale = 0;
+  double framesPerPeakEntry = 128.0;
+  uint8_t collapsed = 0;
+  uint8_t realTimeScroll = 0;
+  uint8_t playing = 0;
+  int lastDrawnPlayPosition = -1;
+  uint8_t refreshWhilePlaying = 1;
+  double channelMaximum = 0.0;
+  double channelMinimum = 0.0;
+  COLORREF backgroundColour;
+  COLORREF selectionTintColour = RGB(20, 100, 80);
+  COLORREF bandColour = RGB(160, 180, 120);
+  COLORREF buttonFace = RGB(225, 111, 11);
+  COLORREF buttonLightEdge = RGB(248, 178, 177);
+  COLORREF buttonDarkEdge = RGB(141, 29, 29);
+  uint8_t scrolling = 0;
+  int verticalPixelShift = 0;
+  uint8_t dirty = 0;
+  int bufferWidth = 0;
+  int whichMenu = 0;
+  UINT_PTR autoScrollTimer = 0;
+  WaveNav* next = nullptr;
+
+  // Header buttons and the band on the amplitude axis (y corners)
+  HeaderButton buttons[3];
+  int pressedButton = -1;
+  int amplitudeBandUpperY = 0;
+  int amplitudeBandLowerY = 0;
+
+  // Redraw buffers (rebuilt whenever bufferWidth differs from the plot width)
+  std::vector<vek::Point> columnBuffer;
+  std::vector<vek::Point> polygon;
+  int polygonCount = 0;
+  std::vector<uint8_t> drawBuffer;  // bytes of the audio or peak file
+  double drawnMinimum = 0.0;
+  double drawnMaximum = 0.0;
+
+  // Playback
+  vek::PlaybackBlock playback;
+  std::atomic<uint8_t> holdPosition{0};
+
+  // GDI objects
+  tk::MemoryImage workImage;
+  tk::MemoryImage tintImage;
+  tk::MemoryImage savedImage;
+  tk::GdiObject<HPEN> curvePen;
+  tk::GdiObject<HPEN> gridPen;
+  tk::GdiObject<HPEN> axisPen;
+  tk::GdiObject<HPEN> timeAxisPen;
+  tk::GdiObject<HPEN> cursorPen;
+  tk::GdiObject<HPEN> trianglePen;
+  tk::GdiObject<HBRUSH> curveBrush;
+  tk::GdiObject<HBRUSH> triangleBrush;
+  tk::GdiObject<HFONT> labelFont;
+  tk::GdiObject<HFONT> amplitudeLabelFont;
+  tk::GdiObject<HFONT> symbolFont;
+  tk::GdiObject<HRGN> clientClip;
+  tk::GdiObject<HRGN> plotClip;
+  HGDIOBJ originalPen = nullptr;      // put back before the image is released
+  HGDIOBJ originalBrush = nullptr;
+  HGDIOBJ originalFont = nullptr;
+  struct MenuDeleter {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+  };
+  using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+  MenuHandle timeAxisMenu;       // 16008
+  MenuHandle amplitudeAxisMenu;  // 16009
+  MenuHandle workAreaMenu;       // 16007
+  HCURSOR arrowCursor = nullptr;
+  HCURSOR resizeCursor = nullptr;
+  HCURSOR crossCursor = nullptr;
+};
