@@ -1,0 +1,461 @@
+#include "spectrum/fft_nav.h"
+
+#include "resources/messages.h"
+#include "spectrum/freq_range.h"
+#include "spectrum/spectrum_colours.h"
+#include "toolkit/trace.h"
+
+namespace {
+
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+RECT PlotRectFor(int width, int height) { return RECT{35, 20, width - 12, height - 30}; }
+
+void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
+  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+  FillRect(dc, &area, brush.get());
+}
+
+bool IsFftSize(int size) { return size >= 64 && size <= 32768 && (size & (size - 1)) == 0; }
+
+}  // namespace
+
+FFTNav::FFTNav(HWND parentWindow, int left, int top, int right, int bottom, int value)
+    : parent(parentWindow),
+      windowRect{left, top, right, bottom},
+      clientRect{0, 0, right - left, bottom - top},
+      plotRect(PlotRectFor(right - left, bottom - top)),
+      creationValue(value) {
+  CreateChild(parent, creationValue + vek::CHILD_ID_SPECTRUM_BASE,
+              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, windowRect);
+}
+
+FFTNav::~FFTNav() {
+  if (active) Detach();
+  // The window goes before the images it paints from.
+  Destroy();
+}
+
+// Window
+
+int FFTNav::OnCreate(CREATESTRUCTA*) {
+  clientRect = ClientRect();
+  MakeImages();
+  axisPen.Reset(CreatePen(PS_SOLID, 1, RGB(110, 110, 110)));
+  CreateGridPen();
+  bandColour = RGB(160, 180, 120);
+  return 0;
+}
+
+void FFTNav::OnPaint() {
+  tk::PaintDC dc(hwnd_);
+  if (!active) DrawEmptyView();
+  BitBlt(dc.get(), 0, 0, clientRect.right, clientRect.bottom, composed.dc(), 0, 0, SRCCOPY);
+  vek::Trace("FFTNAV Repaint\n");
+}
+
+// Painting copies the whole composed image; erasing first would flicker.
+BOOL FFTNav::OnEraseBkgnd(HDC) { return TRUE; }
+
+void FFTNav::MakeImages() {
+  tk::ClientDC screen(hwnd_);
+  curveLayer.Create(screen.get(), clientRect.right, clientRect.bottom);
+  composed.Create(screen.get(), clientRect.right, clientRect.bottom);
+  FillSolid(curveLayer.dc(), clientRect, background);
+  FillSolid(composed.dc(), clientRect, background);
+}
+
+void FFTNav::CreateGridPen() {
+  gridPen.Reset(CreatePen(PS_SOLID, 1, blackBackground ? RGB(60, 60, 60) : RGB(220, 220, 220)));
+}
+
+// The axes, grid and labels of the empty view come with the axes drawing;
+// until then it is the plain background.
+void FFTNav::DrawEmptyView() { FillSolid(composed.dc(), clientRect, background); }
+
+void FFTNav::CopyToScreen() {
+  tk::ClientDC screen(hwnd_);
+  BitBlt(screen.get(), 0, 0, clientRect.right, clientRect.bottom, composed.dc(), 0, 0, SRCCOPY);
+  ValidateRect(hwnd_, nullptr);
+}
+
+// The axes passes over the current curves belong to the axes drawing; the
+// refresh copies what the composed image holds.
+void FFTNav::RefreshAxesOnly() { CopyToScreen(); }
+
+int FFTNav::Redraw(int pan, bool force, bool show) {
+  if (!active || records.empty() || records[0].fftSize <= 4) return 0;
+  if (pan == 0 && !dirty && !force) return 0;
+  dirty = 0;
+  FillSolid(curveLayer.dc(), clientRect, background);
+  // The channel pass (read at the cursor, transform, curve, markers) and
+  // the axes passes are the drawing of the spectrum; nothing moves yet.
+  const int moved = 0;
+  if (show && (!playing || livePaint)) CopyToScreen();
+  return moved;
+}
+
+void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show,
+                       bool reset) {
+  windowRect = RECT{left, top, right, bottom};
+  clientRect = RECT{0, 0, right - left, bottom - top};
+  MakeImages();
+  plotRect = PlotRectFor(clientRect.right, clientRect.bottom);
+  SetWindowPos(hwnd_, nullptr, left, top, clientRect.right, clientRect.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HasChannels() && !legend.empty()) LayoutLegend();
+  if (reset) buffersPlotWidth = 0;
+  if (redraw) {
+    dirty = 1;
+    Redraw(0, false, show);
+  }
+  vek::Trace("FFTNav UpdateDim [Now=%d]\n", show ? 1 : 0);
+}
+
+// Data
+
+void FFTNav::Attach(const vek::SourceFile* attached, int count, int type, double fraction) {
+  if (active) Detach();
+  if (!attached || count <= 0) return;
+  ReleaseBuffers();
+  records.assign(attached, attached + count);
+  overlap = fraction;
+  windowType = type;
+  lastReadOffset = 0;
+  buffersPlotWidth = 0;
+  active = 1;
+  dirty = 1;
+  BuildLegend();
+  Redraw(0, false, true);
+  RefreshLogRatio();
+}
+
+void FFTNav::Detach() {
+  showScanResult = 0;
+  scanResult.clear();
+  spectra.clear();
+  legend.clear();
+  records.clear();
+  ReleaseBuffers();
+  active = 0;
+  dataMinimumDb = 0.0;
+  dataMaximumDb = 0.0;
+  lastReadOffset = 0;
+  dirty = 0;
+}
+
+void FFTNav::ReleaseBuffers() {
+  readBuffer.clear();
+  readBuffer.shrink_to_fit();
+  buffersPlotWidth = 0;
+}
+
+// Legend
+
+void FFTNav::BuildLegend() {
+  legend.clear();
+  legend.resize(records.size());
+  for (size_t i = 0; i < legend.size(); ++i) legend[i].index = static_cast<int>(i);
+  ColourLegend();
+  LayoutLegend();
+}
+
+void FFTNav::ColourLegend() {
+  const int n = static_cast<int>(legend.size());
+  for (LegendEntry& entry : legend) {
+    const bool black = blackBackground != 0;
+    entry.curve = vek::ChannelColourFor(entry.index, n, vek::kChannelCurve, black);
+    entry.light = vek::ChannelColourFor(entry.index, n, vek::kChannelLight, black);
+    entry.dark = vek::ChannelColourFor(entry.index, n, vek::kChannelDark, black);
+    entry.pen.Reset(CreatePen(PS_SOLID, 1, entry.curve));
+  }
+}
+
+void FFTNav::LayoutLegend() {
+  const int n = static_cast<int>(legend.size());
+  for (LegendEntry& entry : legend) {
+    const vek::LegendBox box = vek::LegendBoxFor(entry.index, n, clientRect.right);
+    entry.box = RECT{box.left, box.top, box.right, box.bottom};
+  }
+  const vek::LegendBox all = vek::LegendRectFor(n, clientRect.right);
+  legendRect = RECT{all.left, all.top, all.right, all.bottom};
+}
+
+COLORREF FFTNav::ChannelColour(int channel, int kind, bool black) const {
+  if (!active || legend.empty()) return 0;
+  return vek::ChannelColourFor(channel, static_cast<int>(legend.size()), kind, black);
+}
+
+RECT FFTNav::GetLegendBox(int channel) const {
+  if (channel < 0 || channel >= static_cast<int>(legend.size())) return RECT{0, 0, 0, 0};
+  return legend[channel].box;
+}
+
+// Setters
+
+int FFTNav::SampleRate() const { return records.empty() ? 0 : records[0].sampleRate; }
+
+void FFTNav::RefreshLogRatio() {
+  if (!logScale || records.empty()) return;
+  if (records[0].frequencyBottom != 0.0)
+    logRatio = records[0].frequencyTop / records[0].frequencyBottom;
+}
+
+void FFTNav::AfterChange() {
+  dirty = 1;
+  Redraw(0, false, true);
+  RefreshLogRatio();
+}
+
+int FFTNav::SetWindowType(int type) {
+  if (!HasChannels() || type == windowType) return 0;
+  windowType = type;
+  showScanResult = 0;
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::SetFftSize(int size) {
+  // Sizes come from the dialog's list or a stored preset; the buffers are
+  // sized from them, so anything else is refused.
+  if (!HasChannels() || !IsFftSize(size) || size == records[0].fftSize) return 0;
+  for (vek::SourceFile& record : records) record.fftSize = size;
+  showScanResult = 0;
+  buffersPlotWidth = 0;
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::SetOverlap(double fraction) {
+  if (!HasChannels() || fraction == overlap) return 0;
+  overlap = fraction;
+  showScanResult = 0;
+  buffersPlotWidth = 0;
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::SetLogScale(int on) {
+  const int flag = on ? 1 : 0;
+  if (!HasChannels() || flag == logScale) return 0;
+  logScale = flag;
+  AfterChange();
+  return 1;
+}
+
+void FFTNav::ApplyFrequencyRange(double low, double high) {
+  for (vek::SourceFile& record : records) {
+    record.frequencyBottom = low;
+    record.frequencyTop = high;
+  }
+  buffersPlotWidth = 0;
+}
+
+int FFTNav::SetFreqRange(double low, double high) {
+  if (!HasChannels()) return 0;
+  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  if (!vek::IsUsableGrid(grid)) return 0;
+  const bool log = logScale != 0;
+  const double a = vek::SnapToBin(low, grid, log);
+  const double b = vek::SnapToBin(high, grid, log);
+  if (a == records[0].frequencyBottom && b == records[0].frequencyTop) return 0;
+  if (vek::MoreThan16BinsApart(a, b, grid)) {
+    ApplyFrequencyRange(a, b);
+    AfterChange();
+  } else {
+    RefreshAxesOnly();
+  }
+  return 0;
+}
+
+int FFTNav::SetFreqMax(double frequency, bool show) {
+  if (!HasChannels() || !(frequency >= 0.0)) return 0;
+  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  if (!vek::IsUsableGrid(grid)) return 0;
+  const double top = vek::NearestBinFrequency(frequency, grid);
+  if (top == records[0].frequencyTop) return 0;
+  if (!vek::MoreThan16BinsApart(records[0].frequencyBottom, top, grid)) return 0;
+  if (top > vek::NyquistFrequency(grid)) return 0;
+  for (vek::SourceFile& record : records) record.frequencyTop = top;
+  buffersPlotWidth = 0;
+  dirty = 1;
+  Redraw(0, false, show);
+  RefreshLogRatio();
+  return 1;
+}
+
+int FFTNav::SetFreqMin(double frequency, bool show) {
+  if (!HasChannels() || !(frequency >= 0.0)) return 0;
+  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  if (!vek::IsUsableGrid(grid)) return 0;
+  const double bottom = vek::NearestBinFrequency(frequency, grid);
+  if (bottom == records[0].frequencyBottom) return 0;
+  if (!vek::MoreThan16BinsApart(bottom, records[0].frequencyTop, grid)) return 0;
+  // log10 of the lowest frequency must exist: at least the first bin.
+  if (logScale && bottom < vek::BinFrequency(1.0, grid)) return 0;
+  for (vek::SourceFile& record : records) record.frequencyBottom = bottom;
+  buffersPlotWidth = 0;
+  dirty = 1;
+  Redraw(0, false, show);
+  RefreshLogRatio();
+  return 1;
+}
+
+int FFTNav::ZoomInX() {
+  if (!HasChannels()) return 0;
+  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  if (!vek::IsUsableGrid(grid)) return 0;
+  const vek::FreqSpan span = vek::ZoomedFreqRange(
+      {records[0].frequencyBottom, records[0].frequencyTop}, vek::kZoomInFactor, grid, logScale != 0);
+  if (span.low == records[0].frequencyBottom && span.high == records[0].frequencyTop) return 0;
+  if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
+  ApplyFrequencyRange(span.low, span.high);
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::ZoomOutX() {
+  if (!HasChannels()) return 0;
+  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  if (!vek::IsUsableGrid(grid)) return 0;
+  const vek::FreqSpan span = vek::ZoomedFreqRange(
+      {records[0].frequencyBottom, records[0].frequencyTop}, vek::kZoomOutFactor, grid,
+      logScale != 0);
+  if (span.low == records[0].frequencyBottom && span.high == records[0].frequencyTop) return 0;
+  if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
+  ApplyFrequencyRange(span.low, span.high);
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::ZoomFullX() {
+  if (!HasChannels()) return 0;
+  bool full = true;
+  for (const vek::SourceFile& record : records)
+    full = full && record.frequencyTop == record.sampleRate * 0.5 && record.frequencyBottom == 0.0;
+  if (full) return 0;
+  for (vek::SourceFile& record : records) {
+    record.frequencyTop = record.sampleRate * 0.5;
+    record.frequencyBottom = 0.0;
+  }
+  buffersPlotWidth = 0;
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::SetDbRange(double low, double high) {
+  if (!HasChannels()) return 0;
+  if (low == records[0].levelBottom && high == records[0].levelTop) return 0;
+  if (vek::DbSpanWideEnough(low, high)) {
+    for (vek::SourceFile& record : records) {
+      record.levelBottom = low;
+      record.levelTop = high;
+    }
+    buffersPlotWidth = 0;
+    AfterChange();
+  } else {
+    RefreshAxesOnly();
+  }
+  return 0;
+}
+
+int FFTNav::ZoomInY() {
+  if (!HasChannels()) return 0;
+  vek::DbSpan span{records[0].levelBottom, records[0].levelTop};
+  if (!vek::ZoomDbIn(span)) return 0;
+  for (vek::SourceFile& record : records) {
+    record.levelBottom = span.bottom;
+    record.levelTop = span.top;
+  }
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::ZoomOutY() {
+  if (!HasChannels()) return 0;
+  const vek::DbSpan span = vek::ZoomDbOut({records[0].levelBottom, records[0].levelTop});
+  if (span.bottom == records[0].levelBottom && span.top == records[0].levelTop) return 0;
+  for (vek::SourceFile& record : records) {
+    record.levelBottom = span.bottom;
+    record.levelTop = span.top;
+  }
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::ZoomFullY() {
+  if (!HasChannels() || dataMinimumDb == dataMaximumDb) return 0;
+  if (dataMinimumDb == records[0].levelBottom && dataMaximumDb == records[0].levelTop) return 0;
+  for (vek::SourceFile& record : records) {
+    record.levelBottom = dataMinimumDb;
+    record.levelTop = dataMaximumDb;
+  }
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::SetPosition(int frame, bool drop) {
+  if (!HasChannels()) return 0;
+  // During playback the spectrum follows the play position only with
+  // "Real-Time FFT" on.
+  if (playing && !realTime) return 0;
+  if (frame == records[0].cursor) return 0;
+  for (vek::SourceFile& record : records) record.cursor = frame;
+  if (playing || drop) showScanResult = 0;
+  AfterChange();
+  return 1;
+}
+
+int FFTNav::ShowScanResult(bool on, bool show) {
+  const BYTE flag = on ? 1 : 0;
+  if (!HasChannels() || flag == showScanResult) return 0;
+  showScanResult = flag;
+  if (!on) {
+    lastScanStart = -1;
+    lastScanEnd = -1;
+  }
+  dirty = 1;
+  Redraw(0, false, show);
+  RefreshLogRatio();
+  return 1;
+}
+
+void FFTNav::SetPlaying(int on) { playing = on ? 1 : 0; }
+void FFTNav::SetLivePaint(int on) { livePaint = on ? 1 : 0; }
+void FFTNav::SetRealTime(int on) { realTime = on ? 1 : 0; }
+
+void FFTNav::SetBackground(bool black) {
+  blackBackground = black ? 1 : 0;
+  background = black ? kBlack : kWhite;
+  CreateGridPen();
+  ColourLegend();
+  dirty = 1;
+  Redraw(0, false, true);
+}
+
+int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
+  if (!active || startFrame == endFrame) return 0;
+  if (!force && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
+  // The scan runs under its progress dialog (DlgScan), which the plug-in
+  // does not have yet: no scan runs and the view keeps its state.
+  return 0;
+}
+
+// Queries
+
+const vek::SourceFile* FFTNav::GetRecord(int channel) const {
+  if (channel < 0 || channel >= static_cast<int>(records.size())) return nullptr;
+  return &records[channel];
+}
+
+double FFTNav::GetFrequencyMin() const { return records.empty() ? 0.0 : records[0].frequencyBottom; }
+double FFTNav::GetFrequencyMax() const { return records.empty() ? 22050.0 : records[0].frequencyTop; }
+double FFTNav::GetLevelMin() const { return records.empty() ? 0.0 : records[0].levelBottom; }
+double FFTNav::GetLevelMax() const { return records.empty() ? 0.0 : records[0].levelTop; }
+int FFTNav::GetFftSize() const { return records.empty() ? 0 : records[0].fftSize; }
+
+void FFTNav::GetLastScannedRange(int* start, int* end) const {
+  if (start) *start = lastScanStart;
+  if (end) *end = lastScanEnd;
+}

@@ -1,0 +1,185 @@
+// The spectrum view: a child window of the main dialog that shows one
+// magnitude spectrum per channel in dB over a linear or logarithmic
+// frequency axis, either the last scan result or the real-time spectrum at
+// the cursor.
+//
+//   FFTNav* spectrum = new FFTNav(dialog, area.left, area.top, area.right,
+//                                 area.bottom, vek::SPECTRUM_CREATION_VALUE);
+//   spectrum->Attach(records.data(), count, windowType, overlap);
+//   spectrum->SetFreqMax(8000.0, true);              // 1 when applied
+//   COLORREF face = spectrum->ChannelColour(view, 0, true);
+//   spectrum->Detach();
+//
+// Every setter writes its value into all channel records, so the ranges are
+// common to all channels. Setters return 1 when they applied a change and 0
+// when they refused it or nothing changed (SetFreqRange and SetDbRange
+// always return 0).
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "source/source_file.h"
+#include "toolkit/handles.h"
+#include "toolkit/window.h"
+
+class FFTNav : public tk::Window {
+ public:
+  // Creates the visible child window at once, with control id
+  // creationValue + 156123 (vek::CHILD_ID_SPECTRUM_BASE).
+  FFTNav(HWND parent, int left, int top, int right, int bottom, int creationValue);
+  ~FFTNav() override;
+
+  // Data
+  // Copies count records (byte copies share the records' streams and
+  // format blocks) and builds the legend; a null pointer or a count <= 0
+  // leaves the view detached.
+  void Attach(const vek::SourceFile* records, int count, int windowType, double overlap);
+  void Detach();
+
+  // Spectrum settings from the main dialog.
+  int SetWindowType(int type);
+  int SetFftSize(int size);       // a power of two 64..32768, else refused
+  int SetOverlap(double overlap);
+  int SetLogScale(int on);
+
+  // Frequency range. SetFreqMin/Max round to the nearer bin (the lower on
+  // a tie) and keep more than 16 bins between the ends.
+  int SetFreqRange(double low, double high);
+  int SetFreqMax(double frequency, bool show);
+  int SetFreqMin(double frequency, bool show);
+  int ZoomInX();
+  int ZoomOutX();
+  int ZoomFullX();
+
+  // dB range.
+  int SetDbRange(double low, double high);
+  int ZoomInY();
+  int ZoomOutY();
+  int ZoomFullY();
+
+  // Cursor and playback.
+  int SetPosition(int frame, bool drop);
+  int ShowScanResult(bool on, bool show);
+  void SetPlaying(int on);
+  void SetLivePaint(int on);
+  void SetRealTime(int on);  // the "Real-Time FFT" menu toggle
+  void SetBackground(bool black);
+
+  // Scan of frames [startFrame, endFrame) of every channel; 1 when a scan
+  // ran, 0 when refused.
+  int StartScan(int startFrame, int endFrame, bool force);
+
+  // New place in the parent (the window keeps its z-order).
+  void UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show, bool reset);
+
+  // Queries
+  // Colour of channel i for the waveform views: kind 0 curve, 1 light,
+  // 2 dark, on a black or white background; 0 while the view is inactive,
+  // has no legend or i is not a channel.
+  COLORREF ChannelColour(int channel, int kind, bool black) const;
+  int GetLogScale() const { return logScale; }
+  bool IsActive() const { return active != 0; }
+  int GetChannelCount() const { return static_cast<int>(records.size()); }
+  const vek::SourceFile* GetRecord(int channel) const;
+  // frequencyBottom / frequencyTop of the first record; 0 and 22050.0
+  // while the view holds no record.
+  double GetFrequencyMin() const;
+  double GetFrequencyMax() const;
+  double GetLevelMin() const;
+  double GetLevelMax() const;
+  int GetFftSize() const;  // of the first record; 0 without one
+  int GetWindowType() const { return windowType; }
+  double GetOverlap() const { return overlap; }
+  double GetLogRatio() const { return logRatio; }
+  bool IsPlaying() const { return playing != 0; }
+  bool IsLivePaint() const { return livePaint != 0; }
+  bool IsRealTime() const { return realTime != 0; }
+  bool IsShowingScanResult() const { return showScanResult != 0; }
+  bool IsBlackBackground() const { return blackBackground != 0; }
+  COLORREF GetBackgroundColour() const { return background; }
+  const RECT& GetPlotRect() const { return plotRect; }
+  const RECT& GetLegendRect() const { return legendRect; }
+  // The legend box of a channel; an empty rectangle for another index.
+  RECT GetLegendBox(int channel) const;
+  void GetLastScannedRange(int* start, int* end) const;
+
+ protected:
+  int OnCreate(CREATESTRUCTA* create) override;
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(HDC dc) override;
+
+ private:
+  struct LegendEntry {
+    int index = 0;
+    COLORREF curve = 0;
+    COLORREF light = 0;
+    COLORREF dark = 0;
+    tk::GdiObject<HPEN> pen;
+    int hidden = 0;
+    RECT box = {0, 0, 0, 0};
+  };
+
+  bool HasChannels() const { return active != 0 && !records.empty(); }
+  int SampleRate() const;
+  void ApplyFrequencyRange(double low, double high);
+  void AfterChange();
+  void RefreshLogRatio();
+  void BuildLegend();
+  void LayoutLegend();
+  void ColourLegend();
+  void MakeImages();
+  void CreateGridPen();
+  void DrawEmptyView();
+  void RefreshAxesOnly();
+  void CopyToScreen();
+  int Redraw(int pan, bool force, bool show);
+  void ReleaseBuffers();
+
+  // Geometry
+  HWND parent = nullptr;
+  RECT windowRect = {0, 0, 0, 0};
+  RECT clientRect = {0, 0, 0, 0};
+  RECT plotRect = {0, 0, 0, 0};
+  int creationValue = 0;
+
+  // Drawing
+  tk::MemoryImage curveLayer;
+  tk::MemoryImage composed;
+  COLORREF background = 0x000000;
+  BYTE blackBackground = 1;
+  tk::GdiObject<HPEN> axisPen;
+  tk::GdiObject<HPEN> gridPen;
+  COLORREF bandColour = 0;
+
+  // Data
+  BYTE active = 0;
+  std::vector<vek::SourceFile> records;
+  int windowType = 0;
+  double overlap = 0.5;
+  int logScale = 0;
+  double logRatio = 0.0;
+  BYTE dirty = 0;
+  std::vector<std::vector<double>> spectra;
+  std::vector<std::vector<double>> scanResult;
+  BYTE showScanResult = 0;
+  int lastScanStart = -1;
+  int lastScanEnd = -1;
+  double dataMinimumDb = 0.0;
+  double dataMaximumDb = 0.0;
+
+  // Real-time
+  BYTE playing = 0;
+  BYTE realTime = 0;
+  BYTE livePaint = 0;
+  int lastReadOffset = 0;
+
+  // Buffers (sized by the drawing pass)
+  std::vector<unsigned char> readBuffer;
+  int buffersPlotWidth = 0;
+
+  // Legend
+  std::vector<LegendEntry> legend;
+  RECT legendRect = {0, 0, 0, 0};
+};

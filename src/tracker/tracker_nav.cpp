@@ -1,0 +1,334 @@
+#include "tracker/tracker_nav.h"
+
+#include <memory>
+
+#include "resources/messages.h"
+#include "tracker/tracker_layout.h"
+
+namespace {
+
+vek::BarRect ToBar(const RECT& r) { return vek::BarRect{r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const vek::BarRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
+  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+  FillRect(dc, &area, brush.get());
+}
+
+// The bar keeps no file open: its copy drops the record's streams.
+vek::SourceFile ViewStateCopy(const vek::SourceFile& record) {
+  vek::SourceFile copy = record;
+  copy.audioStream.reset();
+  copy.peakStream.reset();
+  copy.format = nullptr;
+  return copy;
+}
+
+}  // namespace
+
+TrackerNav::TrackerNav(HWND parentWindow, const RECT& windowRect, const RECT& allowed)
+    : parent(parentWindow), initialRect(windowRect), bounds(allowed) {
+  CreateChild(parent, vek::CHILD_ID_OVERVIEW,
+              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, initialRect);
+  RaiseToTop();
+}
+
+TrackerNav::~TrackerNav() {
+  if (hasData) Reset();
+  Destroy();
+}
+
+// Window
+
+int TrackerNav::OnCreate(CREATESTRUCTA*) {
+  CreateTools();
+  clientRect = ClientRect();
+  ComputeChrome(clientRect);
+  fullRect = clientRect;
+  MakeSurfaces();
+  return 0;
+}
+
+void TrackerNav::CreateTools() {
+  backgroundBrush.Reset(CreateSolidBrush(vek::kTrackerBackground));
+  captionBrush.Reset(CreateSolidBrush(vek::kTrackerCaption));
+  tk::ClientDC screen(hwnd_);
+  LOGFONTA font = {};
+  font.lfHeight = -MulDiv(10, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = ANSI_CHARSET;
+  lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);
+  captionFont.Reset(CreateFontIndirectA(&font));
+}
+
+void TrackerNav::ComputeChrome(const RECT& client) {
+  const vek::BarChrome chrome = vek::BarChromeFor(ToBar(client));
+  captionRect = ToRect(chrome.caption);
+  buttonRect = ToRect(chrome.button);
+  collapsedRect = ToRect(chrome.collapsed);
+}
+
+bool TrackerNav::MakeSurfaces() {
+  tk::ClientDC screen(hwnd_);
+  const bool made = envelopeLayer.Create(screen.get(), fullRect.right, fullRect.bottom) &&
+                    composite.Create(screen.get(), fullRect.right, fullRect.bottom);
+  if (!made) return false;
+  FillRect(envelopeLayer.dc(), &fullRect, backgroundBrush.get());
+  FillRect(composite.dc(), &fullRect, backgroundBrush.get());
+  SetBkMode(composite.dc(), TRANSPARENT);
+  SetTextColor(composite.dc(), vek::kTrackerCaptionText);
+  return true;
+}
+
+void TrackerNav::OnPaint() {
+  tk::PaintDC dc(hwnd_);
+  if (!hasData) Compose(false);
+  const RECT& shown = collapsed ? collapsedRect : fullRect;
+  BitBlt(dc.get(), 0, 0, Width(shown), Height(shown), composite.dc(), 0, 0, SRCCOPY);
+}
+
+// Painting copies the whole composite; erasing first would flicker.
+BOOL TrackerNav::OnEraseBkgnd(HDC) { return TRUE; }
+
+LRESULT TrackerNav::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_WINDOWPOSCHANGED) {
+    const UINT flags = reinterpret_cast<const WINDOWPOS*>(l)->flags;
+    const LRESULT result = Window::HandleMessage(msg, w, l);
+    // The layout moves the waveform views to the top of the z-order; the
+    // bar floats over them again whenever it moves or changes size.
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) RaiseToTop();
+    return result;
+  }
+  return Window::HandleMessage(msg, w, l);
+}
+
+void TrackerNav::RaiseToTop() {
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TrackerNav::MoveAndSize(int left, int top, int width, int height) {
+  SetWindowPos(hwnd_, HWND_TOP, left, top, width, height, SWP_NOACTIVATE);
+}
+
+void TrackerNav::Resize(int width, int height) {
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+SIZE TrackerNav::CurrentSize() const {
+  const RECT& shown = collapsed ? collapsedRect : fullRect;
+  return SIZE{Width(shown), Height(shown)};
+}
+
+void TrackerNav::Repaint() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+// Drawing
+
+void TrackerNav::Compose(bool withData) {
+  FillRect(composite.dc(), &fullRect, backgroundBrush.get());
+  // With data the strips come between background and chrome: selection
+  // band, the blended envelope layer, cursor line, separators and the view
+  // rectangle. They are the bar's drawing and not made here yet.
+  (void)withData;
+  DrawChrome();
+}
+
+// The caption strip with its title; the 3-D frames and the fold button
+// belong to the bar's drawing.
+void TrackerNav::DrawChrome() {
+  FillRect(composite.dc(), &captionRect, captionBrush.get());
+  tk::SelectScope font(composite.dc(), captionFont.get());
+  TextOutA(composite.dc(), captionRect.left + 2, captionRect.top + 1, "Navigator", 9);
+}
+
+// The thumbnail of one channel over the whole length. The black ground is
+// laid here; the envelope curve read from the audio or peak file is the
+// bar's drawing and not made here yet.
+void TrackerNav::DrawEnvelope(HDC dc, const vek::SourceFile&, const RECT& area, int) {
+  FillSolid(dc, area, RGB(0, 0, 0));
+}
+
+void TrackerNav::StretchThumbnails(const HDC* thumbnails, const RECT* sourceRects, int count) {
+  FillRect(envelopeLayer.dc(), &fullRect, backgroundBrush.get());
+  for (int i = 0; i < count; ++i) {
+    const RECT& from = sourceRects[i];
+    const int top = static_cast<int>(vek::kTrackerCaptionHeight + i * stripHeight);
+    StretchBlt(envelopeLayer.dc(), vek::kTrackerEnvelopeLeft, top, vek::kTrackerEnvelopeWidth,
+               static_cast<int>(stripHeight), thumbnails[i], from.left, from.top, Width(from),
+               Height(from), SRCCOPY);
+  }
+}
+
+// Data
+
+int TrackerNav::Build(const COLORREF* colours, const vek::SourceFile* records, int count,
+                      double bottom, double top, int framesPerPeak) {
+  if (!records || count <= 0) return 0;
+  if (hasData) Reset();
+  const vek::SourceFile first = ViewStateCopy(records[0]);
+
+  tk::ClientDC screen(hwnd_);
+  const RECT whole = {0, 0, vek::kTrackerThumbnailWidth, vek::kTrackerThumbnailHeight};
+  std::unique_ptr<tk::MemoryImage[]> surfaces(new tk::MemoryImage[count]);
+  std::vector<HDC> dcs(count);
+  std::vector<RECT> sourceRects(count, whole);
+  for (int i = 0; i < count; ++i) {
+    surfaces[i].Create(screen.get(), whole.right, whole.bottom);
+    dcs[i] = surfaces[i].dc();
+    // The thumbnails always cover the whole length.
+    vek::SourceFile record = records[i];
+    record.amplitudeTop = top;
+    record.amplitudeBottom = bottom;
+    record.viewEnd = record.totalLength;
+    record.viewStart = 0;
+    DrawEnvelope(dcs[i], record, whole, framesPerPeak);
+  }
+  SetData(dcs.data(), sourceRects.data(), colours, count, &first, bottom, top);
+  return 1;
+}
+
+int TrackerNav::SetData(const HDC* thumbnails, const RECT* sourceRects, const COLORREF* colours,
+                        int count, const vek::SourceFile* record, double bottom, double top) {
+  if (hasData) Reset();
+  if (!thumbnails || !sourceRects || !colours || !record || count <= 0 ||
+      record->channelCount <= 0)
+    return 0;
+
+  // One strip per thumbnail given: the first record's own channel count
+  // differs from it once files are added or channels closed.
+  source = ViewStateCopy(*record);
+  source.channelCount = count;
+  if (bottom < top) {
+    overviewTop = top;
+    overviewBottom = bottom;
+  } else {
+    overviewTop = source.amplitudeTop;
+    overviewBottom = source.amplitudeBottom;
+  }
+  const vek::StripLayout strips = vek::StripLayoutFor(count);
+  stripHeight = strips.stripHeight;
+  stripTotal = strips.stripTotal;
+
+  channelPens.clear();
+  for (int i = 0; i < count; ++i) channelPens.emplace_back(CreatePen(PS_SOLID, 1, colours[i]));
+
+  clientRect = ClientRect();
+  ComputeChrome(clientRect);
+  fullRect = ToRect(vek::FullRectFor(ToBar(clientRect), stripTotal));
+  MakeSurfaces();
+  StretchThumbnails(thumbnails, sourceRects, count);
+  Compose(true);
+
+  SizeForData();
+  hasData = 1;
+  Repaint();
+  return 1;
+}
+
+void TrackerNav::SizeForData() {
+  const SIZE full = {Width(fullRect), Height(fullRect)};
+  if (collapsed) {
+    Resize(Width(collapsedRect), Height(collapsedRect));
+    return;
+  }
+  const RECT bar = WindowRectInParent();
+  const vek::BarPlacement place = vek::PlaceUnfolded(
+      ToBar(bar), bar.bottom - Height(collapsedRect) + full.cy, full.cy, ToBar(bounds));
+  if (place.move) MoveAndSize(place.left, place.top, full.cx, full.cy);
+  else Resize(full.cx, full.cy);
+}
+
+void TrackerNav::Reset() {
+  FillRect(envelopeLayer.dc(), &fullRect, backgroundBrush.get());
+  FillRect(composite.dc(), &fullRect, backgroundBrush.get());
+  channelPens.clear();
+  source = vek::SourceFile{};
+  hasData = 0;
+}
+
+bool TrackerNav::SetBounds(const RECT& allowed) {
+  if (SameRect(allowed, bounds)) return false;
+  bounds = allowed;
+  const SIZE size = CurrentSize();
+  const vek::BarPlacement place =
+      vek::PlaceInsideBounds(ToBar(WindowRectInParent()), size.cx, size.cy, ToBar(bounds));
+  if (place.move) MoveAndSize(place.left, place.top, size.cx, size.cy);
+  else Resize(size.cx, size.cy);
+  return true;
+}
+
+void TrackerNav::ToggleFold() {
+  if (!collapsed) {
+    collapsed = 1;
+    Resize(Width(collapsedRect), Height(collapsedRect));
+  } else {
+    collapsed = 0;
+    const RECT bar = WindowRectInParent();
+    const int fullHeight = Height(fullRect);
+    const vek::BarPlacement place =
+        vek::PlaceUnfolded(ToBar(bar), bar.top + fullHeight, fullHeight, ToBar(bounds));
+    if (place.move) MoveAndSize(place.left, place.top, Width(fullRect), fullHeight);
+    else Resize(Width(fullRect), fullHeight);
+  }
+  Compose(hasData != 0);
+  // A smaller window is not invalidated by the resize itself.
+  Invalidate();
+}
+
+// Setters
+
+int TrackerNav::SetCursorPosition(int frame, int collapse) {
+  if (!hasData || frame == source.cursor) return 0;
+  source.cursor = frame;
+  if (collapse & 0xFF) source.selectionEnd = frame;
+  Compose(true);
+  Repaint();
+  return 1;
+}
+
+int TrackerNav::SetSelectionEnd(int frame, bool repaint) {
+  if (!hasData || frame == source.selectionEnd) return 0;
+  source.selectionEnd = frame;
+  Compose(true);
+  if (repaint) Repaint();
+  return 1;
+}
+
+int TrackerNav::SetViewStart(int frame, bool repaint) {
+  if (!hasData || frame == source.viewStart || frame >= source.viewEnd || frame < 0) return 0;
+  source.viewStart = frame;
+  Compose(true);
+  if (repaint) Repaint();
+  return 1;
+}
+
+int TrackerNav::SetViewEnd(int frame, bool repaint) {
+  if (!hasData || frame == source.viewEnd || frame > source.totalLength ||
+      frame <= source.viewStart)
+    return 0;
+  source.viewEnd = frame;
+  Compose(true);
+  if (repaint) Repaint();
+  return 1;
+}
+
+int TrackerNav::SetView(int start, int end, double bottom, double top, bool repaint) {
+  if (!hasData) return 0;
+  if (start == source.viewStart && end == source.viewEnd && bottom == source.amplitudeBottom &&
+      top == source.amplitudeTop)
+    return 0;
+  if (start >= end || end > source.totalLength || start < 0) return 0;
+  source.viewStart = start;
+  source.viewEnd = end;
+  source.amplitudeBottom = bottom;
+  source.amplitudeTop = top;
+  Compose(true);
+  if (repaint) Repaint();
+  return 1;
+}
