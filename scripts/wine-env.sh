@@ -6,7 +6,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Start the server, services and desktop without a pipe, and keep the
 # desktop alive: a ctest pipe inherited by Wine's helpers would never close.
 wine_up() {
-  wineserver -p
+  # An already running server makes -p fail; that server serves as well.
+  wineserver -p 2>/dev/null || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   wine notepad.exe </dev/null >/dev/null 2>&1 &
   sleep 1

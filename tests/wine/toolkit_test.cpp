@@ -11,6 +11,7 @@
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 #include "toolkit/window.h"
+#include "wine_support.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST(Dialog, DataExchangeWithControls) {
 
 VOID CALLBACK PostOkToModal(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  HWND dialog = FindWindowA("#32770", nullptr);
+  HWND dialog = wine_test::FindThreadDialog("Loading File ...");
   if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 

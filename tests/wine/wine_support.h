@@ -170,6 +170,31 @@ class MessageBoxRecorder {
   std::vector<Box> boxes_;
 };
 
+// A dialog of this thread by caption (any caption when null). Wine shares
+// one desktop among processes, so FindWindow may return another test's
+// dialog when tests run side by side.
+struct DialogSearch {
+  const char* caption;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<DialogSearch*>(context);
+  char name[16] = "", text[256] = "";
+  GetClassNameA(window, name, sizeof name);
+  GetWindowTextA(window, text, sizeof text);
+  if (lstrcmpA(name, "#32770") != 0) return TRUE;
+  if (search->caption && lstrcmpA(text, search->caption) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+inline HWND FindThreadDialog(const char* caption) {
+  DialogSearch search{caption, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), &MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 inline void PumpMessages() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

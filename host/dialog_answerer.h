@@ -1,0 +1,38 @@
+// Keeps an unattended run from waiting for a person: while installed, every
+// message box the thread shows is reported and answered with OK; other
+// modal dialogs (the plug-in's progress dialogs end themselves) are only
+// reported.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+
+#include "line_log.h"
+
+namespace host {
+
+class DialogAnswerer {
+ public:
+  // log may be a closed log (nothing written there then).
+  explicit DialogAnswerer(LineLog& log);
+  ~DialogAnswerer();
+  DialogAnswerer(const DialogAnswerer&) = delete;
+  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+  // A window the host shows itself (the editor) is not reported.
+  void IgnoreWindow(HWND window) { ignored_.insert(window); }
+  int AnsweredBoxes() const { return answered_; }
+
+ private:
+  static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
+  void OnActivate(HWND window);
+
+  LineLog& log_;
+  HHOOK hook_ = nullptr;
+  std::set<HWND> seen_;
+  std::set<HWND> ignored_;
+  int answered_ = 0;
+};
+
+}  // namespace host

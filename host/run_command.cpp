@@ -1,0 +1,291 @@
+// vekhost run: the plug-in driven by the options, in the order given.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "audio_file.h"
+#include "command_line.h"
+#include "commands.h"
+#include "debug_capture.h"
+#include "dialog_answerer.h"
+#include "host_session.h"
+#include "host_window.h"
+#include "paths.h"
+#include "plugin_host.h"
+#include "png_file.h"
+#include "preset_file.h"
+#include "processor.h"
+#include "screenshot.h"
+
+namespace host {
+namespace {
+
+// Writes each cycle's pins interleaved into the output file. The file's
+// channel count is the pin count at the start; pins added later are left
+// out, pins removed later are written as zeros.
+class RenderSink : public CycleSink {
+ public:
+  RenderSink(AudioFileWriter& writer, int channels, int width)
+      : writer_(writer), channels_(channels), width_(width) {}
+
+  void OnCycle(const PinBuffers& buffers, int pins, int frames) override {
+    interleaved_.assign(static_cast<size_t>(frames) * channels_ * width_, 0);
+    const int present = pins < channels_ ? pins : channels_;
+    for (int c = 0; c < present; ++c) {
+      const uint8_t* in = buffers.Data(c);
+      uint8_t* out = &interleaved_[static_cast<size_t>(c) * width_];
+      for (int f = 0; f < frames; ++f, in += width_, out += channels_ * width_)
+        std::memcpy(out, in, width_);
+    }
+    if (pins != channels_) pinsChanged_ = true;
+    writer_.Append(interleaved_.data(), interleaved_.size());
+  }
+
+  bool PinsChanged() const { return pinsChanged_; }
+
+ private:
+  AudioFileWriter& writer_;
+  int channels_;
+  int width_;
+  std::vector<uint8_t> interleaved_;
+  bool pinsChanged_ = false;
+};
+
+class Runner {
+ public:
+  explicit Runner(bool unattended) : unattended_(unattended) {}
+  int Run(const std::vector<RunStep>& steps);
+
+ private:
+  int Apply(const RunStep& step);
+  int EnsurePlugin();
+  int Open(const std::string& path);
+  int Render(int64_t frames, const std::string& out);
+  int Screenshot(const std::string& path);
+  int SavePreset(const std::string& path);
+  int LoadPreset(const std::string& path);
+  int Gui();
+  void Finish();
+
+  bool unattended_;
+  HostSession session_;
+  DebugCapture debug_;
+  std::string pluginPath_ = ExeDirectory() + "\\VekReader.dll";
+  bool realtime_ = false;
+  PluginLibrary library_;
+  PluginInstance plugin_;
+  std::unique_ptr<Processor> processor_;
+  std::unique_ptr<DialogAnswerer> answerer_;
+};
+
+int Runner::Run(const std::vector<RunStep>& steps) {
+  // The answerer's hook lives on this thread, the plug-in's UI thread.
+  if (unattended_) answerer_.reset(new DialogAnswerer(session_.Log()));
+  for (const RunStep& step : steps) {
+    const int code = Apply(step);
+    if (code != kExitOk) {
+      Finish();
+      return code;
+    }
+  }
+  // A run without any step that needs the plug-in still loads and creates
+  // it once: the smallest check that a library works with this host.
+  const int code = EnsurePlugin();
+  Finish();
+  return code;
+}
+
+int Runner::Apply(const RunStep& step) {
+  switch (step.action) {
+    case Action::kPlugin:
+      pluginPath_ = PluginPath(step.text);
+      return kExitOk;
+    case Action::kRate:
+      session_.SetSampleRate(static_cast<int>(step.number));
+      return kExitOk;
+    case Action::kBlock:
+      session_.SetBlockFrames(static_cast<int>(step.number));
+      return kExitOk;
+    case Action::kType:
+      session_.SetSampleType(*FindSampleType(step.text));
+      return kExitOk;
+    case Action::kPins:
+      session_.SetOutputPins(static_cast<int>(step.number));
+      session_.Log().Line("note pins=%d", static_cast<int>(step.number));
+      return kExitOk;
+    case Action::kFill:
+      session_.SetFillByte(static_cast<uint8_t>(step.number));
+      return kExitOk;
+    case Action::kRealtime:
+      realtime_ = true;
+      return kExitOk;
+    case Action::kDebugLog: {
+      const std::string path = HostPath(step.text);
+      if (!debug_.Start(path)) return Fail(kExitFailure, "cannot write debug log " + path);
+      OutputDebugStringA("vekhost: capturing debugger output\n");
+      return kExitOk;
+    }
+    case Action::kHostLog: {
+      const std::string path = HostPath(step.text);
+      if (!session_.Log().Open(path)) return Fail(kExitFailure, "cannot write host log " + path);
+      return kExitOk;
+    }
+    case Action::kDisplayState: {
+      const int code = EnsurePlugin();
+      if (code != kExitOk) return code;
+      session_.Log().Line("call SetDisplayState code=%d", static_cast<int>(step.number));
+      plugin_.ops().setDisplayState(plugin_.get(), static_cast<int>(step.number));
+      return kExitOk;
+    }
+    case Action::kOpen:
+      return Open(HostPath(step.text));
+    case Action::kLoadPreset:
+      return LoadPreset(HostPath(step.text));
+    case Action::kSavePreset:
+      return SavePreset(HostPath(step.text));
+    case Action::kRender:
+      return Render(step.number, step.out.empty() ? std::string() : HostPath(step.out));
+    case Action::kScreenshot:
+      return Screenshot(HostPath(step.text));
+    case Action::kGui:
+      return Gui();
+  }
+  return kExitOk;
+}
+
+int Runner::EnsurePlugin() {
+  if (plugin_) return kExitOk;
+  std::string error;
+  if (!library_.Load(pluginPath_, error)) return Fail(kExitFailure, error);
+  session_.Log().Line("call LoadEffect plugin=\"%s\"", OneLine(pluginPath_).c_str());
+  if (!plugin_.Create(library_, &HostSession::Callback, error)) return Fail(kExitFailure, error);
+  processor_.reset(new Processor(session_, plugin_));
+  if (answerer_) answerer_->IgnoreWindow(EditorWindow(plugin_));
+  return kExitOk;
+}
+
+int Runner::Open(const std::string& path) {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  session_.Log().Line("call OpenFileByName path=\"%s\"", OneLine(path).c_str());
+  // Whether the plug-in takes the file is its own business: it says so
+  // itself (message boxes, debug lines).
+  plugin_.ops().openFileByName(plugin_.get(), 0, path.c_str(), 0);
+  PumpMessagesFor(0);
+  std::printf("open: %s (output pins now %d)\n", path.c_str(), session_.OutputPins());
+  return kExitOk;
+}
+
+int Runner::Render(int64_t frames, const std::string& out) {
+  int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  const SampleType& type = session_.Type();
+  const int channels = session_.OutputPins();
+  const AudioFormat format{type.waveTag, channels, session_.SampleRate(), type.width * 8};
+  AudioFileWriter writer;
+  std::unique_ptr<RenderSink> sink;
+  if (!out.empty()) {
+    const uint64_t bytes = static_cast<uint64_t>(frames) * channels * type.width;
+    if (bytes > MaxWaveDataBytes(format))
+      return Fail(kExitUsage, "--render " + std::to_string(frames) + " is too long for one file");
+    if (!writer.Open(out, format)) return Fail(kExitFailure, "cannot write " + out);
+    sink.reset(new RenderSink(writer, channels, type.width));
+  }
+
+  session_.Log().Line("call Start");
+  plugin_.ops().start(plugin_.get());
+  if (!processor_->Begin(frames, realtime_, sink.get())) {
+    plugin_.ops().stop(plugin_.get());
+    return Fail(kExitFailure, "cannot start the processing thread");
+  }
+  processor_->WaitPumping();
+  session_.Log().Line("call Stop");
+  plugin_.ops().stop(plugin_.get());
+
+  if (sink && sink->PinsChanged())
+    std::fprintf(stderr, "vekhost: the pin count changed during the render; the file keeps %d\n",
+                 channels);
+  if (!out.empty() && !writer.Finish()) return Fail(kExitFailure, "cannot write " + out);
+  std::printf("rendered: %lld frames in %lld cycles, %d pins, %s%s%s\n",
+              static_cast<long long>(processor_->FramesDone()),
+              static_cast<long long>(processor_->Cycles()), channels, type.name,
+              out.empty() ? "" : " -> ", out.c_str());
+  return kExitOk;
+}
+
+int Runner::Screenshot(const std::string& path) {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  HWND editor = EditorWindow(plugin_);
+  if (!editor || !IsWindow(editor)) return Fail(kExitFailure, "the plug-in has no editor window");
+  const bool wasVisible = IsWindowVisible(editor) != FALSE;
+  ShowWindow(editor, SW_SHOWNORMAL);
+  UpdateWindow(editor);
+  PumpMessagesFor(300);
+  Picture picture;
+  const bool captured = CaptureWindow(editor, picture);
+  if (!wasVisible) ShowWindow(editor, SW_HIDE);
+  if (!captured) return Fail(kExitFailure, "cannot capture the editor window");
+  if (!WritePng(path, picture.width, picture.height, picture.rgb))
+    return Fail(kExitFailure, "cannot write " + path);
+  std::printf("screenshot: %dx%d -> %s\n", picture.width, picture.height, path.c_str());
+  return kExitOk;
+}
+
+int Runner::SavePreset(const std::string& path) {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  size_t bytes = 0;
+  std::string error;
+  if (!SavePresetFile(session_, plugin_, path, bytes, error)) return Fail(kExitFailure, error);
+  std::printf("preset saved: %u bytes -> %s\n", static_cast<unsigned>(bytes), path.c_str());
+  return kExitOk;
+}
+
+int Runner::LoadPreset(const std::string& path) {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  size_t bytes = 0;
+  std::string error;
+  if (!LoadPresetFile(session_, plugin_, path, bytes, error)) return Fail(kExitFailure, error);
+  PumpMessagesFor(0);
+  std::printf("preset loaded: %u bytes from %s (output pins now %d)\n",
+              static_cast<unsigned>(bytes), path.c_str(), session_.OutputPins());
+  return kExitOk;
+}
+
+int Runner::Gui() {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  return RunHostWindow(session_, plugin_, *processor_);
+}
+
+void Runner::Finish() {
+  if (processor_) {
+    processor_->RequestStop();
+    processor_->WaitPumping();
+  }
+  processor_.reset();
+  if (plugin_) session_.Log().Line("call Destroy");
+  plugin_.Destroy();
+  library_.Unload();
+  answerer_.reset();
+  debug_.Stop();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args) {
+  std::vector<RunStep> steps;
+  std::string error;
+  if (!ParseRunOptions(args, steps, error)) return Fail(kExitUsage, error);
+  bool gui = false;
+  for (const RunStep& step : steps) gui = gui || step.action == Action::kGui;
+  Runner runner(!gui);
+  return runner.Run(steps);
+}
+
+}  // namespace host

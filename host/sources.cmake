@@ -1,0 +1,27 @@
+# vekhost.exe: the reference host. It knows the plug-in only through the
+# library's exports and its own declarations of the interface (zel_abi.h);
+# it links nothing of the plug-in.
+add_executable(vekhost
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/usage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/info_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tone_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plugin_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/processor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/preset_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sample_type.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_answerer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/debug_capture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp)
+target_include_directories(vekhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_options(vekhost PRIVATE ${VEK_WARNINGS})
+target_link_libraries(vekhost PRIVATE user32 gdi32 comdlg32 kernel32)
+add_dependencies(vekhost VekReader)

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The demo: builds the plug-in and the reference host, then runs the host
+# under Wine on a recording (a generated tone, or the file given): opens it
+# in the plug-in, renders a few seconds of the output pins to a file, saves
+# a preset and takes a screenshot of the editor. Results go to build/demo/.
+# Usage: scripts/demo.sh [AUDIO_FILE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup.sh
+bash scripts/build.sh win32
+
+source scripts/wine-env.sh
+host="$root/build/win32/bin/vekhost.exe"
+out="$root/build/demo"
+mkdir -p "$out"
+wine_up || true  # a server already running for the prefix is fine
+trap wine_down EXIT
+
+rate=44100
+seconds=3
+if [ $# -ge 1 ]; then
+  [ -f "$1" ] || { echo "demo: no such file: $1" >&2; exit 1; }
+  input=$(realpath "$1")
+else
+  input="$out/demo_tone.wav"
+  wine "$host" tone "$input" --seconds 5 --rate "$rate" --channels 2 --bits 16 </dev/null
+fi
+
+# Paths are handed over as Unix paths; vekhost turns them into Wine's.
+wine "$host" run \
+  --host-log "$out/host.log" \
+  --debug-log "$out/debug.log" \
+  --rate "$rate" --block 512 --type f32 \
+  --open "$input" \
+  --render $((rate * seconds)) --out "$out/render.wav" \
+  --save-preset "$out/demo.vpreset" \
+  --screenshot "$out/editor.png" </dev/null
+
+cat <<REPORT
+
+demo results (build/demo/):
+  recording opened     $input
+  rendered output      $out/render.wav   ($seconds s of the output pins, 32-bit float)
+  saved preset         $out/demo.vpreset
+  editor screenshot    $out/editor.png
+  host log             $out/host.log     (every HostCallback)
+  debug log            $out/debug.log    (the plug-in's debugger output)
+REPORT

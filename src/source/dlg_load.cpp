@@ -1,0 +1,159 @@
+#include "source/dlg_load.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "resources/messages.h"
+#include "resources/resource.h"
+#include "toolkit/trace.h"
+
+namespace vek {
+namespace {
+
+// The pass's progress, sent to the dialog from the loader thread. The scale
+// is fixed by the range at the start, so every value shrinks alike.
+class DialogProgress final : public PeakProgress {
+ public:
+  explicit DialogProgress(HWND dialog) : dialog_(dialog) {}
+
+  void OnInit(int64_t dataStart, int64_t dataEnd) override {
+    scale_ = ProgressScale::For(dataEnd);
+    SendMessageA(dialog_, DL_INITPRG, ToWParam(dataStart), static_cast<LPARAM>(scale_.Apply(dataEnd)));
+  }
+
+  void OnUpdate(int64_t position) override {
+    SendMessageA(dialog_, DL_UPDATEPRG, ToWParam(position), 0);
+  }
+
+ private:
+  WPARAM ToWParam(int64_t value) const {
+    return static_cast<WPARAM>(static_cast<uint32_t>(scale_.Apply(value)));
+  }
+
+  const HWND dialog_;
+  ProgressScale scale_;
+};
+
+// Message parameters back to the signed offsets they carry.
+int OffsetFromWParam(WPARAM w) { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
+int OffsetFromLParam(LPARAM l) { return static_cast<int32_t>(l); }
+
+}  // namespace
+
+DlgLoad::DlgLoad(HWND parent) : parent_(parent) {}
+
+DlgLoad::~DlgLoad() { WaitForLoader(); }
+
+INT_PTR DlgLoad::DoModal(int templateId, HWND parent) {
+  // The template's progress bar needs its window class.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  const INT_PTR code = Dialog::DoModal(templateId, parent);
+  WaitForLoader();
+  return code;
+}
+
+INT_PTR DlgLoad::Run() { return DoModal(IDD_LOAD, parent_); }
+
+BOOL DlgLoad::OnInitDialog(HWND, LPARAM) {
+  // The pass starts from the timer so that the dialog shows first.
+  SetTimer(hwnd_, TIMER_LOAD_START, WORKER_START_DELAY_MS, nullptr);
+  return TRUE;
+}
+
+void DlgLoad::OnTimer(UINT_PTR id) {
+  if (id != TIMER_LOAD_START) {
+    Default();
+    return;
+  }
+  KillTimer(hwnd_, TIMER_LOAD_START);
+  StartLoader();
+}
+
+void DlgLoad::StartLoader() {
+  if (loaderStarted_) return;
+  loaderStarted_ = true;
+  loaderTarget_ = hwnd_;
+  loader_.Reset(CreateThread(nullptr, 0, &DlgLoad::LoaderMain, this, 0, nullptr));
+  // Without a thread there is no pass: end the dialog as if it had ended.
+  if (!loader_) PostMessageA(hwnd_, DL_ENDLOAD, 0, 0);
+}
+
+DWORD WINAPI DlgLoad::LoaderMain(void* context) {
+  auto* self = static_cast<DlgLoad*>(context);
+  const HWND dialog = self->loaderTarget_;
+  if (self->job_) {
+    DialogProgress progress(dialog);
+    self->result_.store(BuildPeakCache(*self->job_, &progress));
+  }
+  // The last thing the thread does: the dialog may end and the job go as
+  // soon as this message arrives.
+  PostMessageA(dialog, DL_ENDLOAD, 0, 0);
+  return 0;
+}
+
+void DlgLoad::WaitForLoader() {
+  // DL_ENDLOAD was the thread's last act, so this wait is short; a thread
+  // still sending to the destroyed dialog gets its answer at once.
+  if (loader_) WaitForSingleObject(loader_.get(), INFINITE);
+  loader_.Reset();
+}
+
+LRESULT DlgLoad::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case DL_INITPRG:
+      OnInitProgress(OffsetFromWParam(w), OffsetFromLParam(l));
+      return 0;
+    case DL_UPDATEPRG:
+      OnUpdateProgress(OffsetFromWParam(w));
+      return 0;
+    case DL_ENDLOAD:
+      OnEndLoad();
+      return 0;
+    default:
+      return Dialog::HandleMessage(msg, w, l);
+  }
+}
+
+void DlgLoad::OnInitProgress(int start, int end) {
+  Trace("Init Progress Load .\n");
+  rangeStart_ = start;
+  rangeEnd_ = end;
+  if (start < end) SendDlgItemMessageA(hwnd_, IDC_LOAD_PROGRESS, PBM_SETRANGE32, start, end);
+  SetItemText(IDC_LOAD_TOTAL, "Total: ");
+}
+
+void DlgLoad::OnUpdateProgress(int position) {
+  if (position <= rangeStart_ || position >= rangeEnd_) {
+    MessageBoxA(hwnd_, "Out", nullptr, MB_OK);
+    return;
+  }
+  // In doubles: the width of a range up to INT32_MAX overflows an int.
+  const double width = static_cast<double>(rangeEnd_) - rangeStart_ + 1.0;
+  const int percent = static_cast<int>(position * 100.0 / width);
+  if (percent == lastPercent_) return;
+  Trace("Update Progress Load %d.\n", percent);
+  SendDlgItemMessageA(hwnd_, IDC_LOAD_PROGRESS, PBM_SETPOS, position, 0);
+  char text[500];
+  std::snprintf(text, sizeof text, "Total: %d %%", percent);
+  SetItemText(IDC_LOAD_TOTAL, text);
+  lastPercent_ = percent;
+}
+
+void DlgLoad::OnEndLoad() {
+  Trace("End Load .\n");
+  done_ = true;
+  OnOK();
+}
+
+// The user cannot close the dialog before the pass has finished.
+void DlgLoad::OnOK() {
+  if (done_) Dialog::OnOK();
+}
+
+void DlgLoad::OnCancel() {
+  if (done_) Dialog::OnCancel();
+}
+
+}  // namespace vek

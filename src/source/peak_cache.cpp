@@ -1,0 +1,413 @@
+#include "source/peak_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "source/peak_cache_kernels.h"
+#include "source/sample_codec.h"
+
+// Samples are read straight into typed buffers: the file's byte order must
+// be the machine's.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the peak cache pass reads little-endian samples in place"
+#endif
+
+namespace vek {
+namespace {
+
+// Sample data is fetched in reads of about this size, always a whole number
+// of 128-frame blocks, and then taken apart block by block exactly as if
+// each block had been read on its own. Small enough to stay in the L2
+// cache while the block kernels walk it.
+constexpr size_t kReadTargetBytes = 256 * 1024;
+
+// Buffer of the cache file's stream.
+constexpr size_t kCacheBufferBytes = 1024 * 1024;
+
+static_assert(kPeakBlockFrames == kFramesPerPeakEntry, "the kernels walk the cache's blocks");
+
+using peak_detail::BlockOutput;
+using peak_detail::BlocksFn;
+
+// Which kernels the pass picks; tests force the SSE2 ones to compare them.
+std::atomic<PeakKernels> kernelChoice{PeakKernels::kBest};
+
+bool UseAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && kernelChoice.load() == PeakKernels::kBest;
+#else
+  return false;
+#endif
+}
+
+template <typename T>
+inline void StoreEntry(const BlockOutput<T>& out, size_t c, T lo, T hi, T* entry) {
+  entry[2 * c] = out.minimumFirst ? lo : hi;
+  entry[2 * c + 1] = out.minimumFirst ? hi : lo;
+  out.trueLow[c] = Lower(lo, out.trueLow[c]);
+  out.trueHigh[c] = Higher(hi, out.trueHigh[c]);
+}
+
+// Whole blocks for any other channel count: L frames of K channels fill
+// exactly K vectors, and lane i of vector v holds channel (v * L + i) % K
+// in every such group, so the groups accumulate lane-wise and the lanes are
+// folded per block. KC > 0 fixes K at compile time.
+template <typename T, int KC>
+void GroupedBlocks(const T* s, size_t blocks, size_t channels, const BlockOutput<T>& out,
+                   T* entries) {
+  using V = typename Vector<T>::type;
+  constexpr size_t L = kLanes<T>;
+  constexpr size_t kGroups = kPeakBlockFrames / L;
+  const size_t K = KC > 0 ? static_cast<size_t>(KC) : channels;
+  V fixedLo[KC > 0 ? KC : 1], fixedHi[KC > 0 ? KC : 1];
+  std::vector<V> anyLo(KC > 0 ? 0 : K), anyHi(KC > 0 ? 0 : K);
+  V* lo = KC > 0 ? fixedLo : anyLo.data();
+  V* hi = KC > 0 ? fixedHi : anyHi.data();
+  std::vector<T> lanesLo(K * L), lanesHi(K * L);
+
+  for (size_t b = 0; b < blocks; ++b, s += kPeakBlockFrames * K, entries += 2 * K) {
+    for (size_t v = 0; v < K; ++v) lo[v] = hi[v] = LoadAs<V>(s + v * L);
+    for (size_t g = 1; g < kGroups; ++g) {
+      const T* group = s + g * K * L;
+      for (size_t v = 0; v < K; ++v) {
+        const V x = LoadAs<V>(group + v * L);
+        lo[v] = Lower(x, lo[v]);
+        hi[v] = Higher(x, hi[v]);
+      }
+    }
+    std::memcpy(lanesLo.data(), lo, K * sizeof(V));
+    std::memcpy(lanesHi.data(), hi, K * sizeof(V));
+    for (size_t c = 0; c < K; ++c) {
+      T l = lanesLo[c], h = lanesHi[c];
+      for (size_t i = K + c; i < K * L; i += K) {
+        l = Lower(lanesLo[i], l);
+        h = Higher(lanesHi[i], h);
+      }
+      StoreEntry(out, c, l, h, entries);
+    }
+  }
+}
+
+// The last block when it holds fewer than 128 frames (frames >= 1).
+template <typename T>
+void ShortBlock(const T* s, size_t frames, size_t K, const BlockOutput<T>& out, T* entry) {
+  for (size_t c = 0; c < K; ++c) {
+    T lo = s[c], hi = s[c];
+    for (size_t f = 1; f < frames; ++f) {
+      lo = Lower(s[f * K + c], lo);
+      hi = Higher(s[f * K + c], hi);
+    }
+    StoreEntry(out, c, lo, hi, entry);
+  }
+}
+
+template <typename T, int KC>
+BlocksFn<T> GroupedKernel() {
+  return &GroupedBlocks<T, KC>;
+}
+
+template <typename T>
+BlocksFn<T> KernelFor(size_t channels) {
+  if (DividesLanes<T>(channels)) {
+    if (UseAvx2())
+      if (BlocksFn<T> wide = peak_detail::Avx2Blocks<T>(channels)) return wide;
+    return DividingKernel<T, SseWidth<T>>(channels);
+  }
+  switch (channels) {
+    case 3: return GroupedKernel<T, 3>();
+    case 4: return GroupedKernel<T, 4>();
+    case 5: return GroupedKernel<T, 5>();
+    case 6: return GroupedKernel<T, 6>();
+    case 7: return GroupedKernel<T, 7>();
+    case 8: return GroupedKernel<T, 8>();
+    default: return GroupedKernel<T, 0>();
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+class NoProgress final : public PeakProgress {
+ public:
+  void OnInit(int64_t, int64_t) override {}
+  void OnUpdate(int64_t) override {}
+};
+
+// Where the pass reads and what it reports, fixed before it starts.
+struct PassPlan {
+  const ByteStream* audio = nullptr;
+  uint64_t readStart = 0;  // first sample byte
+  uint64_t dataBytes = 0;  // bytes of sample data from readStart
+  int64_t dataStart = 0;   // progress range as the record gives it
+  int64_t dataEnd = 0;
+  size_t channels = 0;
+  bool minimumFirst = false;
+};
+
+struct PassOutput {
+  double dataMaximum = 0.0;
+  double dataMinimum = 0.0;
+  std::vector<double> channelMaxima, channelMinima;
+};
+
+// Entries collected in batches of 128 and written in one piece each.
+template <typename T>
+class EntryWriter {
+ public:
+  EntryWriter(std::FILE* file, size_t channels)
+      : file_(file), entryValues_(2 * channels), batch_(kPeakEntriesPerBatch * entryValues_) {}
+
+  void Append(const T* entries, size_t count) {
+    while (count > 0) {
+      const size_t take = std::min(count, kBatch - pending_);
+      std::memcpy(batch_.data() + pending_ * entryValues_, entries, take * entryValues_ * sizeof(T));
+      pending_ += take;
+      entries += take * entryValues_;
+      count -= take;
+      if (pending_ == kBatch) Flush();
+    }
+  }
+
+  // False once any write has failed.
+  bool Flush() {
+    if (pending_ > 0) {
+      const size_t bytes = pending_ * entryValues_ * sizeof(T);
+      ok_ = std::fwrite(batch_.data(), 1, bytes, file_) == bytes && ok_;
+      pending_ = 0;
+    }
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBatch = kPeakEntriesPerBatch;
+  std::FILE* file_;
+  const size_t entryValues_;
+  std::vector<T> batch_;
+  size_t pending_ = 0;
+  bool ok_ = true;
+};
+
+// The sample data in reads of whole blocks. A read shorter than asked means
+// the file ended (or could not be read further).
+template <typename T>
+class ChunkReader {
+ public:
+  ChunkReader(const PassPlan& plan, size_t blockBytes)
+      : plan_(plan),
+        readBytes_(std::max<size_t>(1, kReadTargetBytes / blockBytes) * blockBytes),
+        buffer_(readBytes_ / sizeof(T)) {}
+
+  size_t blocksPerRead(size_t blockBytes) const { return readBytes_ / blockBytes; }
+
+  // Reads the next piece; *fileEnded when the stream gave less than asked.
+  const T* Read(size_t* bytes, bool* fileEnded) {
+    const size_t ask = static_cast<size_t>(std::min<uint64_t>(readBytes_, plan_.dataBytes - fetched_));
+    const size_t got = ask ? plan_.audio->ReadAt(plan_.readStart + fetched_, buffer_.data(), ask) : 0;
+    fetched_ += got;
+    *bytes = got;
+    *fileEnded = got < ask;
+    return buffer_.data();
+  }
+
+ private:
+  const PassPlan& plan_;
+  const size_t readBytes_;
+  std::vector<T> buffer_;
+  uint64_t fetched_ = 0;
+};
+
+// The pass for one sample type. False when writing the cache failed.
+//
+// Each read is taken apart into the blocks that reading 128 frames at a
+// time would have given: whole blocks, then a short one at the end of the
+// data or of the file, or a block of 0 bytes when the file ended on a block
+// boundary before the data did. Each block sends its progress and gives
+// one entry (of zeros when it holds only part of a frame).
+template <typename T>
+bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, PassOutput& result) {
+  const size_t K = plan.channels;
+  const size_t frameBytes = K * sizeof(T);
+  const size_t blockBytes = kFramesPerPeakEntry * frameBytes;
+  const BlocksFn<T> wholeBlocks = KernelFor<T>(K);
+  ChunkReader<T> reader(plan, blockBytes);
+  std::vector<T> entries((reader.blocksPerRead(blockBytes) + 1) * 2 * K);
+  EntryWriter<T> writer(cache, K);
+  std::vector<T> trueLow(K), trueHigh(K);
+  const BlockOutput<T> out{plan.minimumFirst, trueLow.data(), trueHigh.data()};
+  bool anyFrame = false;
+
+  progress.OnInit(plan.dataStart, plan.dataEnd);
+  uint64_t consumed = 0;
+  bool last = false;
+  while (!last) {
+    size_t got = 0;
+    bool fileEnded = false;
+    const T* samples = reader.Read(&got, &fileEnded);
+    const size_t whole = got / blockBytes;
+    const size_t rest = got % blockBytes;
+    const size_t restFrames = rest / frameBytes;
+    if (!anyFrame && got >= frameBytes) {
+      // The extremes start from the file's first frame.
+      std::copy(samples, samples + K, trueLow.begin());
+      std::copy(samples, samples + K, trueHigh.begin());
+      anyFrame = true;
+    }
+
+    wholeBlocks(samples, whole, K, out, entries.data());
+    size_t count = whole;
+    if (rest > 0) {
+      T* entry = entries.data() + whole * 2 * K;
+      std::fill(entry, entry + 2 * K, T());
+      if (restFrames > 0) ShortBlock(samples + whole * blockBytes / sizeof(T), restFrames, K, out, entry);
+      ++count;
+    }
+
+    // Progress, block by block as the reads of single blocks would report it.
+    for (size_t b = 0; b < whole && !last; ++b) {
+      consumed += blockBytes;
+      last = consumed >= plan.dataBytes;
+      const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
+      if (position < plan.dataEnd) progress.OnUpdate(position);
+    }
+    if (!last && (rest > 0 || fileEnded || consumed >= plan.dataBytes)) {
+      // The short block, the empty read after the end of the file, or the
+      // only block of an empty data range.
+      consumed += rest;
+      last = true;
+      const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
+      if (position < plan.dataEnd) progress.OnUpdate(position);
+    }
+    writer.Append(entries.data(), count);
+  }
+  const bool written = writer.Flush();
+
+  // Channel 0 and the overall extremes are those of the samples; every other
+  // channel's extremes started from 0.
+  result.channelMaxima.assign(K, 0.0);
+  result.channelMinima.assign(K, 0.0);
+  if (anyFrame) {
+    result.dataMaximum = static_cast<double>(trueHigh[0]);
+    result.dataMinimum = static_cast<double>(trueLow[0]);
+    for (size_t c = 0; c < K; ++c) {
+      const double hi = static_cast<double>(trueHigh[c]);
+      const double lo = static_cast<double>(trueLow[c]);
+      result.dataMaximum = Higher(hi, result.dataMaximum);
+      result.dataMinimum = Lower(lo, result.dataMinimum);
+      result.channelMaxima[c] = c == 0 ? hi : Higher(hi, 0.0);
+      result.channelMinima[c] = c == 0 ? lo : Lower(lo, 0.0);
+    }
+  }
+  return written;
+}
+
+bool MakePlan(const SourceFile& r, PassPlan* plan) {
+  if (!r.audioStream || r.channelCount <= 0) return false;
+  plan->audio = r.audioStream.get();
+  plan->channels = static_cast<size_t>(r.channelCount);
+  plan->dataStart = r.dataStart;
+  plan->dataEnd = r.dataEnd;
+  plan->minimumFirst = r.type == kTypeWave;
+  if (r.type == kTypeWave) {
+    // The data chunk bounds the pass: chunks after it are not samples.
+    plan->readStart = r.format->dataOffset;
+    plan->dataBytes = r.format->dataSize;
+  } else {
+    if (r.dataStart < 0) return false;
+    plan->readStart = static_cast<uint64_t>(r.dataStart);
+    plan->dataBytes = r.dataEnd >= r.dataStart
+                          ? static_cast<uint64_t>(int64_t{r.dataEnd} - r.dataStart + 1)
+                          : 0;
+  }
+  return true;
+}
+
+bool RunPassFor(SampleEncoding encoding, const PassPlan& plan, std::FILE* cache,
+                PeakProgress& progress, PassOutput& out) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: return RunPass<uint8_t>(plan, cache, progress, out);
+    case SampleEncoding::kSigned16: return RunPass<int16_t>(plan, cache, progress, out);
+    case SampleEncoding::kSigned32: return RunPass<int32_t>(plan, cache, progress, out);
+    case SampleEncoding::kFloat32: return RunPass<float>(plan, cache, progress, out);
+    case SampleEncoding::kFloat64: return RunPass<double>(plan, cache, progress, out);
+    case SampleEncoding::kNone: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
+  if (!job.IsComplete()) return 0;
+  SourceFile& record = *job.record;
+  // Extremes from an earlier load must not pass for this one's.
+  job.channelMaxima->clear();
+  job.channelMinima->clear();
+
+  // Always written anew: an older cache of the same name is truncated,
+  // even when this file's samples turn out not to be cached.
+  // Entries leave in batches of 128; the system sees them in large writes.
+  // (The buffer must outlive the stream that uses it.)
+  std::vector<char> cacheBuffer(kCacheBufferBytes);
+  OutputFile cache(std::fopen(record.peakPath, "wb"));
+  if (!cache) return 0;
+  std::setvbuf(cache.get(), cacheBuffer.data(), _IOFBF, cacheBuffer.size());
+  const SampleEncoding encoding = EncodingOf(record.type, record.format);
+  PassPlan plan;
+  if (encoding == SampleEncoding::kNone || !MakePlan(record, &plan)) return 0;
+
+  NoProgress silent;
+  PassOutput out;
+  const bool written = RunPassFor(encoding, plan, cache.get(), progress ? *progress : silent, out);
+  const bool closed = std::fclose(cache.release()) == 0;
+  // A cache that did not reach the disk whole is no cache: the open fails
+  // instead of drawing from a short file.
+  if (!written || !closed) return 0;
+  std::shared_ptr<const ByteStream> reopened = OpenFileStream(record.peakPath);
+  if (!reopened) return 0;
+
+  record.peakStream = reopened;
+  if (job.peakStream) *job.peakStream = reopened;
+  *job.dataMaximum = out.dataMaximum;
+  *job.dataMinimum = out.dataMinimum;
+  *job.channelMaxima = std::move(out.channelMaxima);
+  *job.channelMinima = std::move(out.channelMinima);
+  return 1;
+}
+
+void SetPeakKernels(PeakKernels kernels) { kernelChoice.store(kernels); }
+
+int64_t PeakEntrySize(const SourceFile& record) {
+  const int bytes = EncodingSize(EncodingOf(record.type, record.format));
+  if (bytes == 0 || record.channelCount <= 0) return 0;
+  return int64_t{2} * bytes * record.channelCount;
+}
+
+bool MakePeakPath(const char* audioPath, char (&field)[kPathFieldSize]) {
+  if (!audioPath) return false;
+  const int dot = FindExtensionDot(audioPath);
+  if (dot < 0) return false;
+  static constexpr char kSuffix[] = ".vpk";
+  const size_t length = static_cast<size_t>(dot) + sizeof kSuffix - 1;
+  if (length > kMaxPathLength) return false;
+  char path[kPathFieldSize] = {};
+  std::memcpy(path, audioPath, static_cast<size_t>(dot));
+  std::memcpy(path + dot, kSuffix, sizeof kSuffix - 1);
+  return SetPathField(field, path);
+}
+
+ProgressScale ProgressScale::For(int64_t dataEnd) {
+  ProgressScale scale;
+  while ((dataEnd >> scale.shift) > INT32_MAX) ++scale.shift;
+  return scale;
+}
+
+int32_t ProgressScale::Apply(int64_t value) const {
+  return static_cast<int32_t>(value >> shift);
+}
+
+}  // namespace vek

@@ -1,0 +1,93 @@
+// The FFT scan's modal progress dialog (resource 16001, "Scanning ..."): it
+// starts the scan worker from its timer, shows the frames done on its
+// progress bar and ends with IDOK when the scan has finished, or with
+// IDCANCEL when the user pressed Stop (or Escape, or the close box).
+//
+//   DlgScan scan;
+//   scan.SetRange(first, last);
+//   scan.SetChannels(records.data(), count);      // read only, not copied
+//   scan.SetWindowType(windowType);
+//   scan.SetOverlap(0.5);
+//   if (scan.DoModal(IDD_SCAN, nullptr) == IDOK)
+//     result = scan.TakeResult();                 // count arrays of N/2 + 1
+//   else
+//     scan.ReleaseResult();                       // nothing of a stopped scan
+//
+// The worker talks to the dialog only by messages: DS_INITPRG is sent once
+// (the worker waits until the bar has its range), DS_UPDATEPRG is posted
+// about every 1 % and coalesced to the newest value on arrival, DS_ENDSCAN
+// is posted once, last, and only when the scan was not stopped. While the
+// worker runs, its buffers and the result are the worker's; the dialog
+// touches them only after DS_ENDSCAN or after the worker has ended.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "source/source_file.h"
+#include "spectrum/scan_core.h"
+#include "toolkit/dialog.h"
+#include "toolkit/handles.h"
+
+namespace vek {
+
+class DlgScan : public tk::Dialog {
+ public:
+  explicit DlgScan(HWND parent = nullptr);
+  ~DlgScan() override;
+
+  // Inputs, set before the dialog runs.
+  void SetRange(int startFrame, int endFrame);
+  void SetChannels(const SourceFile* records, int channelCount);
+  void SetWindowType(int windowType);
+  void SetOverlap(double overlap);  // 0.5 until set
+
+  // Runs the dialog modally; IDOK when the scan finished, IDCANCEL when it
+  // was stopped, -1 when the dialog could not be created. No worker runs
+  // any more when this returns. (Hides tk::Dialog::DoModal, which does not
+  // know the worker.)
+  INT_PTR DoModal(int templateId, HWND parent);
+  // The same with the template IDD_SCAN and the parent given at construction.
+  INT_PTR Run();
+
+  // The averaged magnitudes, one array of N/2 + 1 per channel; empty when
+  // there was nothing to scan. The caller takes them after IDOK and
+  // releases them after anything else.
+  std::vector<std::vector<double>> TakeResult();
+  void ReleaseResult();
+
+  // The scan worker's thread procedure; its argument is the dialog. Returns
+  // 100, or ends with 101 when Stop had to terminate it.
+  static DWORD WINAPI ScanWorker(void* dialog);
+
+  static constexpr DWORD kWorkerExitCode = 100;
+  static constexpr DWORD kTerminatedExitCode = 101;
+  static constexpr DWORD kStopWaitMs = 4000;
+
+ protected:
+  BOOL OnInitDialog(HWND focus, LPARAM init) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnOK() override;
+  // Stop (command 2, also Escape and the close box).
+  void OnCancel() override;
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
+
+ private:
+  void StartWorker();
+  void OnInitProgress(int total, int position);
+  void OnUpdateProgress(int framesDone);
+  void OnEndScan();
+  bool WaitForWorker(DWORD timeoutMs);
+  void ReleaseWorkBuffers();
+
+  HWND parent_;
+  ScanInputs inputs_;
+  HWND progressBar_ = nullptr;  // control 1014
+  HWND workerTarget_ = nullptr;  // the dialog window, as the worker knows it
+  tk::KernelHandle stopEvent_;   // auto-reset, made just before the worker
+  tk::KernelHandle worker_;
+  ScanState state_;
+};
+
+}  // namespace vek

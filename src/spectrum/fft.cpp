@@ -1,0 +1,234 @@
+#include "spectrum/fft.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft_tables.h"
+
+namespace vek {
+namespace {
+
+using fft_detail::PassKind;
+using fft_detail::PassPlan;
+
+constexpr size_t kAlignment = 64;
+constexpr int32_t kWorkSlack = 64;
+
+bool IsScalingFlag(int32_t flag) {
+  return flag == ScaleForward || flag == ScaleInverse || flag == ScaleSqrt || flag == ScaleNone;
+}
+
+// 1, 2, 4, 8 -> 0, 1, 2, 3
+int32_t FlagIndex(int32_t flag) { return __builtin_ctz(static_cast<unsigned>(flag)); }
+
+template <typename T>
+T* AlignUp(void* p) {
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + (kAlignment - 1)) & ~uintptr_t{kAlignment - 1};
+  return reinterpret_cast<T*>(a);
+}
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Plan memory. Every thread has one plan block of its own in thread-local
+// storage, and a create on a thread whose own block is free uses it: the
+// callers' plan per block then allocates nothing and costs a few stores.
+// Plans that are alive beside it come from the heap; their blocks are kept
+// in a small shared pool after destroy and handed out again. Either way a
+// destroyed plan's memory stays valid, so a second destroy reads tag 0 and
+// reports -17 instead of reading freed memory. A thread's own plan lives as
+// long as the thread: plans are destroyed by the time their thread ends.
+thread_local FftPlan threadPlan;  // zero-initialised: tag 0, free
+
+class ParkedHeapPlans {
+ public:
+  ParkedHeapPlans() = default;
+  ParkedHeapPlans(const ParkedHeapPlans&) = delete;
+  ParkedHeapPlans& operator=(const ParkedHeapPlans&) = delete;
+  ~ParkedHeapPlans() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int32_t i = 0; i < count_; ++i) std::free(plans_[i]->block);
+    count_ = 0;
+    closed_ = true;
+  }
+
+  FftPlan* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_ > 0 ? plans_[--count_] : nullptr;
+  }
+
+  void Park(FftPlan* plan) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!closed_ && count_ < kCapacity)
+      plans_[count_++] = plan;
+    else
+      std::free(plan->block);
+  }
+
+ private:
+  static constexpr int32_t kCapacity = 16;
+  std::mutex mutex_;
+  FftPlan* plans_[kCapacity];
+  int32_t count_ = 0;
+  bool closed_ = false;
+};
+
+ParkedHeapPlans parkedHeapPlans;
+
+__attribute__((noinline)) void ReleaseHeapPlan(FftPlan* plan) { parkedHeapPlans.Park(plan); }
+
+// A 64-byte aligned heap block holding a plan.
+FftPlan* AllocateHeapPlan() {
+  FftPlan* plan = parkedHeapPlans.Take();
+  if (plan != nullptr) return plan;
+  void* block = std::malloc(sizeof(FftPlan) + kAlignment - 1);
+  if (block == nullptr) return nullptr;
+  plan = AlignUp<FftPlan>(block);
+  plan->block = block;
+  plan->ownsBlock = 1;
+  return plan;
+}
+
+const fft_detail::FftKernels& ActiveKernels() {
+  return GetSpectralCapabilityIndex() == kCapabilityAvx ? *fft_detail::AvxKernels() : fft_detail::kSse2Kernels;
+}
+
+void RunRadix4Computed(const fft_detail::FftKernels& kernels, const Complex* x, Complex* y,
+                       const PassPlan& pass) {
+  // Rows are made a block at a time from w^p = coarse[p >> 8] · fine[p & 255];
+  // the powers 2p and 3p follow by multiplication.
+  alignas(64) fft_detail::Radix4Row rows[fft_detail::kFineCount];
+  const size_t rowCount = pass.n / 4;
+  for (size_t begin = 0; begin < rowCount; begin += fft_detail::kFineCount) {
+    const Complex c = pass.coarse[begin >> fft_detail::kFineLog2];
+    for (size_t k = 0; k < fft_detail::kFineCount; ++k) {
+      const Complex f = pass.fine[k];
+      const Complex w1{c.re * f.re - c.im * f.im, c.re * f.im + c.im * f.re};
+      const Complex w2{w1.re * w1.re - w1.im * w1.im, 2.0 * w1.re * w1.im};
+      const Complex w3{w2.re * w1.re - w2.im * w1.im, w2.re * w1.im + w2.im * w1.re};
+      fft_detail::MakeRadix4Row(w1, w2, w3, &rows[k]);
+    }
+    kernels.radix4(x, y, pass.n, pass.s, rows, begin, begin + fft_detail::kFineCount);
+  }
+}
+
+void RunPass(const fft_detail::FftKernels& k, const PassPlan& pass, const Complex* x, Complex* y) {
+  switch (pass.kind) {
+    case PassKind::Radix4Table: k.radix4(x, y, pass.n, pass.s, pass.rows, 0, pass.n / 4); break;
+    case PassKind::Radix4Computed: RunRadix4Computed(k, x, y, pass); break;
+    case PassKind::Last2: fft_detail::kSse2Kernels.last2(x, y, pass.s); break;
+    case PassKind::Last4: k.last4(x, y, pass.s); break;
+    case PassKind::Last8: k.last8(x, y, pass.s); break;
+  }
+}
+
+// Ping-pong between data and scratch; the last pass, which may run in
+// place, always writes into data.
+void RunPasses(const FftTables& tables, Complex* data, Complex* scratch) {
+  const fft_detail::FftKernels& kernels = ActiveKernels();
+  Complex* from = data;
+  Complex* to = scratch;
+  for (int32_t i = 0; i + 1 < tables.passCount; ++i) {
+    RunPass(kernels, tables.passes[i], from, to);
+    Complex* done = to;
+    to = from;
+    from = done;
+  }
+  if (tables.passCount > 0) RunPass(kernels, tables.passes[tables.passCount - 1], from, data);
+}
+
+// The tag of a thread's own plan is read by that thread's creates and
+// written by the destroy, which may run on another thread: the release by
+// destroy hands the block back only after its last use.
+bool PlanIsAlive(const FftPlan* p) { return __atomic_load_n(&p->tag, __ATOMIC_ACQUIRE) == kFftPlanAliveTag; }
+
+// A copy of the prepared plan with the caller's hint; the block fields are
+// the caller's to set.
+void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint) {
+  *p = tables->planImages[FlagIndex(flag)];
+  p->hint = hint;
+}
+
+// Tables still to build, or the thread's own plan in use: everything that
+// may allocate.
+__attribute__((noinline)) int32_t CreatePlanSlowly(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
+  const FftTables* tables = fft_detail::GetFftTables(order);
+  if (tables == nullptr) return StatusNoMemory;
+  FftPlan* p = &threadPlan;
+  if (!PlanIsAlive(p)) {
+    FillPlan(p, tables, flag, hint);
+    p->block = p;
+  } else {
+    p = AllocateHeapPlan();
+    if (p == nullptr) return StatusNoMemory;
+    void* block = p->block;
+    FillPlan(p, tables, flag, hint);
+    p->ownsBlock = 1;
+    p->block = block;
+  }
+  *plan = p;
+  return StatusSuccess;
+}
+
+}  // namespace
+
+int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
+  if (plan == nullptr) return StatusNullPointer;
+  // The order range is checked in two steps around the flag: far outside
+  // first, then the orders 27..30 that only fail after a good flag.
+  if (order < 0 || order > 30) return StatusOrderRange;
+  if (!IsScalingFlag(flag)) return StatusBadFlag;
+  if (order > kFftMaxOrder) return StatusOrderRange;
+
+  // The common case, kept free of calls: tables built, own plan free.
+  const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
+  FftPlan* p = &threadPlan;
+  if (tables == nullptr || PlanIsAlive(p)) return CreatePlanSlowly(plan, order, flag, hint);
+  FillPlan(p, tables, flag, hint);
+  p->block = p;
+  *plan = p;
+  return StatusSuccess;
+}
+
+int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes) {
+  if (plan == nullptr || bytes == nullptr) return StatusNullPointer;
+  if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
+  *bytes = plan->workBytes > 0 ? plan->workBytes + kWorkSlack : 0;
+  return StatusSuccess;
+}
+
+int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
+  if (plan == nullptr) return StatusNullPointer;
+  if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
+  if (data == nullptr) return StatusNullPointer;
+
+  if (plan->workBytes == 0) {
+    alignas(64) Complex scratch[size_t{1} << fft_detail::kStackScratchMaxOrder];
+    RunPasses(*plan->tables, data, scratch);
+  } else {
+    std::unique_ptr<void, FreeDeleter> own;
+    if (work == nullptr) {
+      own.reset(std::malloc(static_cast<size_t>(plan->workBytes) + kWorkSlack));
+      if (!own) return StatusNoMemory;
+      work = static_cast<uint8_t*>(own.get());
+    }
+    RunPasses(*plan->tables, data, AlignUp<Complex>(work));
+  }
+  if (plan->scaleForwardOn) fft_detail::ScaleValues(data, size_t{1} << plan->order, plan->scale);
+  return StatusSuccess;
+}
+
+int32_t DestroyFftPlan(FftPlan* plan) {
+  if (plan == nullptr) return StatusNullPointer;
+  if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
+  const bool ownsBlock = plan->ownsBlock != 0;
+  __atomic_store_n(&plan->tag, 0, __ATOMIC_RELEASE);
+  if (ownsBlock) ReleaseHeapPlan(plan);
+  return StatusSuccess;
+}
+
+}  // namespace vek

@@ -1,0 +1,104 @@
+// The FFT scan: the average magnitude spectrum of a stretch of frames for
+// every channel. This is the arithmetic of the scan worker; the progress
+// dialog (DlgScan) owns the state, runs RunFftScan on its worker thread and
+// turns the progress calls into its window messages.
+//
+//   ScanInputs in;                        // what StartScan copies in
+//   in.startFrame = 1000; in.endFrame = 50000;
+//   in.records = records; in.channelCount = 2;
+//   in.windowType = WindowHann; in.overlap = 0.5;
+//   ScanState state;                      // owned by the dialog
+//   RunFftScan(in, progress, state);      // on the worker thread
+//   if (!state.stopFlag) ...              // finished: state.result[c][j]
+//   state.ReleaseBuffers();
+//
+// The stretch of every channel is cut into blocks of N frames (N: the FFT
+// size of the first record) that start every N·(1 - overlap) frames; each
+// block is read from the file, windowed and transformed, and the magnitudes
+// of bins 0..N/2 are averaged over the blocks: result[c][j] is the sum of
+// |X_b[j]| / B over the B planned blocks b (linear, not dB).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "source/source_file.h"
+#include "spectrum/spectral.h"
+
+namespace vek {
+
+struct ScanInputs {
+  int32_t startFrame = 0;  // first frame of the stretch
+  int32_t endFrame = 0;    // blocks start at frames below it
+  const SourceFile* records = nullptr;  // one per channel, read only
+  int32_t channelCount = 0;
+  int32_t windowType = 0;  // 0 none, 1 Hamming, 2 Hann, 3 Bartlett, 4 Blackman
+  double overlap = 0.5;    // shared fraction of a block: 0.25, 0.5 or 0.75
+};
+
+// What the scan tells its dialog (the dialog's scan messages) and asks it.
+class ScanProgress {
+ public:
+  virtual ~ScanProgress() = default;
+  // Once, before the first block, with the frames of all channels in total
+  // (DS_INITPRG, sent: returns when the dialog has set its range).
+  virtual void InitProgress(int32_t total) = 0;
+  // About every 1 % of the total, with the frames done so far
+  // (DS_UPDATEPRG, posted).
+  virtual void UpdateProgress(int32_t framesDone) = 0;
+  // The stop event, tested without waiting once per block.
+  virtual bool StopSignalled() = 0;
+};
+
+// The scan's working state, owned by the dialog. The result goes to the
+// spectrum view when the scan finished; its buffers are the dialog's to
+// release.
+struct ScanState {
+  // Set by the scan when it noticed the stop event. Atomic because the
+  // dialog's Stop path clears it while the worker may be reading it.
+  std::atomic<bool> stopFlag{false};
+  double weight = 0.0;    // 1 / number of blocks of the current channel
+  // channelCount arrays of N/2 + 1 magnitudes, zero at the start; left
+  // empty when there was nothing to scan (no records, N < 1).
+  std::vector<std::vector<double>> result;
+  std::vector<uint8_t> readBuffer;
+  std::vector<Complex> complexBuffer;
+  std::vector<double> magnitudeBuffer;
+
+  void ReleaseBuffers();
+};
+
+// Frame bytes of a record as the scan reads it: RIFF WAVE by its format
+// block (channels × bits per sample / 8), raw types by channelCount × the
+// sample size; 0 when the record has no usable layout (no format block, an
+// unknown type).
+int64_t ScanFrameBytes(const SourceFile& record);
+
+// Runs the whole scan (the worker's part). Returns at once, with no calls
+// and an empty result, when there are no records or N < 1.
+void RunFftScan(const ScanInputs& inputs, ScanProgress& progress, ScanState& state);
+
+// The dialog's side of the progress messages, on its bar control.
+class ProgressBarControl {
+ public:
+  virtual ~ProgressBarControl() = default;
+  virtual void SetRange(int32_t lower, int32_t upper) = 0;
+  virtual void GetRange(int32_t* lower, int32_t* upper) const = 0;
+  virtual int32_t Position() const = 0;
+  virtual void SetPosition(int32_t position) = 0;
+};
+
+// DS_INITPRG: range 0..total, the position, and the debug line with the
+// bounds read back from the control.
+void HandleInitProgress(ProgressBarControl& bar, int32_t total, int32_t position);
+
+// DS_UPDATEPRG after the queue was coalesced to its newest value: the bar
+// never moves back and never beyond its upper bound; each outcome has its
+// debug line.
+void HandleUpdateProgress(ProgressBarControl& bar, int32_t value);
+
+// The debug line for one queued DS_UPDATEPRG dropped while coalescing.
+void TraceDroppedUpdate(int32_t value);
+
+}  // namespace vek

@@ -1,0 +1,18 @@
+list(APPEND VEK_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/spectral.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fft.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fft_passes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectral_avx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fft_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scan_core.cpp
+)
+
+# The spectrum view: colours and range arithmetic (portable) and the window.
+list(APPEND VEK_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum_colours.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freq_range.cpp
+)
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fft_nav.cpp)
+endif()

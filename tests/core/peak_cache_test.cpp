@@ -1,0 +1,616 @@
+// The peak cache pass: the ".vpk" bytes against minima and maxima computed
+// here over 128-frame blocks for every sample type, the extremes, the
+// progress values, and the refusals.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/source_test_support.h"
+#include "source/peak_cache.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
+
+namespace {
+
+using vek::PeakCacheJob;
+using vek::SourceFile;
+using vek::WaveFormat;
+using vek_test::Bytes;
+using vek_test::TempDir;
+using vek_test::WaveBuilder;
+
+// ---------------------------------------------------------------------------
+// Sample types as this test writes them, independently of the core's codec.
+
+enum class Sample { kU8, kS16, kS32, kF32, kF64 };
+
+int SampleBytes(Sample s) {
+  switch (s) {
+    case Sample::kU8: return 1;
+    case Sample::kS16: return 2;
+    case Sample::kS32: case Sample::kF32: return 4;
+    case Sample::kF64: return 8;
+  }
+  return 0;
+}
+
+template <typename T>
+void Append(Bytes& out, T v) {
+  uint8_t b[sizeof(T)];
+  std::memcpy(b, &v, sizeof v);
+  out.insert(out.end(), b, b + sizeof v);
+}
+
+void AppendSample(Bytes& out, double v, Sample s) {
+  switch (s) {
+    case Sample::kU8: Append(out, static_cast<uint8_t>(v)); break;
+    case Sample::kS16: Append(out, static_cast<int16_t>(v)); break;
+    case Sample::kS32: Append(out, static_cast<int32_t>(v)); break;
+    case Sample::kF32: Append(out, static_cast<float>(v)); break;
+    case Sample::kF64: Append(out, v); break;
+  }
+}
+
+// Values that each type holds exactly, with the type's extremes now and then.
+double RandomValue(std::mt19937& rng, Sample s) {
+  const bool extreme = rng() % 97 == 0;
+  switch (s) {
+    case Sample::kU8: return extreme ? (rng() % 2 ? 255 : 0) : rng() % 256;
+    case Sample::kS16:
+      return extreme ? (rng() % 2 ? 32767 : -32768) : static_cast<int>(rng() % 65536) - 32768;
+    case Sample::kS32:
+      return extreme ? (rng() % 2 ? INT32_MAX : INT32_MIN) : static_cast<int32_t>(rng());
+    case Sample::kF32:
+      return static_cast<float>(std::uniform_real_distribution<double>(-3.0, 3.0)(rng));
+    case Sample::kF64: return std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// A file to cache: samples by frame and channel, and how they are stored.
+
+struct FileSpec {
+  const char* name;
+  int type;          // 1 RIFF WAVE, else the raw type code
+  Sample sample;
+  int channels;
+  int frames;
+  int partialBytes;  // bytes of one more, incomplete frame after the frames
+  // RIFF WAVE only: chunks around the data, and a data size that claims
+  // more frames than the file holds (0: the real size).
+  bool chunksAround;
+  int claimedFrames;
+};
+
+struct AudioFile {
+  std::vector<std::vector<double>> frames;  // [frame][channel]
+  Bytes bytes;
+  uint64_t dataOffset = 0;
+  uint64_t dataBytes = 0;  // the data chunk's size field for RIFF WAVE
+};
+
+int WaveBits(Sample s) { return SampleBytes(s) * 8; }
+
+AudioFile MakeAudio(const FileSpec& spec, uint32_t seed) {
+  std::mt19937 rng(seed);
+  AudioFile file;
+  Bytes data;
+  for (int f = 0; f < spec.frames; ++f) {
+    std::vector<double> frame;
+    for (int c = 0; c < spec.channels; ++c) {
+      frame.push_back(RandomValue(rng, spec.sample));
+      AppendSample(data, frame.back(), spec.sample);
+    }
+    file.frames.push_back(frame);
+  }
+  for (int i = 0; i < spec.partialBytes; ++i) data.push_back(static_cast<uint8_t>(0x7F - i));
+
+  if (spec.type != vek::kTypeWave) {
+    file.bytes = data;
+    file.dataBytes = data.size();
+    return file;
+  }
+  const uint32_t frameBytes = static_cast<uint32_t>(spec.channels * SampleBytes(spec.sample));
+  const uint32_t sizeField = spec.claimedFrames
+                                 ? static_cast<uint32_t>(spec.claimedFrames) * frameBytes
+                                 : static_cast<uint32_t>(data.size());
+  WaveBuilder wave;
+  wave.Format(static_cast<uint16_t>(spec.channels), 8000, static_cast<uint16_t>(WaveBits(spec.sample)));
+  if (spec.chunksAround) wave.Chunk("LIST", 26, 26).Chunk("fact", 4, 4);
+  wave.Chunk("data", sizeField, 0);
+  file.dataOffset = wave.size();
+  wave.Raw(data);
+  // Samples-like bytes after the data chunk that must not reach the cache.
+  if (spec.chunksAround) wave.Chunk("junk", 1024, 1024).Raw(Bytes(512, 0x80));
+  file.bytes = wave.bytes();
+  file.dataBytes = sizeField;
+  return file;
+}
+
+// The cache this test expects: per 128 frames of what the file holds, each
+// channel's (min, max) for RIFF WAVE or (max, min) for raw files; an entry
+// of zeros for a last block of only a partial frame.
+Bytes ExpectedCache(const FileSpec& spec, const AudioFile& file) {
+  const uint64_t frameBytes = uint64_t(spec.channels) * SampleBytes(spec.sample);
+  const uint64_t blockBytes = 128 * frameBytes;
+  const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
+  Bytes out;
+  for (uint64_t start = 0; start < present; start += blockBytes) {
+    const uint64_t n = std::min(blockBytes, present - start);
+    const int first = static_cast<int>(start / frameBytes);
+    const int count = static_cast<int>(n / frameBytes);
+    for (int c = 0; c < spec.channels; ++c) {
+      double lo = 0, hi = 0;
+      if (count > 0) {
+        lo = hi = file.frames[first][c];
+        for (int f = first; f < first + count; ++f) {
+          lo = std::min(lo, file.frames[f][c]);
+          hi = std::max(hi, file.frames[f][c]);
+        }
+      }
+      const bool minFirst = spec.type == vek::kTypeWave;
+      AppendSample(out, minFirst ? lo : hi, spec.sample);
+      AppendSample(out, minFirst ? hi : lo, spec.sample);
+    }
+  }
+  return out;
+}
+
+struct Extremes {
+  double dataMaximum = 0, dataMinimum = 0;
+  std::vector<double> channelMaxima, channelMinima;
+};
+
+// Every sample for the overall extremes and channel 0; 0 included for the
+// other channels.
+Extremes ExpectedExtremes(const FileSpec& spec, const AudioFile& file) {
+  Extremes e;
+  e.channelMaxima.assign(spec.channels, 0.0);
+  e.channelMinima.assign(spec.channels, 0.0);
+  if (file.frames.empty()) return e;
+  const uint64_t frameBytes = uint64_t(spec.channels) * SampleBytes(spec.sample);
+  const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
+  const size_t frames = std::min<size_t>(file.frames.size(), present / frameBytes);
+  e.dataMaximum = e.dataMinimum = file.frames[0][0];
+  e.channelMaxima[0] = e.channelMinima[0] = file.frames[0][0];
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < spec.channels; ++c) {
+      const double v = file.frames[f][c];
+      e.dataMaximum = std::max(e.dataMaximum, v);
+      e.dataMinimum = std::min(e.dataMinimum, v);
+      e.channelMaxima[c] = std::max(e.channelMaxima[c], v);
+      e.channelMinima[c] = std::min(e.channelMinima[c], v);
+    }
+  }
+  return e;
+}
+
+// The progress a read of one 128-frame block at a time reports.
+std::vector<int64_t> ExpectedUpdates(int64_t dataStart, int64_t dataEnd, uint64_t blockBytes,
+                                     uint64_t dataBytes, uint64_t fileBytesFromData) {
+  std::vector<int64_t> updates;
+  uint64_t consumed = 0;
+  for (;;) {
+    uint64_t n = std::min(blockBytes, fileBytesFromData - std::min(consumed, fileBytesFromData));
+    bool last = n < blockBytes;
+    if (consumed + n >= dataBytes) {
+      n = dataBytes - consumed;
+      last = true;
+    }
+    consumed += n;
+    if (dataStart + int64_t(consumed) < dataEnd) updates.push_back(dataStart + int64_t(consumed));
+    if (n == 0 || last) break;
+  }
+  return updates;
+}
+
+class RecordingProgress : public vek::PeakProgress {
+ public:
+  void OnInit(int64_t start, int64_t end) override {
+    ++inits;
+    this->start = start;
+    this->end = end;
+    updatesBeforeInit += static_cast<int>(updates.size());
+  }
+  void OnUpdate(int64_t position) override { updates.push_back(position); }
+
+  int inits = 0;
+  int updatesBeforeInit = 0;
+  int64_t start = -1, end = -1;
+  std::vector<int64_t> updates;
+};
+
+// The manager's side of a load: a record, its format block, the outputs.
+struct Load {
+  SourceFile record;
+  WaveFormat format;
+  std::shared_ptr<const vek::ByteStream> managerPeakStream;
+  Extremes out;
+
+  PeakCacheJob Job() {
+    PeakCacheJob job;
+    job.record = &record;
+    job.peakStream = &managerPeakStream;
+    job.dataMaximum = &out.dataMaximum;
+    job.dataMinimum = &out.dataMinimum;
+    job.channelMaxima = &out.channelMaxima;
+    job.channelMinima = &out.channelMinima;
+    return job;
+  }
+};
+
+// Opens the file as the manager does: header or raw layout, paths.
+::testing::AssertionResult Prepare(Load& load, const std::string& audioPath, int type, int channels) {
+  SourceFile& r = load.record;
+  r.type = type;
+  r.audioStream = vek::OpenFileStream(audioPath.c_str());
+  if (!r.audioStream) return ::testing::AssertionFailure() << "cannot open " << audioPath;
+  if (!vek::SetPathField(r.audioPath, audioPath.c_str()) || !vek::MakePeakPath(r.audioPath, r.peakPath))
+    return ::testing::AssertionFailure() << "path " << audioPath;
+  if (type == vek::kTypeWave) {
+    vek::StreamReader in(*r.audioStream);
+    if (vek::ParseWaveHeader(in, &load.format) != 1) return ::testing::AssertionFailure() << "header";
+    if (!vek::SetWaveLayout(r, &load.format)) return ::testing::AssertionFailure() << "layout";
+  } else if (!vek::SetRawLayout(r, r.audioStream->Size(), channels, 8000)) {
+    return ::testing::AssertionFailure() << "raw layout";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const char* Extension(int type) {
+  switch (type) {
+    case vek::kTypeWave: return ".wav";
+    case vek::kTypeI16: return ".i16";
+    case vek::kTypeF64: return ".f64";
+    case vek::kTypeI08: return ".i08";
+    case vek::kTypeI32: return ".i32";
+    case vek::kTypeF32: return ".f32";
+  }
+  return ".bin";
+}
+
+Bytes ReadAll(const std::string& path) {
+  Bytes b;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return b;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
+  std::fclose(f);
+  return b;
+}
+
+// First differing byte, as an entry index, for readable failures.
+std::string FirstDifference(const Bytes& got, const Bytes& want, size_t entryBytes) {
+  const size_t n = std::min(got.size(), want.size());
+  for (size_t i = 0; i < n; ++i)
+    if (got[i] != want[i]) return "first difference in entry " + std::to_string(i / entryBytes);
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+}
+
+// ---------------------------------------------------------------------------
+
+using vek::kTypeI08;
+using vek::kTypeI16;
+using vek::kTypeI32;
+using vek::kTypeF32;
+using vek::kTypeF64;
+using vek::kTypeWave;
+
+const FileSpec kFiles[] = {
+    // name, type, sample, channels, frames, partial bytes, chunks around, claimed frames
+    {"wav u8 mono 300", kTypeWave, Sample::kU8, 1, 300, 0, false, 0},
+    {"wav u8 stereo 1000", kTypeWave, Sample::kU8, 2, 1000, 0, false, 0},
+    {"wav s16 mono 300", kTypeWave, Sample::kS16, 1, 300, 0, false, 0},
+    {"wav s16 stereo 3 whole blocks", kTypeWave, Sample::kS16, 2, 384, 0, false, 0},
+    {"wav s16 3ch partial frame", kTypeWave, Sample::kS16, 3, 5000, 4, false, 0},
+    {"wav s16 stereo zeros entry", kTypeWave, Sample::kS16, 2, 256, 2, false, 0},
+    {"wav f32 mono 129", kTypeWave, Sample::kF32, 1, 129, 0, false, 0},
+    {"wav f32 stereo over several reads", kTypeWave, Sample::kF32, 2, 70001, 0, false, 0},
+    {"wav s16 chunks before and after data", kTypeWave, Sample::kS16, 2, 1000, 0, true, 0},
+    {"wav u8 6ch chunks around", kTypeWave, Sample::kU8, 6, 777, 3, true, 0},
+    {"wav truncated mid-block", kTypeWave, Sample::kS16, 2, 1000, 0, false, 4000},
+    {"wav truncated on a block boundary", kTypeWave, Sample::kS16, 1, 1024, 0, false, 3000},
+    {"wav truncated on a read boundary", kTypeWave, Sample::kS16, 2, 65536, 0, false, 100000},
+    {"wav one frame", kTypeWave, Sample::kS16, 2, 1, 0, false, 0},
+    {"i08 mono 127", kTypeI08, Sample::kU8, 1, 127, 0, false, 0},
+    {"i08 stereo partial frame", kTypeI08, Sample::kU8, 2, 1000, 1, false, 0},
+    {"i08 mono exactly one read", kTypeI08, Sample::kU8, 1, 262144, 0, false, 0},
+    {"i16 mono 300", kTypeI16, Sample::kS16, 1, 300, 0, false, 0},
+    {"i16 stereo zeros entry", kTypeI16, Sample::kS16, 2, 128, 2, false, 0},
+    {"i16 stereo two whole reads", kTypeI16, Sample::kS16, 2, 131072, 0, false, 0},
+    {"i16 3ch over several reads", kTypeI16, Sample::kS16, 3, 200000, 5, false, 0},
+    {"i16 8ch", kTypeI16, Sample::kS16, 8, 1000, 0, false, 0},
+    {"i16 9ch", kTypeI16, Sample::kS16, 9, 1000, 7, false, 0},
+    {"i16 16ch", kTypeI16, Sample::kS16, 16, 300, 0, false, 0},
+    {"i32 mono 1000", kTypeI32, Sample::kS32, 1, 1000, 0, false, 0},
+    {"i32 5ch partial frame", kTypeI32, Sample::kS32, 5, 333, 3, false, 0},
+    {"f32 stereo 300", kTypeF32, Sample::kF32, 2, 300, 0, false, 0},
+    {"f32 7ch 129", kTypeF32, Sample::kF32, 7, 129, 0, false, 0},
+    {"f64 mono over several reads", kTypeF64, Sample::kF64, 1, 196608, 0, false, 0},
+    {"f64 stereo partial frame", kTypeF64, Sample::kF64, 2, 1000, 8, false, 0},
+    {"f64 4ch 130", kTypeF64, Sample::kF64, 4, 130, 0, false, 0},
+};
+
+// Both kernel sets (the widest the processor has, and SSE2 alone) must give
+// the same bytes.
+class PeakCacheKernels : public ::testing::TestWithParam<vek::PeakKernels> {
+ protected:
+  void SetUp() override { vek::SetPeakKernels(GetParam()); }
+  void TearDown() override { vek::SetPeakKernels(vek::PeakKernels::kBest); }
+};
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, PeakCacheKernels,
+                         ::testing::Values(vek::PeakKernels::kBest, vek::PeakKernels::kSse2),
+                         [](const ::testing::TestParamInfo<vek::PeakKernels>& info) {
+                           return info.param == vek::PeakKernels::kBest ? "Best" : "Sse2";
+                         });
+
+TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  uint32_t seed = 1;
+  for (const FileSpec& spec : kFiles) {
+    SCOPED_TRACE(spec.name);
+    const AudioFile audio = MakeAudio(spec, seed++);
+    const std::string path = dir.File(std::string("take") + std::to_string(seed) + Extension(spec.type));
+    ASSERT_TRUE(vek_test::WriteBytes(path, audio.bytes));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, spec.type, spec.channels));
+    // A stale cache longer than the new one must not leave bytes behind.
+    ASSERT_TRUE(vek_test::WriteBytes(load.record.peakPath, Bytes(3 << 20, 0xAB)));
+    load.out.channelMaxima.assign(3, 99.0);
+
+    RecordingProgress progress;
+    ASSERT_EQ(vek::BuildPeakCache(load.Job(), &progress), 1);
+
+    const Bytes want = ExpectedCache(spec, audio);
+    const Bytes got = ReadAll(load.record.peakPath);
+    const size_t entryBytes = 2 * spec.channels * SampleBytes(spec.sample);
+    EXPECT_EQ(vek::PeakEntrySize(load.record), static_cast<int64_t>(entryBytes));
+    EXPECT_TRUE(got == want) << FirstDifference(got, want, entryBytes);
+
+    ASSERT_TRUE(load.record.peakStream);
+    EXPECT_EQ(load.managerPeakStream, load.record.peakStream);
+    EXPECT_EQ(load.record.peakStream->Size(), want.size());
+
+    const Extremes e = ExpectedExtremes(spec, audio);
+    EXPECT_EQ(load.out.dataMaximum, e.dataMaximum);
+    EXPECT_EQ(load.out.dataMinimum, e.dataMinimum);
+    EXPECT_EQ(load.out.channelMaxima, e.channelMaxima);
+    EXPECT_EQ(load.out.channelMinima, e.channelMinima);
+
+    const SourceFile& r = load.record;
+    EXPECT_EQ(progress.inits, 1);
+    EXPECT_EQ(progress.updatesBeforeInit, 0);
+    EXPECT_EQ(progress.start, r.dataStart);
+    EXPECT_EQ(progress.end, r.dataEnd);
+    const uint64_t blockBytes = 128 * entryBytes / 2;
+    const uint64_t dataBytes = spec.type == kTypeWave ? audio.dataBytes : audio.bytes.size();
+    EXPECT_EQ(progress.updates, ExpectedUpdates(r.dataStart, r.dataEnd, blockBytes, dataBytes,
+                                                audio.bytes.size() - audio.dataOffset));
+    for (int64_t x : progress.updates) EXPECT_LT(x, r.dataEnd);
+  }
+}
+
+// Known entries, written out: frames hold i - 150.
+TEST(PeakCache, MonoSixteenBitThreeHundredFramesWaveAndRaw) {
+  struct Row {
+    const char* name;
+    int type;
+    std::vector<int16_t> entries;
+  };
+  const Row rows[] = {
+      // name, type, entries (three per file)
+      {"wav (min, max)", kTypeWave, {-150, -23, -22, 105, 106, 149}},
+      {"i16 (max, min)", kTypeI16, {-23, -150, 105, -22, 149, 106}},
+  };
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  Bytes data;
+  for (int i = 0; i < 300; ++i) Append(data, static_cast<int16_t>(i - 150));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir.File(std::string("known") + Extension(row.type));
+    ASSERT_TRUE(vek_test::WriteBytes(
+        path, row.type == kTypeWave ? WaveBuilder().Format(1, 8000, 16).Chunk("data", data).bytes() : data));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, row.type, 1));
+    ASSERT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 1);
+    Bytes want;
+    for (int16_t v : row.entries) Append(want, v);
+    EXPECT_EQ(ReadAll(load.record.peakPath), want);
+    EXPECT_EQ(load.out.dataMaximum, 149);
+    EXPECT_EQ(load.out.dataMinimum, -150);
+  }
+}
+
+// Channel 0 starts from the first sample, the others from 0.
+TEST(PeakCache, ExtremesOfOtherChannelsStartFromZero) {
+  struct Row {
+    const char* name;
+    int type;
+    Sample sample;
+    double value;
+    double channel1Max, channel1Min;
+  };
+  const Row rows[] = {
+      // name, type, sample, every sample's value, channel 1 max, channel 1 min
+      {"all 5, i16", kTypeI16, Sample::kS16, 5, 5, 0},
+      {"all 5, wav 8-bit", kTypeWave, Sample::kU8, 5, 5, 0},
+      {"all -2.5, f32", kTypeF32, Sample::kF32, -2.5, 0, -2.5},
+  };
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes data;
+    for (int i = 0; i < 2 * 500; ++i) AppendSample(data, row.value, row.sample);
+    const std::string path = dir.File(std::string("fives") + Extension(row.type));
+    ASSERT_TRUE(vek_test::WriteBytes(
+        path, row.type == kTypeWave
+                  ? WaveBuilder().Format(2, 8000, static_cast<uint16_t>(WaveBits(row.sample))).Chunk("data", data).bytes()
+                  : data));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, row.type, 2));
+    ASSERT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 1);
+    EXPECT_EQ(load.out.dataMaximum, row.value);
+    EXPECT_EQ(load.out.dataMinimum, row.value);
+    EXPECT_EQ(load.out.channelMaxima, (std::vector<double>{row.value, row.channel1Max}));
+    EXPECT_EQ(load.out.channelMinima, (std::vector<double>{row.value, row.channel1Min}));
+  }
+}
+
+// A 1000-byte data chunk behind a 44-byte header, 512 bytes per block.
+TEST(PeakCache, ProgressOfAThousandByteDataChunk) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("short.wav");
+  ASSERT_TRUE(vek_test::WriteBytes(path, WaveBuilder().Format(2, 8000, 16).Chunk("data", Bytes(1000, 1)).bytes()));
+  Load load;
+  ASSERT_TRUE(Prepare(load, path, kTypeWave, 0));
+  RecordingProgress progress;
+  ASSERT_EQ(vek::BuildPeakCache(load.Job(), &progress), 1);
+  EXPECT_EQ(progress.start, 44);
+  EXPECT_EQ(progress.end, 1043);
+  EXPECT_EQ(progress.updates, std::vector<int64_t>{556});
+}
+
+// Refused passes: nothing measured, no progress, the cache left empty when
+// it could be created at all.
+TEST(PeakCache, RefusedPassesProduceNoExtremes) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    int type;
+    bool missingFolder;  // peakPath in a folder that does not exist
+    bool cacheEmpty;     // the cache file exists and is empty afterwards
+  };
+  Bytes s24;
+  for (int i = 0; i < 3 * 400; ++i) s24.push_back(static_cast<uint8_t>(i));
+  const Row rows[] = {
+      // name, file, type, missing folder, cache empty
+      {"24-bit wav", WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave, false, true},
+      {"cache cannot be created", Bytes(512, 3), kTypeI16, true, false},
+  };
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir.File(std::string("refused") + Extension(row.type));
+    ASSERT_TRUE(vek_test::WriteBytes(path, row.file));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, row.type, 1));
+    if (row.missingFolder) {
+      ASSERT_TRUE(vek::SetPathField(load.record.peakPath, dir.File("no such folder/refused.vpk").c_str()));
+    } else {
+      ASSERT_TRUE(vek_test::WriteBytes(load.record.peakPath, Bytes(100, 0xAB)));
+    }
+    load.out.dataMaximum = 7;
+    load.out.dataMinimum = -7;
+    load.out.channelMaxima = {1, 2};
+    load.out.channelMinima = {-1, -2};
+    RecordingProgress progress;
+    EXPECT_EQ(vek::BuildPeakCache(load.Job(), &progress), 0);
+    EXPECT_EQ(progress.inits, 0);
+    EXPECT_TRUE(progress.updates.empty());
+    EXPECT_TRUE(load.out.channelMaxima.empty());
+    EXPECT_TRUE(load.out.channelMinima.empty());
+    EXPECT_EQ(load.out.dataMaximum, 7);
+    EXPECT_EQ(load.out.dataMinimum, -7);
+    EXPECT_FALSE(load.record.peakStream);
+    EXPECT_FALSE(load.managerPeakStream);
+    if (row.cacheEmpty) {
+      EXPECT_TRUE(vek::OpenFileStream(load.record.peakPath));
+      EXPECT_EQ(vek::GetFileLength(load.record.peakPath), 0u);
+    }
+  }
+}
+
+TEST(PeakCache, IncompleteJobIsRefused) {
+  Load load;
+  PeakCacheJob job = load.Job();
+  job.record = nullptr;
+  EXPECT_EQ(vek::BuildPeakCache(job, nullptr), 0);
+  job = load.Job();
+  job.channelMinima = nullptr;
+  EXPECT_EQ(vek::BuildPeakCache(job, nullptr), 0);
+}
+
+// A cache whose bytes do not reach the disk is a failure, not a cache.
+TEST(PeakCache, WriteFailureIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::fclose(full);
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("full.i16");
+  ASSERT_TRUE(vek_test::WriteBytes(path, Bytes(200000, 9)));
+  Load load;
+  ASSERT_TRUE(Prepare(load, path, kTypeI16, 1));
+  ASSERT_TRUE(vek::SetPathField(load.record.peakPath, "/dev/full"));
+  EXPECT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 0);
+  EXPECT_TRUE(load.out.channelMaxima.empty());
+  EXPECT_FALSE(load.record.peakStream);
+}
+
+TEST(PeakCache, PeakPathReplacesTheExtension) {
+  const std::string longStem(257, 'a');  // + ".wav" = 261 characters
+  struct Row {
+    std::string audio;
+    bool ok;
+    std::string peak;
+  };
+  const Row rows[] = {
+      // audio path, accepted, peak path
+      {"c:\\audio\\take1.wav", true, "c:\\audio\\take1.vpk"},
+      {"c:\\audio\\take1.I16", true, "c:\\audio\\take1.vpk"},
+      {"c:\\a.b\\take.x.f64", true, "c:\\a.b\\take.x.vpk"},
+      {"take", false, ""},
+      {".wav", false, ""},
+      {longStem + ".wav", true, longStem + ".vpk"},
+      {longStem + "aa.f", false, ""},  // 261 characters, 262 with ".vpk"
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.audio);
+    char field[vek::kPathFieldSize];
+    std::memset(field, 'z', sizeof field);
+    EXPECT_EQ(vek::MakePeakPath(row.audio.c_str(), field), row.ok);
+    if (row.ok) {
+      EXPECT_EQ(std::string(field), row.peak);
+    } else {
+      EXPECT_EQ(field[0], 'z');  // untouched
+    }
+  }
+}
+
+TEST(PeakCache, ProgressScaleKeepsValuesInThirtyTwoBits) {
+  struct Row {
+    int64_t dataEnd;
+    int shift;
+  };
+  const Row rows[] = {
+      // dataEnd, shift
+      {1043, 0},
+      {INT32_MAX, 0},
+      {int64_t{INT32_MAX} + 1, 1},
+      {int64_t{5} << 30, 2},
+      {int64_t{1} << 40, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dataEnd);
+    const vek::ProgressScale scale = vek::ProgressScale::For(row.dataEnd);
+    EXPECT_EQ(scale.shift, row.shift);
+    EXPECT_LE(scale.Apply(row.dataEnd), INT32_MAX);
+    if (scale.shift > 0) {
+      EXPECT_GT(scale.Apply(row.dataEnd), INT32_MAX / 2);  // no range thrown away
+    }
+    EXPECT_LE(scale.Apply(row.dataEnd - 4096), scale.Apply(row.dataEnd));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,702 @@
+// The FFT scan against a direct computation: blocks cut from the file bytes
+// by hand, the window formulas and a DFT in long double, averaged over the
+// planned number of blocks. Also the progress calls, stopping, skipped
+// channels, and the dialog side of the progress messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/source_test_support.h"
+#include "source/byte_stream.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
+#include "spectrum/scan_core.h"
+#include "toolkit/trace.h"
+
+namespace {
+
+using vek::ScanInputs;
+using vek::ScanState;
+using vek::SourceFile;
+using vek_test::Bytes;
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// ------------------------------------------------------------ Fixtures
+
+// One open file as the views hold it: its bytes, its stream, its format
+// block and a record for channel 0.
+struct TestFile {
+  Bytes bytes;
+  std::unique_ptr<vek::WaveFormat> format;
+  SourceFile record;
+
+  SourceFile Channel(int index, int fftSize) const {
+    SourceFile r = record;
+    r.channelIndex = index;
+    r.fftSize = fftSize;
+    return r;
+  }
+};
+
+enum class Kind { I08, I16, I32, F32, F64, Wav8, Wav16, Wav24, Wav32 };
+
+int TypeOf(Kind k) {
+  switch (k) {
+    case Kind::I08: return vek::kTypeI08;
+    case Kind::I16: return vek::kTypeI16;
+    case Kind::I32: return vek::kTypeI32;
+    case Kind::F32: return vek::kTypeF32;
+    case Kind::F64: return vek::kTypeF64;
+    default: return vek::kTypeWave;
+  }
+}
+
+int SampleBytesOf(Kind k) {
+  switch (k) {
+    case Kind::I08: case Kind::Wav8: return 1;
+    case Kind::I16: case Kind::Wav16: return 2;
+    case Kind::Wav24: return 3;
+    case Kind::F64: return 8;
+    default: return 4;
+  }
+}
+
+int RawSampleBytes(int type) {
+  switch (type) {
+    case vek::kTypeI08: return 1;
+    case vek::kTypeI16: return 2;
+    case vek::kTypeF64: return 8;
+    default: return 4;
+  }
+}
+
+// A stream that notes where every read starts.
+class RecordingStream : public vek::ByteStream {
+ public:
+  explicit RecordingStream(Bytes bytes) : inner_(vek::MakeMemoryStream(std::move(bytes))) {}
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    offsets.push_back(offset);
+    return inner_->ReadAt(offset, dst, n);
+  }
+  uint64_t Size() const override { return inner_->Size(); }
+  mutable std::vector<uint64_t> offsets;
+
+ private:
+  std::shared_ptr<vek::ByteStream> inner_;
+};
+
+// Little-endian bytes of one random sample of the kind.
+void PutRandomSample(Kind k, std::mt19937& rng, Bytes& out) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_real_distribution<double> real(-3000.0, 3000.0);
+  switch (k) {
+    case Kind::F32:
+    case Kind::Wav32: {
+      const float f = static_cast<float>(real(rng));
+      uint8_t b[4];
+      std::memcpy(b, &f, 4);
+      out.insert(out.end(), b, b + 4);
+      return;
+    }
+    case Kind::F64: {
+      const double d = real(rng);
+      uint8_t b[8];
+      std::memcpy(b, &d, 8);
+      out.insert(out.end(), b, b + 8);
+      return;
+    }
+    default:
+      for (int i = 0; i < SampleBytesOf(k); ++i) out.push_back(static_cast<uint8_t>(byte(rng)));
+  }
+}
+
+Bytes RandomSamples(Kind k, int channels, int frames, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes data;
+  for (int i = 0; i < frames * channels; ++i) PutRandomSample(k, rng, data);
+  return data;
+}
+
+// A raw file of `frames` frames, or a RIFF WAVE file with that much data
+// and `trailer` more bytes after the data chunk (read as samples by blocks
+// that reach past the data).
+TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t trailer = 0) {
+  TestFile f;
+  const Bytes data = RandomSamples(kind, channels, frames, seed);
+  if (TypeOf(kind) != vek::kTypeWave) {
+    f.bytes = data;
+    EXPECT_TRUE(vek::SetRawLayout(f.record, f.bytes.size(), channels, 44100));
+  } else {
+    vek_test::WaveBuilder wav;
+    wav.Format(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(8 * SampleBytesOf(kind)))
+        .Chunk("data", data);
+    if (trailer > 0) wav.Chunk("LIST", static_cast<uint32_t>(trailer - 8), trailer - 8);
+    f.bytes = wav.bytes();
+    auto probe = vek::MakeMemoryStream(f.bytes);
+    vek::StreamReader in(*probe);
+    f.format = std::make_unique<vek::WaveFormat>();
+    EXPECT_EQ(vek::ParseWaveHeader(in, f.format.get()), 1);
+    EXPECT_TRUE(vek::SetWaveLayout(f.record, f.format.get()));
+  }
+  f.record.type = TypeOf(kind);
+  f.record.audioStream = vek::MakeMemoryStream(f.bytes);
+  return f;
+}
+
+// ----------------------------------------------------------- Reference
+
+// Sample k of the block at `offset` as the scan table decodes it: index
+// k × channelCount + channelIndex in units of the sample size, 0 for depths
+// that are not decoded.
+long double ReferenceSample(const Bytes& file, const SourceFile& r, size_t at) {
+  const uint8_t* p = file.data() + at;
+  switch (r.type) {
+    case vek::kTypeI08: return p[0];
+    case vek::kTypeI16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case vek::kTypeI32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    case vek::kTypeF32: { float v; std::memcpy(&v, p, 4); return v; }
+    case vek::kTypeF64: { double v; std::memcpy(&v, p, 8); return v; }
+    default:
+      switch (r.format->bitsPerSample) {
+        case 8: return p[0];
+        case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+        case 32: { float v; std::memcpy(&v, p, 4); return v; }
+        default: return 0;
+      }
+  }
+}
+
+long double ReferenceWindow(int type, long n, long size) {
+  if (size < 3) return 1;
+  const long double phase = 2 * kPi * n / (size - 1);
+  switch (type) {
+    case 1: return 0.54L - 0.46L * std::cos(phase);
+    case 2: return 0.5L - 0.5L * std::cos(phase);
+    case 3: {
+      const long m = n <= (size - 1) / 2 ? n : size - 1 - n;
+      return 2.0L * m / (size - 1);
+    }
+    case 4: return 0.42L - 0.5L * std::cos(phase) + 0.08L * std::cos(2 * phase);
+    default: return 1;
+  }
+}
+
+// The averaged magnitude spectra, computed straight from the definition.
+std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Bytes*>& files,
+                                                    const std::vector<SourceFile>& records, int start, int end,
+                                                    int windowType, double overlap, long* total = nullptr) {
+  if (total) *total = 0;
+  const long n = records[0].fftSize;
+  const long bins = n / 2 + 1;
+  std::vector<long double> cosTable(n), sinTable(n);
+  for (long i = 0; i < n; ++i) {
+    cosTable[i] = std::cos(2 * kPi * i / n);
+    sinTable[i] = std::sin(2 * kPi * i / n);
+  }
+  std::vector<std::vector<long double>> out;
+  for (size_t c = 0; c < records.size(); ++c) {
+    const SourceFile& r = records[c];
+    const Bytes& file = *files[c];
+    std::vector<long double> sum(bins, 0);
+    const long sampleBytes = r.type == vek::kTypeWave ? r.format->bitsPerSample / 8 : RawSampleBytes(r.type);
+    const long frameBytes = (r.type == vek::kTypeWave ? r.format->channels : r.channelCount) * sampleBytes;
+    const long lastFrame = (long{r.dataEnd} - r.dataStart + 1) / frameBytes - 1;
+    const long s = std::max(start, 0), e = std::min<long>(end, lastFrame);
+    if (s < e) {
+      if (total) *total += e - s;
+      const long double hop = (1.0L - overlap) * n;
+      const long blocks = static_cast<long>(std::ceil((e - s) / hop));
+      for (long p = s; p < e; p += static_cast<long>(hop)) {
+        const long offset = r.dataStart + p * frameBytes;
+        const long available = std::min<long>(n * frameBytes, static_cast<long>(file.size()) - offset);
+        const long framesRead = std::max(0L, available) / frameBytes;
+        std::vector<long double> x(n, 0);
+        for (long k = 0; k < framesRead; ++k) {
+          const long at = (k * r.channelCount + r.channelIndex) * sampleBytes;
+          if (at + sampleBytes <= available) x[k] = ReferenceSample(file, r, static_cast<size_t>(offset + at));
+        }
+        for (long k = 0; k < n; ++k) x[k] *= ReferenceWindow(windowType, k, n);
+        for (long j = 0; j < bins; ++j) {
+          long double re = 0, im = 0;
+          for (long k = 0; k < n; ++k) {
+            re += x[k] * cosTable[(j * k) % n];
+            im -= x[k] * sinTable[(j * k) % n];
+          }
+          sum[j] += std::sqrt(re * re + im * im) / blocks;
+        }
+        if (available < n * frameBytes) break;  // the end of the file: the last block
+      }
+    }
+    out.push_back(sum);
+  }
+  return out;
+}
+
+// Records every call the scan makes; stops when asked to at a given poll.
+class RecordingProgress : public vek::ScanProgress {
+ public:
+  explicit RecordingProgress(int stopAtPoll = -1) : stopAtPoll_(stopAtPoll) {}
+  void InitProgress(int32_t total) override {
+    ++initCalls;
+    this->total = total;
+  }
+  void UpdateProgress(int32_t framesDone) override { updates.push_back(framesDone); }
+  bool StopSignalled() override { return polls++ == stopAtPoll_; }
+
+  int initCalls = 0;
+  int32_t total = -1;
+  std::vector<int32_t> updates;
+  int polls = 0;
+
+ private:
+  int stopAtPoll_;
+};
+
+void ExpectSpectraNear(const ScanState& state, const std::vector<std::vector<long double>>& ref,
+                       const std::string& what) {
+  ASSERT_EQ(state.result.size(), ref.size()) << what;
+  for (size_t c = 0; c < ref.size(); ++c) {
+    ASSERT_EQ(state.result[c].size(), ref[c].size()) << what << " channel " << c;
+    long double scale = 0;
+    for (long double v : ref[c]) scale = std::max(scale, v);
+    for (size_t j = 0; j < ref[c].size(); ++j) {
+      const double tolerance = static_cast<double>(1e-11L * scale) + 1e-300;
+      ASSERT_NEAR(state.result[c][j], static_cast<double>(ref[c][j]), tolerance)
+          << what << " channel " << c << " bin " << j;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- Tests
+
+TEST(FftScan, MatchesDirectComputation) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    int channels;      // in the file
+    int channel;       // the record's channel index
+    int frames;        // in the file
+    int fftSize;
+    int window;
+    double overlap;
+    int start, end;
+    size_t trailer;    // bytes after a WAV data chunk
+  };
+  const Case cases[] = {
+      // what                          kind         ch idx frames   N  win  ovl   start  end  trailer
+      {"i16 mono Hann 50%", Kind::I16, 1, 0, 1200, 64, 2, 0.5, 0, 1000, 0},
+      {"i16 stereo right Hamming 25%", Kind::I16, 2, 1, 1500, 128, 1, 0.25, 37, 900, 0},
+      {"f32 stereo left Blackman 75%", Kind::F32, 2, 0, 700, 64, 4, 0.75, 10, 500, 0},
+      {"f64 Bartlett 50%", Kind::F64, 1, 0, 2000, 256, 3, 0.5, 100, 1800, 0},
+      {"i32 no window 50%", Kind::I32, 3, 2, 800, 64, 0, 0.5, 0, 640, 0},
+      {"i08 unsigned Hann 75%", Kind::I08, 1, 0, 900, 128, 2, 0.75, 5, 700, 0},
+      {"wav 8-bit Hann", Kind::Wav8, 2, 1, 600, 64, 2, 0.5, 0, 500, 0},
+      {"wav 16-bit stereo Blackman 25%", Kind::Wav16, 2, 0, 1300, 128, 4, 0.25, 200, 1250, 0},
+      {"wav 32-bit float Hamming 75%", Kind::Wav32, 1, 0, 500, 64, 1, 0.75, 0, 400, 0},
+      // A stretch shorter than one hop: one block, its tail read from the file.
+      {"shorter than a hop", Kind::I16, 2, 0, 1000, 256, 2, 0.5, 300, 340, 0},
+      // The end frame is past the data: e is the last frame, and the first
+      // block that runs into the end of the file is the last one.
+      {"end of file in the last block", Kind::F32, 1, 0, 1000, 64, 2, 0.5, 0, 5000, 0},
+      {"end of file with 75% overlap", Kind::I16, 2, 1, 1000, 128, 3, 0.75, 0, 99999, 0},
+      // The last frame itself never starts a block: 1025 frames, e = 1024.
+      {"end past the data", Kind::I16, 1, 0, 1025, 64, 2, 0.5, 0, 3000, 0},
+      // Blocks reaching past the data chunk read the following chunk.
+      {"wav trailer read as samples", Kind::Wav16, 1, 0, 300, 64, 2, 0.5, 0, 299, 40},
+      {"negative start", Kind::I16, 1, 0, 400, 64, 1, 0.5, -50, 300, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestFile file = MakeFile(c.kind, c.channels, c.frames, 17, c.trailer);
+    const std::vector<SourceFile> records = {file.Channel(c.channel, c.fftSize)};
+    ScanInputs in;
+    in.startFrame = c.start;
+    in.endFrame = c.end;
+    in.records = records.data();
+    in.channelCount = 1;
+    in.windowType = c.window;
+    in.overlap = c.overlap;
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(in, progress, state);
+    EXPECT_FALSE(state.stopFlag);
+    EXPECT_EQ(progress.initCalls, 1);
+    long total = -1;
+    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, c.start, c.end, c.window, c.overlap, &total),
+                      c.what);
+    EXPECT_EQ(progress.total, total);
+  }
+}
+
+TEST(FftScan, SeveralChannelsAndSkippedOnes) {
+  // Channel 0 and 1 of a stereo file, channel 2 from a short mono file that
+  // ends before the stretch begins (skipped: zeros, nothing to the total),
+  // channel 3 with an FFT size of 0 (skipped, but counted in the total).
+  const TestFile stereo = MakeFile(Kind::I16, 2, 3000, 5);
+  const TestFile shortMono = MakeFile(Kind::I16, 1, 500, 6);
+  std::vector<SourceFile> records = {stereo.Channel(0, 128), stereo.Channel(1, 128), shortMono.Channel(0, 128),
+                                     stereo.Channel(1, 0)};
+  ScanInputs in;
+  in.startFrame = 1000;
+  in.endFrame = 2000;
+  in.records = records.data();
+  in.channelCount = 4;
+  in.windowType = 2;
+  in.overlap = 0.5;
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+
+  EXPECT_EQ(progress.total, 3 * 1000);
+  const auto ref = ReferenceScan({&stereo.bytes, &stereo.bytes}, {records[0], records[1]}, 1000, 2000, 2, 0.5);
+  ASSERT_EQ(state.result.size(), 4u);
+  ScanState firstTwo;
+  firstTwo.result = {state.result[0], state.result[1]};
+  ExpectSpectraNear(firstTwo, ref, "stereo channels");
+  for (size_t ch : {2u, 3u}) {
+    ASSERT_EQ(state.result[ch].size(), 65u);
+    for (double v : state.result[ch]) EXPECT_EQ(v, 0.0) << "skipped channel " << ch;
+  }
+  // The skipped channels add nothing to the frames done.
+  for (int32_t v : progress.updates) EXPECT_LE(v, 2000) << "progress counted a skipped channel";
+}
+
+// An 8-bit file is analysed as unsigned values: silence (128) gives a bin 0
+// of 128 per frame; a 24-bit file contributes only zeros.
+TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
+  struct Case {
+    Kind kind;
+    double binZero;  // expected average bin 0 with no window
+  };
+  const Case cases[] = {{Kind::I08, 128.0 * 64}, {Kind::Wav8, 128.0 * 64}, {Kind::Wav24, 0.0}};
+  for (const Case& c : cases) {
+    TestFile file = MakeFile(c.kind, 1, 1000, 1);
+    const size_t dataStart = static_cast<size_t>(file.record.dataStart);
+    for (size_t i = dataStart; i < file.bytes.size(); ++i) file.bytes[i] = c.kind == Kind::Wav24 ? 0x55 : 0x80;
+    file.record.audioStream = vek::MakeMemoryStream(file.bytes);
+    const std::vector<SourceFile> records = {file.Channel(0, 64)};
+    ScanInputs in;
+    in.startFrame = 0;
+    in.endFrame = 900;
+    in.records = records.data();
+    in.channelCount = 1;
+    in.windowType = 0;
+    in.overlap = 0.5;
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(in, progress, state);
+    ASSERT_EQ(state.result.size(), 1u);
+    EXPECT_NEAR(state.result[0][0], c.binZero, 1e-9) << "type " << file.record.type;
+    for (size_t j = 1; j < state.result[0].size(); ++j) EXPECT_NEAR(state.result[0][j], 0.0, 1e-9) << "bin " << j;
+    EXPECT_EQ(progress.total, 900) << "the 24-bit channel still counts its frames";
+  }
+}
+
+// The planned block count divides even when the end of the file cuts the
+// blocks short: 1000 frames, N 64, hop 32, e = 999 gives B = 32, but the
+// block at 960 is the first to run into the end and the last one read.
+TEST(FftScan, DivisorStaysThePlannedBlockCount) {
+  TestFile file = MakeFile(Kind::I16, 1, 1000, 2);
+  for (size_t i = 0; i < file.bytes.size(); i += 2) {
+    file.bytes[i] = 100;  // every sample 100
+    file.bytes[i + 1] = 0;
+  }
+  file.record.audioStream = vek::MakeMemoryStream(file.bytes);
+  const std::vector<SourceFile> records = {file.Channel(0, 64)};
+  ScanInputs in;
+  in.startFrame = 0;
+  in.endFrame = 5000;
+  in.records = records.data();
+  in.channelCount = 1;
+  in.windowType = 0;
+  in.overlap = 0.5;
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+  // 30 full blocks (0 … 928) of bin 0 = 6400 and the block at 960 with 40
+  // frames (4000), over 32 planned blocks.
+  EXPECT_NEAR(state.result[0][0], (30 * 6400.0 + 4000.0) / 32, 1e-9);
+  EXPECT_DOUBLE_EQ(state.weight, 1.0 / 32);
+  EXPECT_EQ(progress.polls, 31) << "blocks read";
+}
+
+// Overlap 0.75, N 4096 over 40 960 frames: hop 1024, 40 blocks from s to
+// s + 39 936.
+TEST(FftScan, BlockStartsForSeventyFivePercent) {
+  TestFile file = MakeFile(Kind::I16, 1, 50000, 3);
+  auto stream = std::make_shared<RecordingStream>(file.bytes);
+  file.record.audioStream = stream;
+  const std::vector<SourceFile> records = {file.Channel(0, 4096)};
+  ScanInputs in;
+  in.startFrame = 1000;
+  in.endFrame = 1000 + 40960;
+  in.records = records.data();
+  in.channelCount = 1;
+  in.windowType = 2;
+  in.overlap = 0.75;
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+  EXPECT_EQ(progress.polls, 40);
+  EXPECT_DOUBLE_EQ(state.weight, 1.0 / 40);
+  std::vector<uint64_t> expected;
+  for (int k = 0; k < 40; ++k) expected.push_back(2u * (1000 + 1024u * k));  // 2 bytes per frame
+  EXPECT_EQ(stream->offsets, expected);
+}
+
+TEST(FftScan, ProgressSteps) {
+  // Total 1000 frames: step 10. Hop 32: the counter passes the step after
+  // every block it is 0 for, so every second block posts (p - s) + done.
+  TestFile a = MakeFile(Kind::I16, 1, 2000, 4);
+  const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(0, 64)};
+  ScanInputs in;
+  in.startFrame = 0;
+  in.endFrame = 500;
+  in.records = records.data();
+  in.channelCount = 2;
+  in.windowType = 1;
+  in.overlap = 0.5;
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+  EXPECT_EQ(progress.total, 1000);
+  std::vector<int32_t> expected;
+  // Channel 0: blocks at 0, 32, …, 480; after each block p has moved on.
+  int64_t counter = 0;
+  for (int p = 32; p < 500; p += 32) {
+    if (counter < 10) {
+      counter += 32;
+    } else {
+      expected.push_back(p);
+      counter = 0;
+    }
+  }
+  // Channel 1 goes on with the same counter, 500 frames further.
+  for (int p = 32; p < 500; p += 32) {
+    if (counter < 10) {
+      counter += 32;
+    } else {
+      expected.push_back(500 + p);
+      counter = 0;
+    }
+  }
+  EXPECT_EQ(progress.updates, expected);
+  for (size_t i = 1; i < progress.updates.size(); ++i) EXPECT_GT(progress.updates[i], progress.updates[i - 1]);
+  for (int32_t v : progress.updates) EXPECT_LT(v, progress.total);
+}
+
+TEST(FftScan, StopEndsTheScan) {
+  TestFile a = MakeFile(Kind::I16, 2, 4000, 8);
+  const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(1, 64)};
+  ScanInputs in;
+  in.startFrame = 0;
+  in.endFrame = 3000;
+  in.records = records.data();
+  in.channelCount = 2;
+  in.windowType = 2;
+  in.overlap = 0.5;
+  RecordingProgress progress(/*stopAtPoll=*/5);
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+  EXPECT_TRUE(state.stopFlag);
+  EXPECT_EQ(progress.polls, 6) << "no block after the stop, no second channel";
+  ASSERT_EQ(state.result.size(), 2u);
+  for (double v : state.result[1]) EXPECT_EQ(v, 0.0);
+}
+
+TEST(FftScan, NothingToScan) {
+  TestFile a = MakeFile(Kind::I16, 1, 1000, 9);
+  const std::vector<SourceFile> zeroSize = {a.Channel(0, 0)};
+  const std::vector<SourceFile> fine = {a.Channel(0, 64)};
+  struct Case {
+    const char* what;
+    const SourceFile* records;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"no records", nullptr, 1},
+      {"no channels", fine.data(), 0},
+      {"negative channel count", fine.data(), -2},
+      {"FFT size 0", zeroSize.data(), 1},
+  };
+  for (const Case& c : cases) {
+    ScanInputs in;
+    in.startFrame = 0;
+    in.endFrame = 500;
+    in.records = c.records;
+    in.channelCount = c.count;
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(in, progress, state);
+    EXPECT_TRUE(state.result.empty()) << c.what;
+    EXPECT_EQ(progress.initCalls, 0) << c.what;
+    EXPECT_EQ(progress.polls, 0) << c.what;
+    EXPECT_FALSE(state.stopFlag) << c.what;
+  }
+}
+
+// Records whose layout cannot make frames, and corrupt ones: no division by
+// zero, no giant read buffer, no read outside the block.
+TEST(FftScan, RecordsWithoutUsableLayout) {
+  TestFile wav = MakeFile(Kind::Wav16, 2, 600, 10);
+  SourceFile noFormat = wav.Channel(0, 64);
+  noFormat.format = nullptr;
+  SourceFile unknownType = wav.Channel(0, 64);
+  unknownType.type = 9;
+  vek::WaveFormat fourBits = *wav.format;
+  fourBits.bitsPerSample = 4;  // 4 / 8 = 0 bytes per sample
+  SourceFile zeroFrame = wav.Channel(0, 64);
+  zeroFrame.format = &fourBits;
+  const std::vector<SourceFile> records = {noFormat, unknownType, zeroFrame};
+  ScanInputs in;
+  in.startFrame = 0;
+  in.endFrame = 500;
+  in.records = records.data();
+  in.channelCount = 3;
+  in.windowType = 2;
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(in, progress, state);
+  EXPECT_EQ(progress.total, 0);
+  EXPECT_EQ(progress.polls, 0);
+  ASSERT_EQ(state.result.size(), 3u);
+  for (const auto& channel : state.result)
+    for (double v : channel) EXPECT_EQ(v, 0.0);
+}
+
+TEST(FftScan, HugeFramesAndInconsistentRecords) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    int fileChannels;
+    int recordChannels;  // what the record claims
+    int channel;
+    int frames;
+  };
+  const Case cases[] = {
+      // A raw file whose frames are larger than a read piece.
+      {"frames above a megabyte", Kind::F64, 140000, 140000, 5, 3},
+      {"last channel of huge frames", Kind::I16, 600000, 600000, 599999, 2},
+      // A WAV record that claims more channels than its format block.
+      {"record wider than its frames", Kind::Wav16, 1, 2, 1, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFile file = MakeFile(c.kind, c.fileChannels, c.frames, 12);
+    file.record.channelCount = c.recordChannels;
+    const std::vector<SourceFile> records = {file.Channel(c.channel, 64)};
+    ScanInputs in;
+    in.startFrame = 0;
+    in.endFrame = c.frames;
+    in.records = records.data();
+    in.channelCount = 1;
+    in.windowType = 2;
+    in.overlap = 0.5;
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(in, progress, state);
+    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, 0, c.frames, 2, 0.5), c.what);
+  }
+}
+
+// ----------------------------------------------------- Dialog side
+
+// A bar like the common control: the position stays inside the range.
+class FakeBar : public vek::ProgressBarControl {
+ public:
+  void SetRange(int32_t lower, int32_t upper) override {
+    lower_ = lower;
+    upper_ = upper;
+  }
+  void GetRange(int32_t* lower, int32_t* upper) const override {
+    *lower = lower_;
+    *upper = upper_;
+  }
+  int32_t Position() const override { return position_; }
+  void SetPosition(int32_t p) override {
+    if (stuck) return;
+    position_ = std::max(lower_, std::min(upper_, p));
+  }
+  bool stuck = false;
+
+ private:
+  int32_t lower_ = 0, upper_ = 100, position_ = 0;
+};
+
+TEST(FftScanDialog, InitAndUpdateLines) {
+  FakeBar bar;
+  {
+    vek::TraceCapture capture;
+    vek::HandleInitProgress(bar, 5000, 0);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Init Progress Bar Max=5000 - Min=0\n"});
+  }
+  int32_t lower = -1, upper = -1;
+  bar.GetRange(&lower, &upper);
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(upper, 5000);
+
+  vek::TraceCapture capture;
+  vek::HandleUpdateProgress(bar, 1000);
+  vek::HandleUpdateProgress(bar, 2500);
+  ASSERT_EQ(capture.lines().size(), 2u);
+  int first = -1, second = -1, cur = 0, prev = 0;
+  ASSERT_EQ(std::sscanf(capture.lines()[0].c_str(), "Update [%d] Progress Bar Cur=%d - Prev=%d", &first, &cur, &prev), 3);
+  EXPECT_EQ(cur, 1000);
+  EXPECT_EQ(prev, 0);
+  ASSERT_EQ(std::sscanf(capture.lines()[1].c_str(), "Update [%d] Progress Bar Cur=%d - Prev=%d", &second, &cur, &prev), 3);
+  EXPECT_EQ(second, first + 1) << "one count over the life of the module";
+  EXPECT_EQ(cur, 2500);
+  EXPECT_EQ(prev, 1000);
+  EXPECT_EQ(capture.lines()[1], "Update [" + std::to_string(second) + "] Progress Bar Cur=2500 - Prev=1000\n");
+  EXPECT_EQ(bar.Position(), 2500);
+}
+
+TEST(FftScanDialog, UpdateNeverMovesBackOrPastTheEnd) {
+  struct Case {
+    int32_t start;      // position before
+    int32_t value;
+    int32_t position;   // after
+    const char* line;   // the one debug line
+  };
+  const Case cases[] = {
+      // before value after  line
+      {3000, 2000, 3000, "No Update Progress Bar.\n"},
+      {3000, 3000, 3000, "No Update Progress Bar.\n"},
+      {3000, 6000, 5000, "Update Progress Bar [Max] 5000\n"},
+      {5000, 5001, 5000, "Update Progress Bar [Max] 5000\n"},
+  };
+  for (const Case& c : cases) {
+    FakeBar bar;
+    bar.SetRange(0, 5000);
+    bar.SetPosition(c.start);
+    vek::TraceCapture capture;
+    vek::HandleUpdateProgress(bar, c.value);
+    EXPECT_EQ(bar.Position(), c.position) << "value " << c.value;
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{c.line}) << "value " << c.value;
+  }
+}
+
+TEST(FftScanDialog, ReadBackMismatchAndDroppedUpdates) {
+  FakeBar bar;
+  bar.SetRange(0, 5000);
+  bar.SetPosition(100);
+  bar.stuck = true;
+  vek::TraceCapture capture;
+  vek::HandleUpdateProgress(bar, 400);
+  vek::TraceDroppedUpdate(350);
+  ASSERT_EQ(capture.lines().size(), 3u);
+  EXPECT_EQ(capture.lines()[0], "No Correct Update Progress Bar New=400 - Cur:100 - Prev=100\n");
+  EXPECT_EQ(capture.lines()[1].rfind("Update [", 0), 0u);
+  EXPECT_NE(capture.lines()[1].find("] Progress Bar Cur=400 - Prev=100\n"), std::string::npos);
+  EXPECT_EQ(capture.lines()[2], "Spillaggio di un altro DS_UPDATEPRG 350\n");
+}
+
+}  // namespace

@@ -1,0 +1,574 @@
+// The loader dialog under Wine: the real dialog (resource 16002) runs the
+// real peak cache pass on real files on its loader thread. Checked: the
+// messages between thread and dialog and their order, the debug lines, the
+// progress bar and label, that the dialog cannot be closed while the pass
+// runs, and the "Out" box for a position outside the range. Every modal
+// loop is driven from thread timers and hooks, never by a person.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/messages.h"
+#include "resources/resource.h"
+#include "source/byte_stream.h"
+#include "source/dlg_load.h"
+#include "source/peak_cache.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
+#include "toolkit/trace.h"
+#include "wine_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using vek::PeakCacheJob;
+using vek::SourceFile;
+
+constexpr char kCaption[] = "Loading File ...";
+
+// ---------------------------------------------------------------------------
+// Files
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char base[MAX_PATH];
+    const DWORD n = GetTempPathA(MAX_PATH, base);
+    if (n == 0 || n >= MAX_PATH) return;
+    path_ = std::string(base) + "vek_load_" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(path_.c_str(), nullptr)) path_.clear();
+  }
+  ~TempFolder() {
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+    if (!path_.empty()) RemoveDirectoryA(path_.c_str());
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  // A file name in the folder; it and its ".vpk" go with the folder.
+  std::string File(const std::string& stem, const std::string& extension) {
+    files_.push_back(path_ + "\\" + stem + extension);
+    files_.push_back(path_ + "\\" + stem + ".vpk");
+    return files_[files_.size() - 2];
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+bool WriteBytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void PutLe(Bytes& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// 16-bit samples, channel c of frame f = a pattern with both signs.
+int16_t SampleAt(int f, int c) { return static_cast<int16_t>(((f * 7919 + c * 104729) % 60001) - 30000); }
+
+Bytes Samples16(int channels, int frames) {
+  Bytes data;
+  for (int f = 0; f < frames; ++f)
+    for (int c = 0; c < channels; ++c) PutLe(data, static_cast<uint16_t>(SampleAt(f, c)), 2);
+  return data;
+}
+
+Bytes Wave(int channels, int bits, const Bytes& data) {
+  Bytes out;
+  const auto id = [&out](const char* s) { out.insert(out.end(), s, s + 4); };
+  id("RIFF");
+  PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
+  id("WAVE");
+  id("fmt ");
+  PutLe(out, 16, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, static_cast<uint32_t>(channels), 2);
+  PutLe(out, 44100, 4);
+  PutLe(out, static_cast<uint32_t>(44100 * channels * bits / 8), 4);
+  PutLe(out, static_cast<uint32_t>(channels * bits / 8), 2);
+  PutLe(out, static_cast<uint32_t>(bits), 2);
+  id("data");
+  PutLe(out, static_cast<uint32_t>(data.size()), 4);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// The manager's side of a load: the record, its format block, the outputs.
+struct Load {
+  SourceFile record;
+  vek::WaveFormat format;
+  std::shared_ptr<const vek::ByteStream> peakStream;
+  double dataMaximum = 0, dataMinimum = 0;
+  std::vector<double> channelMaxima, channelMinima;
+
+  PeakCacheJob Job() {
+    PeakCacheJob job;
+    job.record = &record;
+    job.peakStream = &peakStream;
+    job.dataMaximum = &dataMaximum;
+    job.dataMinimum = &dataMinimum;
+    job.channelMaxima = &channelMaxima;
+    job.channelMinima = &channelMinima;
+    return job;
+  }
+};
+
+::testing::AssertionResult Prepare(Load& load, const std::string& path, int type, int channels,
+                                   std::shared_ptr<const vek::ByteStream> stream = nullptr) {
+  SourceFile& r = load.record;
+  r.type = type;
+  r.audioStream = stream ? stream : vek::OpenFileStream(path.c_str());
+  if (!r.audioStream) return ::testing::AssertionFailure() << "cannot open " << path;
+  if (!vek::SetPathField(r.audioPath, path.c_str()) || !vek::MakePeakPath(r.audioPath, r.peakPath))
+    return ::testing::AssertionFailure() << "path " << path;
+  if (type == vek::kTypeWave) {
+    vek::StreamReader in(*r.audioStream);
+    if (vek::ParseWaveHeader(in, &load.format) != 1 || !vek::SetWaveLayout(r, &load.format))
+      return ::testing::AssertionFailure() << "header of " << path;
+  } else if (!vek::SetRawLayout(r, r.audioStream->Size(), channels, 44100)) {
+    return ::testing::AssertionFailure() << "raw layout of " << path;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A stream whose first read waits until the test lets it go, so that the
+// pass is known to be running meanwhile.
+class GatedStream final : public vek::ByteStream {
+ public:
+  explicit GatedStream(std::shared_ptr<const vek::ByteStream> inner)
+      : inner_(std::move(inner)), entered_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~GatedStream() override {
+    CloseHandle(entered_);
+    CloseHandle(release_);
+  }
+
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    // The header was parsed before the dialog ran; only the pass waits.
+    if (offset > 0) {
+      SetEvent(entered_);
+      WaitForSingleObject(release_, 20000);
+    }
+    return inner_->ReadAt(offset, dst, n);
+  }
+  uint64_t Size() const override { return inner_->Size(); }
+
+  bool Entered() const { return WaitForSingleObject(entered_, 0) == WAIT_OBJECT_0; }
+  void Release() const { SetEvent(release_); }
+
+ private:
+  std::shared_ptr<const vek::ByteStream> inner_;
+  HANDLE entered_;
+  HANDLE release_;
+};
+
+// ---------------------------------------------------------------------------
+// What the dialog shows and receives, recorded by hooks on this thread.
+
+struct Event {
+  UINT message;
+  WPARAM w;
+  LPARAM l;
+};
+
+class DialogSpy {
+ public:
+  DialogSpy() {
+    active_ = this;
+    callHook_ = SetWindowsHookExA(WH_CALLWNDPROC, &DialogSpy::OnCall, nullptr, GetCurrentThreadId());
+    getHook_ = SetWindowsHookExA(WH_GETMESSAGE, &DialogSpy::OnGet, nullptr, GetCurrentThreadId());
+    cbtHook_ = SetWindowsHookExA(WH_CBT, &DialogSpy::OnCbt, nullptr, GetCurrentThreadId());
+  }
+  ~DialogSpy() {
+    UnhookWindowsHookEx(callHook_);
+    UnhookWindowsHookEx(getHook_);
+    UnhookWindowsHookEx(cbtHook_);
+    active_ = nullptr;
+  }
+  DialogSpy(const DialogSpy&) = delete;
+  DialogSpy& operator=(const DialogSpy&) = delete;
+
+  bool hooked() const { return callHook_ && getHook_ && cbtHook_; }
+
+  std::vector<Event> loaderMessages;     // DL_* as the dialog received them
+  std::vector<int> barPositions;         // PBM_SETPOS
+  std::vector<std::pair<int, int>> barRanges;  // PBM_SETRANGE32
+  std::vector<std::string> labelTexts;   // WM_SETTEXT of the total label
+  struct Box {
+    std::string caption, text;
+    HWND owner;
+  };
+  std::vector<Box> boxes;                // message boxes, answered with OK
+  HWND dialog = nullptr;                 // the load dialog, once it exists
+
+ private:
+  static bool IsLoadDialog(HWND hwnd) {
+    char caption[64] = {};
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    return std::strcmp(caption, kCaption) == 0;
+  }
+
+  void OnSent(const CWPSTRUCT& m) {
+    if (m.message >= vek::DL_ENDLOAD && m.message <= vek::DL_UPDATEPRG) {
+      loaderMessages.push_back({m.message, m.wParam, m.lParam});
+      return;
+    }
+    HWND parent = GetParent(m.hwnd);
+    if (!parent || !IsLoadDialog(parent)) return;
+    const int id = GetDlgCtrlID(m.hwnd);
+    if (id == IDC_LOAD_PROGRESS && m.message == PBM_SETPOS) barPositions.push_back(static_cast<int>(m.wParam));
+    if (id == IDC_LOAD_PROGRESS && m.message == PBM_SETRANGE32)
+      barRanges.push_back({static_cast<int>(m.wParam), static_cast<int>(m.lParam)});
+    if (id == IDC_LOAD_TOTAL && m.message == WM_SETTEXT)
+      labelTexts.emplace_back(reinterpret_cast<const char*>(m.lParam));
+  }
+
+  void OnActivate(HWND hwnd) {
+    char cls[32] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") != 0) return;
+    HWND text = GetDlgItem(hwnd, 0xFFFF);
+    if (!text) {
+      if (IsLoadDialog(hwnd)) dialog = hwnd;
+      return;
+    }
+    Box box;
+    char buffer[256] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    box.caption = buffer;
+    GetWindowTextA(text, buffer, sizeof buffer);
+    box.text = buffer;
+    box.owner = GetWindow(hwnd, GW_OWNER);
+    boxes.push_back(box);
+    PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+  }
+
+  static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && active_) active_->OnSent(*reinterpret_cast<const CWPSTRUCT*>(l));
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static LRESULT CALLBACK OnGet(int code, WPARAM w, LPARAM l) {
+    const MSG* m = reinterpret_cast<const MSG*>(l);
+    if (code == HC_ACTION && w == PM_REMOVE && active_ && m->message == vek::DL_ENDLOAD)
+      active_->loaderMessages.push_back({m->message, m->wParam, m->lParam});
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static LRESULT CALLBACK OnCbt(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_ACTIVATE && active_) active_->OnActivate(reinterpret_cast<HWND>(w));
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+
+  static DialogSpy* active_;
+  HHOOK callHook_ = nullptr;
+  HHOOK getHook_ = nullptr;
+  HHOOK cbtHook_ = nullptr;
+};
+
+DialogSpy* DialogSpy::active_ = nullptr;
+
+// A thread timer that runs a step function inside the dialog's modal loop
+// until the step says it is finished.
+class Driver {
+ public:
+  using Step = bool (*)(void* context);  // true: finished
+  Driver(Step step, void* context) : step_(step), context_(context) {
+    active_ = this;
+    timer_ = SetTimer(nullptr, 0, 20, &Driver::OnTick);
+  }
+  ~Driver() {
+    KillTimer(nullptr, timer_);
+    active_ = nullptr;
+  }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+ private:
+  // A step may run a modal loop (a message box) in which ticks go on: those
+  // are skipped, not run inside the step.
+  static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!active_ || active_->finished_ || active_->inStep_) return;
+    active_->inStep_ = true;
+    active_->finished_ = active_->step_(active_->context_);
+    active_->inStep_ = false;
+  }
+  static Driver* active_;
+  Step step_;
+  void* context_;
+  UINT_PTR timer_ = 0;
+  bool finished_ = false;
+  bool inStep_ = false;
+};
+
+Driver* Driver::active_ = nullptr;
+
+// ---------------------------------------------------------------------------
+// What the pass and the dialog should do, from the spec's per-block rule.
+
+std::vector<int> ExpectedUpdates(int dataStart, int dataEnd, int blockBytes, int dataBytes) {
+  std::vector<int> updates;
+  for (int consumed = 0; consumed < dataBytes;) {
+    consumed += std::min(blockBytes, dataBytes - consumed);
+    if (dataStart + consumed < dataEnd) updates.push_back(dataStart + consumed);
+  }
+  return updates;
+}
+
+struct Shown {
+  std::vector<int> percents;
+  std::vector<int> positions;
+};
+
+Shown ExpectedShown(int start, int end, const std::vector<int>& updates) {
+  Shown shown;
+  int last = 0;
+  for (int x : updates) {
+    const int percent = static_cast<int>(x * 100.0 / (end - start + 1));
+    if (percent == last) continue;
+    shown.percents.push_back(percent);
+    shown.positions.push_back(x);
+    last = percent;
+  }
+  return shown;
+}
+
+std::string Label(int percent) { return "Total: " + std::to_string(percent) + " %"; }
+
+// ---------------------------------------------------------------------------
+
+struct FileRow {
+  const char* name;
+  int type;
+  int channels;
+  int frames;
+  std::vector<int> percents;  // when given: the percentages the label must show
+};
+
+TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
+  const FileRow rows[] = {
+      // name, type, channels, frames, percentages shown (empty: from the rule)
+      // A 1000-byte data chunk behind a 44-byte header: one update, 556.
+      {"wav 1000 data bytes", vek::kTypeWave, 2, 250, {55}},
+      {"wav stereo", vek::kTypeWave, 2, 60000, {}},
+      {"i16 mono", vek::kTypeI16, 1, 100000, {}},
+      {"i16 3ch, 6 MB", vek::kTypeI16, 3, 1000000, {}},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  int index = 0;
+  for (const FileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes data = Samples16(row.channels, row.frames);
+    const bool wave = row.type == vek::kTypeWave;
+    const std::string path = dir.File("take" + std::to_string(index++), wave ? ".wav" : ".i16");
+    ASSERT_TRUE(WriteBytes(path, wave ? Wave(row.channels, 16, data) : data));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, row.type, row.channels));
+    PeakCacheJob job = load.Job();
+
+    vek::TraceCapture trace;
+    DialogSpy spy;
+    ASSERT_TRUE(spy.hooked());
+    vek::DlgLoad dlg;
+    dlg.SetJob(&job);
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(dlg.DoModal(IDD_LOAD, nullptr), IDOK);
+    const DWORD elapsed = GetTickCount() - started;
+    EXPECT_TRUE(dlg.done());
+    EXPECT_EQ(dlg.result(), 1);
+
+    // The pass itself: cache size, extremes, the reopened cache.
+    const int start = load.record.dataStart, end = load.record.dataEnd;
+    const int blocks = (row.frames + 127) / 128;
+    EXPECT_EQ(vek::GetFileLength(load.record.peakPath), uint64_t(blocks) * 4 * row.channels);
+    ASSERT_TRUE(load.peakStream);
+    EXPECT_EQ(load.peakStream, load.record.peakStream);
+    ASSERT_EQ(load.channelMaxima.size(), size_t(row.channels));
+    int16_t hi0 = SampleAt(0, 0), lo0 = hi0;
+    for (int f = 0; f < row.frames; ++f) {
+      hi0 = std::max(hi0, SampleAt(f, 0));
+      lo0 = std::min(lo0, SampleAt(f, 0));
+    }
+    EXPECT_EQ(load.channelMaxima[0], hi0);
+    EXPECT_EQ(load.channelMinima[0], lo0);
+
+    // Thread to dialog: DL_INITPRG (start, end), one DL_UPDATEPRG per block
+    // below the end, then DL_ENDLOAD, posted last.
+    const std::vector<int> updates = ExpectedUpdates(start, end, 128 * 2 * row.channels, end - start + 1);
+    ASSERT_EQ(spy.loaderMessages.size(), updates.size() + 2);
+    EXPECT_EQ(spy.loaderMessages.front().message, vek::DL_INITPRG);
+    EXPECT_EQ(static_cast<int>(spy.loaderMessages.front().w), start);
+    EXPECT_EQ(static_cast<int>(spy.loaderMessages.front().l), end);
+    for (size_t i = 0; i < updates.size(); ++i) {
+      const Event& e = spy.loaderMessages[i + 1];
+      ASSERT_EQ(e.message, vek::DL_UPDATEPRG) << "message " << i + 1;
+      ASSERT_EQ(static_cast<int>(e.w), updates[i]) << "update " << i;
+    }
+    EXPECT_EQ(spy.loaderMessages.back().message, vek::DL_ENDLOAD);
+
+    // Dialog: debug lines in order, bar range and positions, label.
+    Shown shown = ExpectedShown(start, end, updates);
+    if (!row.percents.empty()) {
+      EXPECT_EQ(shown.percents, row.percents);
+    }
+    std::vector<std::string> lines = {"Init Progress Load .\n"};
+    for (int p : shown.percents) lines.push_back("Update Progress Load " + std::to_string(p) + ".\n");
+    lines.push_back("End Load .\n");
+    EXPECT_EQ(trace.lines(), lines);
+
+    EXPECT_EQ(spy.barRanges, (std::vector<std::pair<int, int>>{{start, end}}));
+    EXPECT_EQ(spy.barPositions, shown.positions);
+    EXPECT_TRUE(std::is_sorted(spy.barPositions.begin(), spy.barPositions.end()));
+    EXPECT_EQ(std::adjacent_find(spy.barPositions.begin(), spy.barPositions.end()), spy.barPositions.end());
+    ASSERT_FALSE(spy.labelTexts.empty());
+    EXPECT_EQ(spy.labelTexts.front(), "Total: ");
+    EXPECT_EQ(spy.labelTexts.back(), shown.percents.empty() ? "Total: " : Label(shown.percents.back()));
+    EXPECT_TRUE(spy.boxes.empty());
+    std::printf("[ info     ] %s: %zu progress messages, %lu ms\n", row.name, updates.size() + 1,
+                static_cast<unsigned long>(elapsed));
+  }
+}
+
+// While the pass waits in its first read, closing in every way does nothing;
+// positions outside the range show "Out" and change nothing.
+struct HeldPass {
+  DialogSpy* spy;
+  const GatedStream* gate;
+  const vek::TraceCapture* trace;
+  int start, end;
+  int phase = 0;
+  bool survivedClose = false;
+  size_t traceLinesWhileHeld = 0;
+  int ticks = 0;
+};
+
+bool DriveHeldPass(void* context) {
+  auto& h = *static_cast<HeldPass*>(context);
+  if (++h.ticks > 400) {  // 8 s: let the pass go rather than hang
+    h.gate->Release();
+    return true;
+  }
+  if (!h.spy->dialog) h.spy->dialog = wine_test::FindThreadDialog(kCaption);
+  HWND dialog = h.spy->dialog;
+  switch (h.phase) {
+    case 0:
+      if (!dialog || !h.gate->Entered()) return false;
+      PostMessageA(dialog, WM_CLOSE, 0, 0);
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+      PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+      h.phase = 1;
+      return false;
+    case 1:
+      // Posted messages are handled before timer ticks: all of them are done.
+      h.survivedClose = IsWindow(dialog) && IsWindowVisible(dialog);
+      SendMessageA(dialog, vek::DL_UPDATEPRG, static_cast<WPARAM>(h.start), 0);
+      SendMessageA(dialog, vek::DL_UPDATEPRG, static_cast<WPARAM>(h.end), 0);
+      SendMessageA(dialog, vek::DL_UPDATEPRG, static_cast<WPARAM>(h.end + 100), 0);
+      SendMessageA(dialog, vek::DL_UPDATEPRG, static_cast<WPARAM>(h.start - 1), 0);
+      h.traceLinesWhileHeld = h.trace->lines().size();
+      h.gate->Release();
+      h.phase = 2;
+      return true;
+  }
+  return true;
+}
+
+TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("held", ".wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 3000))));
+  auto gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
+  Load load;
+  ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 2, gate));
+  PeakCacheJob job = load.Job();
+
+  vek::TraceCapture trace;
+  DialogSpy spy;
+  ASSERT_TRUE(spy.hooked());
+  HeldPass held{&spy, gate.get(), &trace, load.record.dataStart, load.record.dataEnd};
+  vek::DlgLoad dlg;
+  dlg.SetJob(&job);
+  INT_PTR code;
+  {
+    Driver driver(&DriveHeldPass, &held);
+    code = dlg.Run();
+  }
+  EXPECT_EQ(held.phase, 2) << "the pass was never seen running";
+  EXPECT_TRUE(held.survivedClose);
+  EXPECT_EQ(code, IDOK);
+  EXPECT_EQ(dlg.result(), 1);
+
+  // Four boxes, owned by the load dialog, with the default caption.
+  ASSERT_EQ(spy.boxes.size(), 4u);
+  for (const auto& box : spy.boxes) {
+    EXPECT_EQ(box.text, "Out");
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.owner, spy.dialog);
+  }
+  // They drew nothing: only the start of the pass had been shown.
+  EXPECT_EQ(held.traceLinesWhileHeld, 1u);
+  ASSERT_FALSE(trace.lines().empty());
+  EXPECT_EQ(trace.lines().front(), "Init Progress Load .\n");
+  EXPECT_EQ(trace.lines().back(), "End Load .\n");
+  // The real pass went on as if nothing had happened.
+  const Shown shown = ExpectedShown(
+      load.record.dataStart, load.record.dataEnd,
+      ExpectedUpdates(load.record.dataStart, load.record.dataEnd, 512, load.record.dataEnd - load.record.dataStart + 1));
+  EXPECT_EQ(spy.barPositions, shown.positions);
+  EXPECT_EQ(trace.lines().size(), shown.percents.size() + 2);
+}
+
+// Passes that do nothing still end the dialog, with nothing shown.
+TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
+  struct Row {
+    const char* name;
+    bool withJob;
+  };
+  const Row rows[] = {
+      // name, a job is given
+      {"24-bit file: the pass refuses it", true},
+      {"no job", false},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  Bytes s24(3 * 2 * 500, 0x11);
+  const std::string path = dir.File("deep", ".wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(2, 24, s24)));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 2));
+    PeakCacheJob job = load.Job();
+    vek::TraceCapture trace;
+    DialogSpy spy;
+    vek::DlgLoad dlg;
+    if (row.withJob) dlg.SetJob(&job);
+    EXPECT_EQ(dlg.Run(), IDOK);
+    EXPECT_TRUE(dlg.done());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"End Load .\n"});
+    ASSERT_EQ(spy.loaderMessages.size(), 1u);
+    EXPECT_EQ(spy.loaderMessages[0].message, vek::DL_ENDLOAD);
+    EXPECT_TRUE(load.channelMaxima.empty());
+    EXPECT_FALSE(load.peakStream);
+  }
+}
+
+}  // namespace

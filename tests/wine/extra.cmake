@@ -1,0 +1,24 @@
+# vekhost.exe itself, run by ctest under Wine: what a user sees first. The
+# detailed checks of the host (options, failures, files, logs, window) are
+# in host_test.cpp (vt_host), which starts vekhost.exe as a process.
+add_dependencies(vt_host vekhost)
+# vt_host also checks some of the host's parts in-process.
+target_sources(vt_host PRIVATE
+  ${CMAKE_SOURCE_DIR}/host/host_session.cpp
+  ${CMAKE_SOURCE_DIR}/host/sample_type.cpp
+  ${CMAKE_SOURCE_DIR}/host/line_log.cpp
+  ${CMAKE_SOURCE_DIR}/host/dialog_answerer.cpp
+  ${CMAKE_SOURCE_DIR}/host/debug_capture.cpp)
+
+add_test(NAME host.info COMMAND vekhost info WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(host.info PROPERTIES TIMEOUT 120
+  PASS_REGULAR_EXPRESSION "name: VekReader[\r\n]+kind: 95[\r\n]")
+
+# A whole unattended session: render, preset, screenshot, in one run.
+add_test(NAME host.session
+         COMMAND vekhost run --block 256 --render 4410 --out ${CMAKE_BINARY_DIR}/host_session.wav
+                 --save-preset ${CMAKE_BINARY_DIR}/host_session.vpreset
+                 --screenshot ${CMAKE_BINARY_DIR}/host_session.png
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(host.session PROPERTIES TIMEOUT 120
+  PASS_REGULAR_EXPRESSION "rendered: 4410 frames in 18 cycles.*preset saved: 12 bytes.*screenshot: [0-9]+x[0-9]+")

@@ -1,0 +1,1102 @@
+// vekhost.exe run as a separate process on the real VekReader.dll: its
+// command line, exit status and messages, the files it writes (WAVE and raw
+// renders, presets, PNG screenshots, tones), its host log and debug log,
+// and its window driven by posted messages.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "host/debug_capture.h"
+#include "host/dialog_answerer.h"
+#include "host/host_session.h"
+
+namespace {
+
+std::string ExeDirectory() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string exe = path;
+  return exe.substr(0, exe.find_last_of('\\'));
+}
+
+std::string HostExe() { return ExeDirectory() + "\\vekhost.exe"; }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  uint8_t chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(file);
+  return bytes;
+}
+
+// Text as written, without the carriage returns of text-mode output.
+std::string ReadText(const std::string& path) {
+  std::string text;
+  for (uint8_t byte : ReadBytes(path))
+    if (byte != '\r') text += static_cast<char>(byte);
+  return text;
+}
+
+bool WriteBytes(const std::string& path, const void* bytes, size_t count) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(bytes, 1, count, file) == count;
+  return std::fclose(file) == 0 && ok;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Index of the first line at or after `from` that starts with prefix, or -1.
+int FindLine(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
+  for (int i = from; i < static_cast<int>(lines.size()); ++i)
+    if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
+  return -1;
+}
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+         static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+uint16_t U16(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+uint32_t U32Big(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<uint32_t>(bytes[offset]) << 24 | bytes[offset + 1] << 16 |
+         bytes[offset + 2] << 8 | bytes[offset + 3];
+}
+
+// A folder of its own for the files of one test program.
+class TempFolder {
+ public:
+  TempFolder() {
+    char base[MAX_PATH] = "";
+    GetTempPathA(sizeof base, base);
+    path_ = std::string(base) + "vekhost_test_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~TempFolder() {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+TempFolder& Temp() {
+  static TempFolder folder;
+  return folder;
+}
+
+struct Outcome {
+  DWORD exitCode = 0xFFFFFFFF;
+  bool finished = false;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& arg) {
+  return arg.find_first_of(" \t\"") == std::string::npos ? arg : "\"" + arg + "\"";
+}
+
+class InheritedFile {
+ public:
+  explicit InheritedFile(const std::string& path, bool forWriting) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    handle_ = CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+  }
+  ~InheritedFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  InheritedFile(const InheritedFile&) = delete;
+  InheritedFile& operator=(const InheritedFile&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A started vekhost; Wait ends it, by force after the timeout.
+class HostProcess {
+ public:
+  explicit HostProcess(const std::vector<std::string>& args) {
+    static int serial = 0;
+    const std::string stem = Temp().File("run" + std::to_string(++serial));
+    outPath_ = stem + ".out";
+    errPath_ = stem + ".err";
+    std::string commandLine = Quote(HostExe());
+    for (const std::string& arg : args) commandLine += " " + Quote(arg);
+    InheritedFile in("NUL", false), out(outPath_, true), err(errPath_, true);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+    started_ = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &info_) != FALSE;
+  }
+  ~HostProcess() {
+    if (!started_) return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return info_.dwProcessId; }
+
+  Outcome Wait(DWORD timeoutMs = 60000) {
+    Outcome outcome;
+    if (!started_) return outcome;
+    outcome.finished = WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    if (!outcome.finished) {
+      TerminateProcess(info_.hProcess, 99);
+      WaitForSingleObject(info_.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(info_.hProcess, &outcome.exitCode);
+    outcome.out = ReadText(outPath_);
+    outcome.err = ReadText(errPath_);
+    return outcome;
+  }
+
+ private:
+  PROCESS_INFORMATION info_ = {};
+  bool started_ = false;
+  std::string outPath_, errPath_;
+};
+
+Outcome RunHost(const std::vector<std::string>& args) {
+  HostProcess process(args);
+  EXPECT_TRUE(process.started()) << "cannot start " << HostExe();
+  Outcome outcome = process.Wait();
+  EXPECT_TRUE(outcome.finished) << "vekhost did not end (waiting for a person?)\n" << outcome.err;
+  return outcome;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += arg + " ";
+  return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Command line
+
+TEST(HostCommandLine, InfoReportsNameKindInfoWordsAndPins) {
+  const Outcome outcome = RunHost({"info", "--pins", "3"});
+  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  for (const char* line : {"name: VekReader\n", "kind: 95\n", "info word 0: 0\n",
+                           "info word 4: 0\n", "info word 16: 1\n", "effect name: VekReader\n",
+                           "input pins: 0\n", "output pins: 3\n", "output 0: Out[0]\n",
+                           "output 2: Out[2]\n"})
+    EXPECT_TRUE(Contains(outcome.out, line)) << "missing \"" << line << "\" in\n" << outcome.out;
+  EXPECT_FALSE(Contains(outcome.out, "output 3:")) << outcome.out;
+}
+
+TEST(HostCommandLine, HelpNamesEveryCommandAndOption) {
+  const Outcome outcome = RunHost({"--help"});
+  EXPECT_EQ(outcome.exitCode, 0u);
+  for (const char* word :
+       {"vekhost info", "vekhost run", "vekhost tone", "--plugin", "--rate", "--block", "--type",
+        "--pins", "--open", "--load-preset", "--save-preset", "--render", "--out", "--realtime",
+        "--debug-log", "--host-log", "--screenshot", "--gui", "--seconds", "--channels", "--bits"})
+    EXPECT_TRUE(Contains(outcome.out, word)) << word;
+}
+
+// Everything the host cannot do ends with a message and a non-zero status;
+// nothing of it waits for a person.
+TEST(HostCommandLine, FailuresExitWithAMessage) {
+  const std::string missingDll = Temp().File("missing.dll");
+  const std::string notADll = Temp().File("not_a_library.dll");
+  ASSERT_TRUE(WriteBytes(notADll, "just text", 9));
+  const std::string noFolder = Temp().File("no_such_folder") + "\\";
+  struct Row {
+    std::vector<std::string> args;
+    DWORD exitCode;
+    const char* message;
+  };
+  const Row rows[] = {
+      // arguments                                                 exit message
+      {{"run", "--bogus"}, 2, "unknown option --bogus"},
+      {{"frobnicate"}, 2, "unknown command frobnicate"},
+      {{}, 2, "usage:"},
+      {{"run", "--type", "f16"}, 2, "bad value for --type"},
+      {{"run", "--block", "0"}, 2, "bad value for --block"},
+      {{"run", "--rate", "fast"}, 2, "bad value for --rate"},
+      {{"run", "--render"}, 2, "--render needs a value"},
+      {{"run", "--render", "100", "--out"}, 2, "--out needs a value"},
+      {{"run", "--out", "x.wav"}, 2, "--out belongs right after --render"},
+      {{"run", "--render", "10", "--plugin", missingDll}, 2, "--plugin must come before"},
+      {{"tone"}, 2, "tone needs an output path"},
+      {{"tone", "x.wav", "--bits", "12"}, 2, "bad value for --bits"},
+      {{"run", "--plugin", missingDll}, 1, "cannot load plug-in"},
+      {{"info", "--plugin", missingDll}, 1, "cannot load plug-in"},
+      {{"run", "--plugin", notADll}, 1, "cannot load plug-in"},
+      {{"run", "--plugin", "kernel32.dll"}, 1, "has no export GetInfoEffect"},
+      {{"info", "--plugin", "kernel32.dll"}, 1, "has no export GetInfoEffect"},
+      {{"run", "--render", "100", "--out", noFolder + "x.wav"}, 1, "cannot write"},
+      {{"run", "--type", "i8", "--render", "100", "--out", noFolder + "x.raw"}, 1, "cannot write"},
+      {{"run", "--save-preset", noFolder + "p.vpreset"}, 1, "cannot write preset"},
+      {{"run", "--load-preset", Temp().File("missing.vpreset")}, 1, "cannot read preset"},
+      {{"run", "--host-log", noFolder + "h.log"}, 1, "cannot write host log"},
+      {{"run", "--debug-log", noFolder + "d.log"}, 1, "cannot write debug log"},
+      {{"run", "--screenshot", noFolder + "s.png"}, 1, "cannot write"},
+      {{"tone", noFolder + "t.wav"}, 1, "cannot write"},
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome = RunHost(row.args);
+    EXPECT_EQ(outcome.exitCode, row.exitCode) << Joined(row.args) << "\n" << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, row.message))
+        << Joined(row.args) << ": expected \"" << row.message << "\", got\n" << outcome.err;
+  }
+}
+
+// Renders
+
+struct WaveFile {
+  uint16_t formatTag = 0, channels = 0, bitsPerSample = 0;
+  uint32_t sampleRate = 0;
+  std::vector<uint8_t> data;
+  std::string problem;  // empty when the file is well-formed
+};
+
+WaveFile ParseWave(const std::vector<uint8_t>& bytes) {
+  WaveFile wave;
+  if (bytes.size() < 12 || std::memcmp(&bytes[0], "RIFF", 4) || std::memcmp(&bytes[8], "WAVE", 4)) {
+    wave.problem = "no RIFF WAVE header";
+    return wave;
+  }
+  if (U32(bytes, 4) != bytes.size() - 8) wave.problem = "RIFF size is not the file size - 8";
+  bool haveFormat = false, haveData = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = U32(bytes, at + 4);
+    if (at + 8 + size > bytes.size()) {
+      wave.problem = "chunk runs past the end";
+      break;
+    }
+    if (!std::memcmp(&bytes[at], "fmt ", 4) && size >= 16) {
+      wave.formatTag = U16(bytes, at + 8);
+      wave.channels = U16(bytes, at + 10);
+      wave.sampleRate = U32(bytes, at + 12);
+      const uint32_t byteRate = U32(bytes, at + 16);
+      const uint16_t blockAlign = U16(bytes, at + 20);
+      wave.bitsPerSample = U16(bytes, at + 22);
+      if (blockAlign != wave.channels * wave.bitsPerSample / 8) wave.problem = "bad block align";
+      if (byteRate != wave.sampleRate * blockAlign) wave.problem = "bad byte rate";
+      haveFormat = true;
+    } else if (!std::memcmp(&bytes[at], "data", 4)) {
+      wave.data.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + size);
+      haveData = true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!haveFormat || !haveData) wave.problem = "fmt or data chunk missing";
+  return wave;
+}
+
+// With nothing open the plug-in leaves the buffers as the host gave them:
+// the file holds the fill byte, pins × frames samples of the chosen type.
+TEST(HostRender, FileOfEveryTypeHasTheRightSizeAndContent) {
+  struct Row {
+    const char* type;
+    int pins, frames, block, rate, fill;
+    int formatTag;  // 0: raw bytes
+    int width;
+    bool realtime;
+  };
+  static const Row kRows[] = {
+      // type  pins frames block rate  fill formatTag width realtime
+      {"f32", 2, 1000, 256, 44100, 0x00, 3, 4, false},
+      {"f64", 1, 777, 100, 48000, 0x5A, 3, 8, false},
+      {"i32", 3, 512, 512, 22050, 0x11, 1, 4, false},
+      {"i16", 2, 1001, 256, 8000, 0x7F, 1, 2, true},
+      {"i8", 2, 1000, 300, 44100, 0xA5, 0, 1, false},
+      {"f32", 1, 0, 256, 44100, 0x00, 3, 4, false},
+  };
+  for (const Row& row : kRows) {
+    const std::string out = Temp().File(std::string("render_") + row.type + "_" +
+                                        std::to_string(row.frames) + (row.formatTag ? ".wav" : ".raw"));
+    std::vector<std::string> args = {"run", "--type", row.type, "--pins", std::to_string(row.pins),
+                                     "--block", std::to_string(row.block), "--rate",
+                                     std::to_string(row.rate), "--fill", std::to_string(row.fill)};
+    if (row.realtime) args.push_back("--realtime");
+    for (const std::string& arg : {std::string("--render"), std::to_string(row.frames),
+                                   std::string("--out"), out})
+      args.push_back(arg);
+    const Outcome outcome = RunHost(args);
+    ASSERT_EQ(outcome.exitCode, 0u) << row.type << "\n" << outcome.err;
+    const std::vector<uint8_t> bytes = ReadBytes(out);
+    const size_t dataBytes = static_cast<size_t>(row.pins) * row.frames * row.width;
+    std::vector<uint8_t> data = bytes;
+    if (row.formatTag) {
+      const WaveFile wave = ParseWave(bytes);
+      ASSERT_EQ(wave.problem, "") << row.type;
+      EXPECT_EQ(wave.formatTag, row.formatTag) << row.type;
+      EXPECT_EQ(wave.channels, row.pins) << row.type;
+      EXPECT_EQ(wave.sampleRate, static_cast<uint32_t>(row.rate)) << row.type;
+      EXPECT_EQ(wave.bitsPerSample, row.width * 8) << row.type;
+      data = wave.data;
+    }
+    ASSERT_EQ(data.size(), dataBytes) << row.type << " " << row.frames << " frames";
+    size_t unlike = 0;
+    for (uint8_t byte : data) unlike += byte != row.fill;
+    EXPECT_EQ(unlike, 0u) << row.type << ": bytes other than the fill byte";
+  }
+}
+
+// The cycles of a render, in the host log: Start asks for the block record
+// and announces itself before the first Process; the last cycle is short.
+TEST(HostRender, HostLogShowsTheStartSequenceAndTheCycles) {
+  const std::string log = Temp().File("render_host.log");
+  const Outcome outcome = RunHost({"run", "--host-log", log, "--block", "256", "--pins", "2",
+                                   "--render", "1000"});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<std::string> lines = Lines(ReadText(log));
+  const int start = FindLine(lines, "call Start");
+  ASSERT_GE(start, 0) << ReadText(log);
+  const int block = FindLine(lines, "opcode=9 ", start);
+  const int starting = FindLine(lines, "opcode=142 ", start);
+  const int firstCycle = FindLine(lines, "process ", start);
+  const int stop = FindLine(lines, "call Stop", start);
+  ASSERT_GE(block, 0) << "no opcode 9 after Start";
+  ASSERT_GE(starting, 0) << "no opcode 142 after Start";
+  EXPECT_LT(block, starting);
+  EXPECT_LT(starting, firstCycle);
+  EXPECT_LT(firstCycle, stop);
+  EXPECT_TRUE(Contains(lines[block], "a=0 ")) << lines[block];
+  EXPECT_TRUE(Contains(lines[block], "thread=ui")) << lines[block];
+  std::vector<std::string> cycles;
+  for (int i = firstCycle; i >= 0 && i < stop; i = FindLine(lines, "process ", i + 1))
+    if (i < stop) cycles.push_back(lines[i]);
+  EXPECT_EQ(cycles, (std::vector<std::string>{
+                        "process frames=256 pins=2", "process frames=256 pins=2",
+                        "process frames=256 pins=2", "process frames=232 pins=2"}));
+}
+
+// An opened recording plays into the pins as numbers, not rescaled: a
+// 16-bit tone comes back sample for sample in every buffer type.
+TEST(HostRender, OpenedRecordingPlaysItsSamples) {
+  const std::string tone = Temp().File("played_tone.wav");
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.1", "--channels", "2", "--bits", "16"}).exitCode,
+            0u);
+  const WaveFile source = ParseWave(ReadBytes(tone));
+  ASSERT_EQ(source.problem, "");
+  const int frames = 1000;  // four cycles of 256, the last one short
+  ASSERT_GE(source.data.size(), static_cast<size_t>(frames) * 4);
+  struct Row {
+    const char* type;
+    int width;
+  };
+  static const Row kRows[] = {{"f32", 4}, {"f64", 8}, {"i32", 4}, {"i16", 2}};
+  for (const Row& row : kRows) {
+    const std::string out = Temp().File(std::string("played_") + row.type + ".wav");
+    const Outcome outcome = RunHost({"run", "--type", row.type, "--block", "256", "--open", tone,
+                                     "--render", std::to_string(frames), "--out", out});
+    ASSERT_EQ(outcome.exitCode, 0u) << row.type << "\n" << outcome.err;
+    const WaveFile played = ParseWave(ReadBytes(out));
+    ASSERT_EQ(played.problem, "") << row.type;
+    ASSERT_EQ(played.channels, 2) << row.type;
+    ASSERT_EQ(played.data.size(), static_cast<size_t>(frames) * 2 * row.width) << row.type;
+    int wrong = 0;
+    for (int i = 0; i < frames * 2 && wrong < 5; ++i) {
+      const int16_t expected = static_cast<int16_t>(U16(source.data, i * 2));
+      const uint8_t* sample = &played.data[static_cast<size_t>(i) * row.width];
+      double got;
+      if (row.width == 2) {
+        got = static_cast<int16_t>(sample[0] | sample[1] << 8);
+      } else if (std::string(row.type) == "i32") {
+        int32_t v;
+        std::memcpy(&v, sample, 4);
+        got = v;
+      } else if (row.width == 4) {
+        float v;
+        std::memcpy(&v, sample, 4);
+        got = v;
+      } else {
+        std::memcpy(&got, sample, 8);
+      }
+      if (got != expected) {
+        ++wrong;
+        ADD_FAILURE() << row.type << " sample " << i << " (frame " << i / 2 << ", channel "
+                      << i % 2 << "): got " << got << ", expected " << expected;
+      }
+    }
+  }
+}
+
+// Presets
+
+TEST(HostPreset, SaveWithNothingOpenWritesTheThreeListValues) {
+  const std::string preset = Temp().File("empty.vpreset");
+  const Outcome outcome = RunHost({"run", "--save-preset", preset});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<uint8_t> bytes = ReadBytes(preset);
+  ASSERT_EQ(bytes.size(), 12u);
+  const uint32_t window = U32(bytes, 0), fft = U32(bytes, 4), overlap = U32(bytes, 8);
+  EXPECT_LE(window, 4u);
+  EXPECT_TRUE(fft >= 64 && fft <= 32768 && (fft & (fft - 1)) == 0) << fft;
+  EXPECT_TRUE(overlap == 25 || overlap == 50 || overlap == 75) << overlap;
+}
+
+// Restoring a file-less preset and saving again gives the same bytes, with
+// any number of output pins; the restore reads nothing but the preset.
+TEST(HostPreset, LoadThenSaveGivesTheSameBytes) {
+  const int32_t values[3] = {3, 2048, 25};
+  const std::string in = Temp().File("in.vpreset");
+  ASSERT_TRUE(WriteBytes(in, values, sizeof values));
+  for (const char* pins : {"0", "2"}) {
+    const std::string out = Temp().File(std::string("out") + pins + ".vpreset");
+    const Outcome outcome =
+        RunHost({"run", "--pins", pins, "--load-preset", in, "--save-preset", out});
+    ASSERT_EQ(outcome.exitCode, 0u) << pins << " pins\n" << outcome.err;
+    const std::vector<uint8_t> saved = ReadBytes(out);
+    ASSERT_EQ(saved.size(), sizeof values) << pins << " pins";
+    EXPECT_EQ(std::memcmp(saved.data(), values, sizeof values), 0) << pins << " pins";
+  }
+}
+
+// A preset with an open file restores that file: saved again in a new run
+// it gives the same bytes, with the lower-case path in its record.
+TEST(HostPreset, PresetWithAFileRoundTrips) {
+  const std::string tone = Temp().File("Preset_Tone.wav");
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.2"}).exitCode, 0u);
+  const std::string first = Temp().File("with_file.vpreset");
+  const std::string second = Temp().File("with_file_again.vpreset");
+  Outcome outcome = RunHost({"run", "--open", tone, "--save-preset", first});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<uint8_t> saved = ReadBytes(first);
+  ASSERT_EQ(saved.size(), 12u + 274u);
+  std::string lowered = tone;
+  CharLowerBuffA(&lowered[0], static_cast<DWORD>(lowered.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&saved[12])), lowered);
+  outcome = RunHost({"run", "--load-preset", first, "--save-preset", second});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  EXPECT_EQ(ReadBytes(second), saved);
+}
+
+// Logs
+
+TEST(HostLogs, DebugLogCapturesDebuggerOutput) {
+  const std::string debugLog = Temp().File("debug.log");
+  const Outcome outcome = RunHost({"run", "--debug-log", debugLog, "--render", "512"});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<std::string> lines = Lines(ReadText(debugLog));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "vekhost: capturing debugger output");
+}
+
+TEST(HostLogs, HostLogHasOneLinePerRequest) {
+  const std::string log = Temp().File("requests.log");
+  const Outcome outcome = RunHost({"run", "--host-log", log, "--save-preset",
+                                   Temp().File("requests.vpreset")});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<std::string> lines = Lines(ReadText(log));
+  int writes = 0;
+  for (const std::string& line : lines) {
+    if (line.compare(0, 7, "opcode=") != 0) continue;
+    EXPECT_TRUE(Contains(line, " a=") && Contains(line, " b=0x") && Contains(line, " answer="))
+        << line;
+    writes += line.compare(0, 10, "opcode=13 ") == 0;
+  }
+  EXPECT_EQ(writes, 3) << ReadText(log);
+  EXPECT_GE(FindLine(lines, "call SaveState"), 0);
+  EXPECT_EQ(lines.back(), "call Destroy");
+}
+
+// Opening a file the plug-in cannot take is the plug-in's business: a run
+// still ends by itself, and every message box it shows is answered and
+// reported in both places.
+TEST(HostDialogs, RunWithARefusedFileEndsByItself) {
+  const std::string log = Temp().File("refused.log");
+  const Outcome outcome =
+      RunHost({"run", "--host-log", log, "--open", Temp().File("no_such_recording.wav")});
+  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::string hostLog = ReadText(log);
+  EXPECT_TRUE(Contains(hostLog, "call OpenFileByName path=")) << hostLog;
+  const bool boxReported = Contains(outcome.err, "message box");
+  EXPECT_EQ(boxReported, Contains(hostLog, "messagebox caption=")) << outcome.err << hostLog;
+}
+
+// Screenshots
+
+// Inflates a zlib stream made of stored blocks only; false for anything else.
+bool InflateStored(const std::vector<uint8_t>& z, std::vector<uint8_t>& out) {
+  if (z.size() < 6 || (z[0] * 256 + z[1]) % 31 != 0 || (z[0] & 0x0F) != 8) return false;
+  size_t at = 2;
+  for (bool last = false; !last;) {
+    if (at + 5 > z.size()) return false;
+    last = z[at] & 1;
+    if ((z[at] >> 1) != 0) return false;  // not a stored block
+    const size_t length = z[at + 1] | z[at + 2] << 8;
+    if ((length ^ (z[at + 3] | z[at + 4] << 8)) != 0xFFFF || at + 5 + length > z.size()) return false;
+    out.insert(out.end(), z.begin() + at + 5, z.begin() + at + 5 + length);
+    at += 5 + length;
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : out) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  return at + 4 == z.size() && U32Big(z, at) == ((b << 16) | a);
+}
+
+uint32_t Crc(const uint8_t* bytes, size_t count) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+TEST(HostScreenshot, PngOfTheEditorWindow) {
+  const std::string png = Temp().File("editor.png");
+  const Outcome outcome = RunHost({"run", "--screenshot", png});
+  ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<uint8_t> bytes = ReadBytes(png);
+  static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GT(bytes.size(), 8u);
+  ASSERT_EQ(std::memcmp(bytes.data(), kSignature, 8), 0);
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> zlib;
+  bool ended = false;
+  for (size_t at = 8; at + 12 <= bytes.size() && !ended;) {
+    const uint32_t length = U32Big(bytes, at);
+    ASSERT_LE(at + 12 + length, bytes.size());
+    const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
+    EXPECT_EQ(U32Big(bytes, at + 8 + length), Crc(&bytes[at + 4], length + 4)) << type << " CRC";
+    if (type == "IHDR") {
+      width = U32Big(bytes, at + 8);
+      height = U32Big(bytes, at + 12);
+      EXPECT_EQ(bytes[at + 16], 8) << "bit depth";
+      EXPECT_EQ(bytes[at + 17], 2) << "RGB";
+    } else if (type == "IDAT") {
+      zlib.insert(zlib.end(), bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
+    }
+    ended = type == "IEND";
+    at += 12 + length;
+  }
+  EXPECT_TRUE(ended);
+  ASSERT_GT(width, 0u);
+  ASSERT_GT(height, 0u);
+  EXPECT_TRUE(Contains(outcome.out, "screenshot: " + std::to_string(width) + "x" +
+                                        std::to_string(height)))
+      << outcome.out;
+  std::vector<uint8_t> raw;
+  ASSERT_TRUE(InflateStored(zlib, raw));
+  ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));
+  // The dialog's face and its controls: more than one colour.
+  std::vector<uint32_t> colours;
+  for (uint32_t y = 0; y < height && colours.size() < 3; ++y) {
+    const uint8_t* row = &raw[y * (1 + 3 * width)];
+    EXPECT_EQ(row[0], 0) << "filter of row " << y;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t colour = row[1 + 3 * x] << 16 | row[2 + 3 * x] << 8 | row[3 + 3 * x];
+      bool known = false;
+      for (uint32_t c : colours) known |= c == colour;
+      if (!known) colours.push_back(colour);
+    }
+  }
+  EXPECT_GE(colours.size(), 2u) << "a blank picture";
+}
+
+// Tones
+
+TEST(HostTone, RecordingOfEveryWidth) {
+  struct Row {
+    const char* bits;
+    int channels, rate;
+    double seconds;
+    int formatTag, width;
+  };
+  static const Row kRows[] = {
+      // bits channels rate  seconds tag width
+      {"8", 3, 8000, 0.5, 1, 1},
+      {"16", 2, 44100, 0.25, 1, 2},
+      {"32f", 1, 22050, 1.0, 3, 4},
+      {"8", 1, 8001, 1.0, 1, 1},  // an odd data size needs a pad byte
+  };
+  for (const Row& row : kRows) {
+    const std::string out = Temp().File(std::string("tone") + row.bits + "_" +
+                                        std::to_string(row.rate) + ".wav");
+    const Outcome outcome =
+        RunHost({"tone", out, "--seconds", std::to_string(row.seconds), "--rate",
+                 std::to_string(row.rate), "--channels", std::to_string(row.channels), "--bits",
+                 row.bits});
+    ASSERT_EQ(outcome.exitCode, 0u) << row.bits << "\n" << outcome.err;
+    const WaveFile wave = ParseWave(ReadBytes(out));
+    ASSERT_EQ(wave.problem, "") << row.bits;
+    EXPECT_EQ(wave.formatTag, row.formatTag) << row.bits;
+    EXPECT_EQ(wave.channels, row.channels) << row.bits;
+    EXPECT_EQ(wave.sampleRate, static_cast<uint32_t>(row.rate)) << row.bits;
+    EXPECT_EQ(wave.bitsPerSample, row.width * 8) << row.bits;
+    const size_t frames = static_cast<size_t>(row.seconds * row.rate);
+    ASSERT_EQ(wave.data.size(), frames * row.channels * row.width) << row.bits;
+    // Not silence: the first channel swings both ways.
+    double low = 0, high = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      const uint8_t* sample = &wave.data[i * row.channels * row.width];
+      double v;
+      if (row.width == 1) {
+        v = (sample[0] - 128) / 127.0;
+      } else if (row.width == 2) {
+        v = static_cast<int16_t>(sample[0] | sample[1] << 8) / 32767.0;
+      } else {
+        float f;
+        std::memcpy(&f, sample, 4);
+        v = f;
+      }
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+    }
+    EXPECT_LT(low, -0.4) << row.bits;
+    EXPECT_GT(high, 0.4) << row.bits;
+    EXPECT_LE(high, 1.0) << row.bits;
+  }
+}
+
+// The window of an interactive run, driven by posted messages like a user
+// pressing its buttons.
+
+struct WindowSearch {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK FindHostWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (process == search->process && std::strcmp(name, "VekHostFrame") == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindDialogChild(HWND window, LPARAM param) {
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (std::strcmp(name, "#32770") == 0) {
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(HostWindow, StartStopAndCloseByItsButtons) {
+  const std::string log = Temp().File("gui.log");
+  HostProcess process({"run", "--host-log", log, "--gui"});
+  ASSERT_TRUE(process.started());
+  WindowSearch search = {process.id(), nullptr};
+  for (int tries = 0; tries < 400 && !search.found; ++tries) {
+    EnumWindows(&FindHostWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(50);
+  }
+  ASSERT_NE(search.found, nullptr) << "no host window";
+  HWND editor = nullptr;
+  EnumChildWindows(search.found, &FindDialogChild, reinterpret_cast<LPARAM>(&editor));
+  EXPECT_NE(editor, nullptr) << "the editor is not inside the host window";
+  EXPECT_EQ(GetParent(editor), search.found);
+  for (int id : {101, 102, 101, 102}) {
+    HWND button = GetDlgItem(search.found, id);
+    ASSERT_NE(button, nullptr) << "button " << id;
+    PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  }
+  PostMessageA(search.found, WM_CLOSE, 0, 0);
+  const Outcome outcome = process.Wait();
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  const std::vector<std::string> lines = Lines(ReadText(log));
+  int starts = 0, stops = 0;
+  for (const std::string& line : lines) {
+    starts += line == "call Start";
+    stops += line == "call Stop";
+  }
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(stops, 2);
+  const int start = FindLine(lines, "call Start");
+  EXPECT_GE(FindLine(lines, "opcode=9 ", start), 0);
+  EXPECT_EQ(lines.empty() ? "" : lines.back(), "call Destroy");
+}
+
+// The host's parts in-process: the answers of HostCallback, the dialog
+// answerer and the debugger-output capture, linked from host/.
+
+intptr_t Address(void* p) { return reinterpret_cast<intptr_t>(p); }
+
+TEST(HostAnswers, EveryOpcodeAsTheInterfaceAsks) {
+  host::HostSession session;
+  session.SetSampleRate(48000);
+  session.SetBlockFrames(333);
+  session.SetOutputPins(2);
+  uint8_t record[zel::kBlockRecordSize] = {};
+  struct Row {
+    const char* name;
+    int opcode, a;
+    intptr_t b;
+    int answer;
+    int pinsAfter;
+  };
+  const Row rows[] = {
+      // name                   opcode a   b                answer pins
+      {"input count", 129, 0, 0, 0, 2},
+      {"output count", 130, 0, 0, 2, 2},
+      {"set pins", 2, 5, 0, 1, 5},
+      {"update pins", 3, 4, 0, 1, 4},
+      {"pins out of range", 3, -1, 0, 0, 4},
+      {"remove pin 3", 20, 3, 0, 1, 3},
+      {"remove a pin not there", 20, 3, 0, 0, 3},
+      {"remove pin -1", 20, -1, 0, 0, 3},
+      {"output count again", 130, 0, 0, 3, 3},
+      {"sample rate", 11, 0, 1, 48000, 3},
+      {"sample rate on restore", 11, 1, 1, 48000, 3},
+      {"block record", 9, 0, Address(record), 1, 3},
+      {"block record without record", 9, 0, 0, 0, 3},
+      {"modal dialog before", 128, 0, 0, 0, 3},
+      {"modal dialog after", 128, 1, 0, 0, 3},
+      {"starting", 142, 0, 0, 0, 3},
+      {"unknown opcode", 77, 1, 2, 0, 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(host::HostSession::Callback(nullptr, row.opcode, row.a, row.b), row.answer)
+        << row.name;
+    EXPECT_EQ(session.OutputPins(), row.pinsAfter) << row.name;
+  }
+  int32_t frames;
+  std::memcpy(&frames, record + zel::kBlockRecordFramesOffset, 4);
+  EXPECT_EQ(frames, 333);
+  for (int i = 0; i < zel::kBlockRecordSize; ++i) {
+    if (i < 16 || i >= 20) {
+      EXPECT_EQ(record[i], 0) << "record byte " << i;
+    }
+  }
+}
+
+TEST(HostAnswers, PresetBytesAreKeptAndHandedBackThenZeros) {
+  host::HostSession session;
+  session.BeginPresetSave();
+  const int32_t values[3] = {1, 512, 75};
+  for (const int32_t& value : values)
+    EXPECT_EQ(host::HostSession::Callback(nullptr, 13, 4, Address(const_cast<int32_t*>(&value))), 1);
+  EXPECT_EQ(host::HostSession::Callback(nullptr, 13, 4, 0), 0) << "no bytes to append";
+  ASSERT_EQ(session.SavedPreset().size(), 12u);
+  EXPECT_EQ(std::memcmp(session.SavedPreset().data(), values, 12), 0);
+
+  std::vector<uint8_t> preset(session.SavedPreset());
+  preset.push_back(0xEE);  // 13 bytes: one more than three values
+  session.BeginPresetRestore(preset);
+  struct Row {
+    int count;
+    int answer;       // preset bytes copied
+    uint8_t first;    // first byte now in the destination
+    uint8_t last;     // last byte now in the destination
+  };
+  const Row rows[] = {
+      // count answer first last
+      {4, 4, 1, 0},
+      {4, 4, 0, 0},      // 512 = 00 02 00 00
+      {2, 2, 75, 0},
+      {4, 3, 0, 0},      // 00 00 EE, then one zero
+      {262, 0, 0, 0},    // past the end: all zeros
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> destination(row.count, 0xCC);
+    EXPECT_EQ(host::HostSession::Callback(nullptr, 14, row.count, Address(destination.data())),
+              row.answer)
+        << row.count;
+    EXPECT_EQ(destination.front(), row.first) << row.count;
+    EXPECT_EQ(destination.back(), row.last) << row.count;
+  }
+}
+
+struct LockProbe {
+  host::HostSession* session;
+  HANDLE acquired;
+};
+
+DWORD WINAPI TakeProcessingLock(void* param) {
+  auto* probe = static_cast<LockProbe*>(param);
+  probe->session->ProcessingLock().Enter();
+  SetEvent(probe->acquired);
+  probe->session->ProcessingLock().Leave();
+  return 0;
+}
+
+// Between 131 and 132 the processing thread cannot take its lock; a 132
+// without a 131 releases nothing.
+TEST(HostAnswers, OpcodesOneThirtyOneAndTwoHoldTheProcessingLock) {
+  host::HostSession session;
+  EXPECT_EQ(host::HostSession::Callback(nullptr, 132, 0, 0), 0);  // unbalanced: ignored
+  EXPECT_EQ(host::HostSession::Callback(nullptr, 131, 0, 0), 0);
+  LockProbe probe = {&session, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, &TakeProcessingLock, &probe, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(probe.acquired, 300), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the processing thread got the lock inside the bracket";
+  EXPECT_EQ(host::HostSession::Callback(nullptr, 132, 0, 0), 0);
+  EXPECT_EQ(WaitForSingleObject(probe.acquired, 10000), static_cast<DWORD>(WAIT_OBJECT_0))
+      << "the lock stayed held after 132";
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(probe.acquired);
+}
+
+std::string TempLog(const char* name) { return Temp().File(name); }
+
+// A message box is answered OK and reported; another dialog is only
+// reported (it ends itself, here by its own timer).
+INT_PTR CALLBACK SelfEndingDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SetWindowTextA(dialog, "Loading");
+    SetTimer(dialog, 1, 50, nullptr);
+    return TRUE;
+  }
+  if (message == WM_TIMER) {
+    EndDialog(dialog, 7);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST(HostDialogs, MessageBoxesAnsweredOtherDialogsReported) {
+  const std::string path = TempLog("answerer.log");
+  {
+    host::LineLog log;
+    ASSERT_TRUE(log.Open(path));
+    host::DialogAnswerer answerer(log);
+    EXPECT_EQ(MessageBoxA(nullptr, "File not found\nsecond line", "Warning!", MB_OK | MB_ICONWARNING),
+              IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "Out", "VekReader", MB_OK), IDOK);
+    // A dialog template in memory: no resources needed.
+    struct {
+      DLGTEMPLATE header;
+      WORD menu, windowClass, title;
+    } dialogTemplate = {};
+    dialogTemplate.header.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialogTemplate.header.cx = 100;
+    dialogTemplate.header.cy = 40;
+    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialogTemplate.header, nullptr,
+                                      &SelfEndingDialog, 0),
+              7);
+    EXPECT_EQ(answerer.AnsweredBoxes(), 2);
+  }
+  const std::vector<std::string> lines = Lines(ReadText(path));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "messagebox caption=\"Warning!\" text=\"File not found\\nsecond line\" answer=OK",
+                       "messagebox caption=\"VekReader\" text=\"Out\" answer=OK",
+                       "dialog caption=\"Loading\""}));
+}
+
+DWORD WINAPI TraceFromAnotherThread(void*) {
+  OutputDebugStringA("from the processing thread\n");
+  return 0;
+}
+
+TEST(HostLogs, CaptureTakesEveryThreadsLinesAsTheyCame) {
+  const std::string path = TempLog("capture.log");
+  {
+    host::DebugCapture capture;
+    ASSERT_TRUE(capture.Start(path));
+    OutputDebugStringA("first line\n");
+    OutputDebugStringA("no newline");
+    HANDLE thread = CreateThread(nullptr, 0, &TraceFromAnotherThread, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    OutputDebugStringW(L"wide text\n");
+    const std::string longLine(5000, 'x');
+    OutputDebugStringA(longLine.c_str());
+  }
+  OutputDebugStringA("after the capture\n");  // not captured any more
+  const std::vector<std::string> lines = Lines(ReadText(path));
+  ASSERT_EQ(lines.size(), 5u) << ReadText(path);
+  EXPECT_EQ(lines[0], "first line");
+  EXPECT_EQ(lines[1], "no newline");
+  EXPECT_EQ(lines[2], "from the processing thread");
+  EXPECT_EQ(lines[3], "wide text");
+  EXPECT_EQ(lines[4], std::string(5000, 'x'));
+}
+
+// Peak caches written by opening through the host
+
+// Interleaved little-endian samples of type T, drawn from a fixed generator.
+template <typename T>
+std::vector<uint8_t> NoiseSamples(size_t count, uint32_t seed) {
+  std::vector<uint8_t> bytes;
+  uint32_t state = seed;
+  for (size_t i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    T value;
+    if constexpr (std::is_floating_point_v<T>) {
+      value = static_cast<T>((static_cast<int32_t>(state) >> 8) / 65536.0);  // never -0 or NaN
+    } else {
+      value = static_cast<T>(state >> (32 - 8 * sizeof(T)));
+    }
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+  }
+  return bytes;
+}
+
+// The cache as a block-by-block min/max over 128 frames would give it:
+// whole frames only; a block holding only part of a frame gives zeros.
+template <typename T>
+std::vector<uint8_t> MinMaxOver128Frames(const std::vector<uint8_t>& data, int channels,
+                                         bool minimumFirst) {
+  const size_t frameBytes = sizeof(T) * channels, blockBytes = 128 * frameBytes;
+  std::vector<uint8_t> cache;
+  for (size_t block = 0; block < data.size(); block += blockBytes) {
+    const size_t frames = std::min(blockBytes, data.size() - block) / frameBytes;
+    for (int c = 0; c < channels; ++c) {
+      T low{}, high{};
+      for (size_t f = 0; f < frames; ++f) {
+        T v;
+        std::memcpy(&v, &data[block + f * frameBytes + c * sizeof(T)], sizeof v);
+        if (f == 0 || v < low) low = v;
+        if (f == 0 || v > high) high = v;
+      }
+      const T pair[2] = {minimumFirst ? low : high, minimumFirst ? high : low};
+      const uint8_t* raw = reinterpret_cast<const uint8_t*>(pair);
+      cache.insert(cache.end(), raw, raw + sizeof pair);
+    }
+  }
+  return cache;
+}
+
+std::vector<uint8_t> RiffWave(int channels, int bits, const std::vector<uint8_t>& data,
+                              bool extraChunks) {
+  std::vector<uint8_t> out;
+  auto bytes = [&](const void* p, size_t n) {
+    out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  };
+  auto u32 = [&](uint32_t v) { bytes(&v, 4); };
+  auto u16 = [&](uint16_t v) { bytes(&v, 2); };
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 6, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 'y'};
+  const std::vector<uint8_t> tail = {'c', 'u', 'e', ' ', 4, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+  bytes("RIFF", 4);
+  u32(static_cast<uint32_t>(36 + data.size() + (extraChunks ? list.size() + tail.size() : 0)));
+  bytes("WAVEfmt ", 8);
+  u32(16);
+  u16(bits == 32 ? 3 : 1);
+  u16(static_cast<uint16_t>(channels));
+  u32(44100);
+  u32(44100u * channels * bits / 8);
+  u16(static_cast<uint16_t>(channels * bits / 8));
+  u16(static_cast<uint16_t>(bits));
+  if (extraChunks) bytes(list.data(), list.size());
+  bytes("data", 4);
+  u32(static_cast<uint32_t>(data.size()));
+  bytes(data.data(), data.size());
+  if (extraChunks) bytes(tail.data(), tail.size());
+  return out;
+}
+
+TEST(HostPeakCache, OpeningWritesMinMaxOfEvery128Frames) {
+  enum Kind { kU8, kI16, kI32, kF32, kF64 };
+  struct Row {
+    const char* name;  // file name; its extension picks the type
+    Kind kind;
+    int channels;      // raw files open as mono through the host
+    size_t frames;
+    size_t extraBytes;  // a trailing part of a frame
+    bool extraChunks;   // chunks before and after "data"
+  };
+  static const Row kRows[] = {
+      // name             kind  ch  frames extra chunks
+      {"u8_mono.wav", kU8, 1, 1000, 0, false},
+      {"u8_stereo.wav", kU8, 2, 640, 1, true},
+      {"i16_stereo.wav", kI16, 2, 1000, 0, true},
+      {"i16_six.wav", kI16, 6, 129, 4, false},
+      {"f32_stereo.wav", kF32, 2, 300, 0, true},
+      {"f32_mono.wav", kF32, 1, 128, 0, false},
+      {"raw.i08", kU8, 1, 700, 0, false},
+      {"raw.i16", kI16, 1, 1280, 1, false},
+      {"raw.i32", kI32, 1, 300, 3, false},
+      {"raw.f32", kF32, 1, 257, 0, false},
+      {"raw.f64", kF64, 1, 128 * 3 + 5, 7, false},
+  };
+  uint32_t seed = 7;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const size_t count = row.frames * row.channels;
+    std::vector<uint8_t> data;
+    switch (row.kind) {
+      case kU8: data = NoiseSamples<uint8_t>(count, ++seed); break;
+      case kI16: data = NoiseSamples<int16_t>(count, ++seed); break;
+      case kI32: data = NoiseSamples<int32_t>(count, ++seed); break;
+      case kF32: data = NoiseSamples<float>(count, ++seed); break;
+      case kF64: data = NoiseSamples<double>(count, ++seed); break;
+    }
+    data.resize(data.size() + row.extraBytes, 0x5A);
+    const std::string name = row.name;
+    const bool wave = name.substr(name.size() - 4) == ".wav";
+    const int bits = row.kind == kU8 ? 8 : row.kind == kI16 ? 16 : 32;
+    const std::string path = Temp().File("peaks_" + name);
+    const std::vector<uint8_t> file = wave ? RiffWave(row.channels, bits, data, row.extraChunks) : data;
+    ASSERT_TRUE(WriteBytes(path, file.data(), file.size()));
+
+    const Outcome outcome = RunHost({"run", "--open", path});
+    ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("message box"), std::string::npos) << outcome.err;
+
+    std::vector<uint8_t> want;
+    switch (row.kind) {
+      case kU8: want = MinMaxOver128Frames<uint8_t>(data, row.channels, wave); break;
+      case kI16: want = MinMaxOver128Frames<int16_t>(data, row.channels, wave); break;
+      case kI32: want = MinMaxOver128Frames<int32_t>(data, row.channels, wave); break;
+      case kF32: want = MinMaxOver128Frames<float>(data, row.channels, wave); break;
+      case kF64: want = MinMaxOver128Frames<double>(data, row.channels, wave); break;
+    }
+    const std::string cache = path.substr(0, path.size() - 4) + ".vpk";
+    const std::vector<uint8_t> got = ReadBytes(cache);
+    ASSERT_EQ(got.size(), want.size());
+    size_t firstDifference = 0;
+    while (firstDifference < got.size() && got[firstDifference] == want[firstDifference]) ++firstDifference;
+    EXPECT_EQ(firstDifference, got.size()) << "first differing cache byte";
+  }
+}
+
+}  // namespace
