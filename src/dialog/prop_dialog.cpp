@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog/field_text.h"
+#include "dialog/file_chooser.h"
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "resources/messages.h"
@@ -323,6 +324,10 @@ void PropDialog::OnCommandId(int id, int code, HWND control) {
     OnListChanged(id);
     return;
   }
+  if ((id == IDC_OPENFILE || id == IDC_ADDFILE) && code == BN_CLICKED) {
+    OnFileButton(id == IDC_ADDFILE);
+    return;
+  }
   if (id == IDC_LOGSCALE && code == BN_CLICKED) {
     if (!navManager) return;
     navManager->SetLogScale(IsItemChecked(IDC_LOGSCALE) ? 1 : 0);
@@ -515,6 +520,50 @@ void PropDialog::OnDropFiles(HDROP drop) {
     }
   }
   DragFinish(drop);
+}
+
+// ---- "Open File" and "Add File" ----------------------------------------------------
+
+void PropDialog::OnFileButton(bool add) {
+  if (!navManager) return;
+  FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate);
+  // The host is told that a modal dialog runs, and our owner is disabled
+  // meanwhile, as for any modal dialog.
+  HWND owner = GetWindow(hwnd_, GW_OWNER);
+  if (owner) EnableWindow(owner, FALSE);
+  if (plugIn) plugIn->CallHost(kHostModalDialog, 0, 0);
+  if (chooser.Run(hwnd_)) OpenChosenFile(chooser, add);
+  chooser.DeletePreviewFont();
+  if (plugIn) plugIn->CallHost(kHostModalDialog, 1, 0);
+  if (owner) EnableWindow(owner, TRUE);
+}
+
+void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
+  const RawFileParameters& chosen = chooser.Parameters();
+  lastRawChannels = chosen.channels;
+  lastRawSampleRate = chosen.sampleRate;
+  lastFilterIndex = chooser.FilterIndex();
+
+  if (plugIn) SetBusyBracketed(kBusyChanging);
+  const int windowType = SelectedListValue(IDC_WINDOWLIST);
+  const int fftSize = SelectedListValue(IDC_FFTSIZELIST);
+  const double overlap = SelectedListValue(IDC_OVERLAPLIST) / 100.0;
+  const int raw[2] = {chosen.channels, chosen.sampleRate};
+  if (add)
+    navManager->AddFile(chooser.Path(), raw, fftSize, windowType, overlap);
+  else
+    navManager->OpenFile(chooser.Path(), raw, fftSize, windowType, overlap);
+
+  RefreshAfterOpen();
+  if (!add) EnableItem(IDC_ADDFILE, navManager->IsLoaded());
+
+  if (!plugIn) return;
+  plugIn->CallHost(kHostLock, 0, 0);
+  const int channels = navManager->GetChannelCount();
+  if (channels != plugIn->OutputCount()) ZelEffect::UpdatePinCount(plugIn, channels, 0);
+  if (plugIn->IsStreaming()) RestartStreaming();
+  plugIn->SetBusyState(kBusyPlaying);
+  plugIn->CallHost(kHostUnlock, 0, 0);
 }
 
 // ---- Streaming tick ------------------------------------------------------------------

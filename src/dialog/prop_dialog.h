@@ -18,6 +18,7 @@
 
 class PlugIn;
 class NavManager;
+class FileChooser;
 
 class PropDialog : public tk::Dialog {
  public:
@@ -82,6 +83,9 @@ class PropDialog : public tk::Dialog {
   LRESULT OnViewMessage(UINT msg, WPARAM w, LPARAM l);
   void OnSizing(RECT* proposed);
   void OnDropFiles(HDROP drop);
+  // "Open File" (add false) and "Add File" (add true).
+  void OnFileButton(bool add);
+  void OpenChosenFile(const FileChooser& chooser, bool add);
   void OnChannelAction(int value, int action);
   void OnStreamingTick();
   void OnFieldLostFocus(int id);

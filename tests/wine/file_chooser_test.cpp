@@ -1,0 +1,605 @@
+// The "Open File" and "Add File" buttons under Wine, with the real Open
+// dialog driven headlessly: a thread timer inside the dialog's modal loop
+// finds the dialog and plays a script of steps on it (typing names,
+// choosing the file type, selecting files in the list, pressing Return),
+// reading back what the preview template shows.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialog/file_chooser.h"
+#include "nav/nav_manager.h"
+#include "plugin/plug_in.h"
+#include "resources/resource.h"
+#include "wine/wine_support.h"
+
+namespace {
+
+constexpr int kFileTypeCombo = 1136;  // cmb1 of the Open dialog
+constexpr int kNameCombo = 1148;      // cmb13, the explorer dialog's file-name box
+constexpr int kNameEdit = 1152;       // edt1, the older dialogs' box
+constexpr DWORD kStepTimeoutMs = 15000;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Filled(const char* name, const char* type, int channels, int rate, int bytes,
+                   const char* length) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Name: %s\n\nType File: %s\nNumChannel: %d\nSampleRate:%d\nBytePerSample: %d\n"
+                "Length: %s\n",
+                name, type, channels, rate, bytes, length);
+  return text;
+}
+
+// Plays steps on the Open dialog from a thread timer. A step returns true
+// when it is done (the next one runs on a later tick) and false to be
+// polled again. The whole script gives up after a timeout and cancels the
+// dialog, so no test can hang on it.
+class OpenDialogDriver {
+ public:
+  using Step = std::function<bool(OpenDialogDriver&)>;
+
+  explicit OpenDialogDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+    current() = this;
+    started_ = GetTickCount();
+    timer_ = SetTimer(nullptr, 0, 40, &OpenDialogDriver::OnTick);
+  }
+  ~OpenDialogDriver() {
+    KillTimer(nullptr, timer_);
+    current() = nullptr;
+  }
+  OpenDialogDriver(const OpenDialogDriver&) = delete;
+  OpenDialogDriver& operator=(const OpenDialogDriver&) = delete;
+
+  bool Finished() const { return next_ == steps_.size(); }
+  bool TimedOut() const { return timedOut_; }
+  bool SawDialog() const { return dialog_ != nullptr; }
+  const std::string& Failure() const { return failure_; }
+  size_t StepReached() const { return next_; }
+
+  // ---- What a step may do ------------------------------------------------------
+  HWND Dialog() const { return dialog_; }
+  HWND Template() const { return template_; }
+  HWND Item(int id) const { return GetDlgItem(template_, id); }
+  std::string Text(int id) const {
+    char text[1024] = {};
+    GetWindowTextA(Item(id), text, sizeof text);
+    return text;
+  }
+  std::string Preview() const { return Text(IDC_OPEN_PREVIEW); }
+  bool Shown(int id) const { return (GetWindowLongA(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != 0; }
+  int NameBoxId() const { return GetDlgItem(dialog_, kNameCombo) ? kNameCombo : kNameEdit; }
+  void SetName(const char* name) const {
+    SendMessageA(dialog_, CDM_SETCONTROLTEXT, NameBoxId(), reinterpret_cast<LPARAM>(name));
+  }
+  std::string Name() const {
+    char text[MAX_PATH + 2] = {};
+    SendMessageA(dialog_, CDM_GETSPEC, MAX_PATH, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  std::string Folder() const {
+    char text[MAX_PATH + 2] = {};
+    SendMessageA(dialog_, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  int FileType() const {
+    return static_cast<int>(SendDlgItemMessageA(dialog_, kFileTypeCombo, CB_GETCURSEL, 0, 0)) + 1;
+  }
+  // As the user choosing a file type: the combo's selection and its
+  // notifications to the dialog.
+  void ChooseFileType(int filterIndex) const {
+    HWND combo = GetDlgItem(dialog_, kFileTypeCombo);
+    SendMessageA(combo, CB_SETCURSEL, filterIndex - 1, 0);
+    // A click in the list sends both; the dialog acts on the second.
+    for (WORD code : {CBN_SELCHANGE, CBN_SELENDOK})
+      SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(kFileTypeCombo, code), reinterpret_cast<LPARAM>(combo));
+  }
+  // Channel list of the template, by item text, with its notification.
+  void ChooseChannels(const char* text) const {
+    HWND list = Item(IDC_OPEN_CHANNELS);
+    const LRESULT index = SendMessageA(list, CB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>(text));
+    SendMessageA(list, CB_SETCURSEL, index, 0);
+    SendMessageA(template_, WM_COMMAND, MAKEWPARAM(IDC_OPEN_CHANNELS, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+  }
+  // Selects one file in the dialog's file list, as a click does. False
+  // while the list does not show it yet.
+  bool SelectListedFile(const char* name) const {
+    HWND list = FindListView(dialog_);
+    if (!list) return false;
+    LVFINDINFOA find = {};
+    find.flags = LVFI_STRING;
+    find.psz = name;
+    const int index = static_cast<int>(
+        SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    if (index < 0) return false;
+    LVITEMA clear = {};
+    clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+    return true;
+  }
+  void PressReturnIn(HWND control) const {
+    SetFocus(control);
+    PostMessageA(control, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  void Command(int id) const { PostMessageA(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // Records a failed check; the script then cancels the dialog.
+  bool Fail(const std::string& why) {
+    failure_ = why;
+    return true;
+  }
+
+  // ---- Ready-made steps ----------------------------------------------------------
+  // Browses into a folder by typing it and pressing OK, then waits there.
+  static std::vector<Step> GoTo(const std::string& folder) {
+    return {[folder](OpenDialogDriver& d) {
+              d.SetName(folder.c_str());
+              d.Command(IDOK);
+              return true;
+            },
+            [folder](OpenDialogDriver& d) {
+              const std::string leaf = Lower(folder.substr(folder.find_last_of('\\') + 1));
+              const std::string now = Lower(d.Folder());
+              return now.size() >= leaf.size() && now.compare(now.size() - leaf.size(), leaf.size(), leaf) == 0;
+            }};
+  }
+
+ private:
+  static OpenDialogDriver*& current() {
+    static OpenDialogDriver* driver = nullptr;
+    return driver;
+  }
+  static BOOL CALLBACK FindOpenDialog(HWND window, LPARAM l) {
+    char cls[32] = {}, title[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    GetWindowTextA(window, title, sizeof title);
+    if (std::strcmp(cls, "#32770") == 0 && std::strcmp(title, kOpenDialogTitle) == 0) {
+      *reinterpret_cast<HWND*>(l) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK FindByClass(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<std::pair<const char*, HWND>*>(l);
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (std::strcmp(cls, search->first) == 0) {
+      search->second = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static HWND FindListView(HWND dialog) {
+    std::pair<const char*, HWND> search{"SysListView32", nullptr};
+    EnumChildWindows(dialog, &OpenDialogDriver::FindByClass, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+  }
+  static BOOL CALLBACK FindPreview(HWND window, LPARAM l) {
+    if (GetDlgCtrlID(window) == IDC_OPEN_PREVIEW && GetDlgItem(GetParent(window), IDC_OPEN_CHANNELS)) {
+      *reinterpret_cast<HWND*>(l) = GetParent(window);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
+    OpenDialogDriver* d = current();
+    if (d && !d->busy_) d->Tick();
+  }
+  void Tick() {
+    busy_ = true;
+    if (!dialog_) {
+      EnumThreadWindows(GetCurrentThreadId(), &OpenDialogDriver::FindOpenDialog,
+                        reinterpret_cast<LPARAM>(&dialog_));
+      if (dialog_)
+        EnumChildWindows(dialog_, &OpenDialogDriver::FindPreview, reinterpret_cast<LPARAM>(&template_));
+    }
+    if (dialog_ && template_ && IsWindow(dialog_) && !Finished() && failure_.empty()) {
+      if (steps_[next_](*this)) ++next_;
+      if (!failure_.empty()) Command(IDCANCEL);
+    }
+    if (!Finished() && failure_.empty() && GetTickCount() - started_ > kStepTimeoutMs) {
+      timedOut_ = true;
+      failure_ = "timed out at step " + std::to_string(next_);
+      if (dialog_ && IsWindow(dialog_)) Command(IDCANCEL);
+    }
+    busy_ = false;
+  }
+
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  HWND dialog_ = nullptr;
+  HWND template_ = nullptr;
+  UINT_PTR timer_ = 0;
+  DWORD started_ = 0;
+  bool busy_ = false;
+  bool timedOut_ = false;
+  std::string failure_;
+};
+
+using Steps = std::vector<OpenDialogDriver::Step>;
+
+Steps Concat(std::initializer_list<Steps> parts) {
+  Steps all;
+  for (const Steps& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// One host call as the plug-in made it, with the busy state at that moment.
+struct LoggedCall {
+  int opcode;
+  int a;
+  int busy;
+};
+
+class FileChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wine_test::CurrentHost() = &host;
+    logging() = this;
+    plugIn = new PlugIn(&FileChooserTest::LoggingCallback, 0, 0);
+    dialog = &plugIn->Dialog();
+    ShowWindow(dialog->hwnd(), SW_SHOW);
+    wine_test::PumpMessages();
+    log.clear();
+  }
+  void TearDown() override {
+    plugIn->table->deletingDestructor(plugIn, 1);
+    plugIn = nullptr;
+    logging() = nullptr;
+    wine_test::CurrentHost() = nullptr;
+  }
+  static FileChooserTest*& logging() {
+    static FileChooserTest* test = nullptr;
+    return test;
+  }
+  static int __stdcall LoggingCallback(void* self, int opcode, int a, intptr_t b) {
+    FileChooserTest* t = logging();
+    if (t && t->plugIn) t->log.push_back({opcode, a, t->plugIn->BusyState()});
+    return wine_test::TestHostCallback(self, opcode, a, b);
+  }
+
+  // Presses a button of the main dialog and lets the script drive the
+  // Open dialog it runs; false (with the reason) when the script failed.
+  ::testing::AssertionResult Press(int button, Steps steps) {
+    OpenDialogDriver driver(std::move(steps));
+    SendMessageA(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(dialog->ItemHandle(button)));
+    if (!driver.SawDialog()) return ::testing::AssertionFailure() << "the Open dialog never appeared";
+    if (!driver.Failure().empty())
+      return ::testing::AssertionFailure() << driver.Failure() << " (step " << driver.StepReached() << ")";
+    if (!driver.Finished())
+      return ::testing::AssertionFailure() << "dialog closed at step " << driver.StepReached();
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string Raw16(const std::string& name, int channels, int frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(channels) * frames);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 37) % 3000 - 1500);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
+    return path;
+  }
+  std::string OpenedPath() {
+    char text[300] = {};
+    dialog->GetNavManager()->GetChannelFile(0, text, sizeof text, nullptr, nullptr);
+    return Lower(text);
+  }
+  std::string Folder() const {
+    std::string folder = dir.File("");
+    return folder.substr(0, folder.size() - 1);
+  }
+  std::vector<int> Opcodes() const {
+    std::vector<int> ops;
+    for (const LoggedCall& c : log) ops.push_back(c.opcode);
+    return ops;
+  }
+
+  // A step that checks a condition now and fails the script when it does
+  // not hold.
+  static OpenDialogDriver::Step Check(const char* what, std::function<bool(OpenDialogDriver&)> holds) {
+    return [what, holds](OpenDialogDriver& d) { return holds(d) ? true : d.Fail(what); };
+  }
+  static OpenDialogDriver::Step CheckText(int id, const std::string& expected) {
+    return [id, expected](OpenDialogDriver& d) {
+      const std::string got = d.Text(id);
+      return got == expected ? true : d.Fail("control " + std::to_string(id) + ": got \"" + got +
+                                              "\", expected \"" + expected + "\"");
+    };
+  }
+  static OpenDialogDriver::Step CheckPreview(const std::string& expected) {
+    return CheckText(IDC_OPEN_PREVIEW, expected);
+  }
+  // The four raw-file controls: shown (inputs also enabled) or hidden
+  // (inputs also disabled).
+  static OpenDialogDriver::Step CheckRawControls(bool shown) {
+    return [shown](OpenDialogDriver& d) {
+      for (int id : {IDC_OPEN_CHANNELS, IDC_OPEN_SAMPLERATE, IDC_OPEN_CHANNELS_LABEL,
+                     IDC_OPEN_SAMPLERATE_LABEL})
+        if (d.Shown(id) != shown) return d.Fail("visibility of " + std::to_string(id));
+      for (int id : {IDC_OPEN_CHANNELS, IDC_OPEN_SAMPLERATE})
+        if (d.Enabled(id) != shown) return d.Fail("enabled state of " + std::to_string(id));
+      return true;
+    };
+  }
+  static OpenDialogDriver::Step Do(std::function<void(OpenDialogDriver&)> action) {
+    return [action](OpenDialogDriver& d) {
+      action(d);
+      return true;
+    };
+  }
+  static OpenDialogDriver::Step WaitPreview(const std::string& expected) {
+    return [expected](OpenDialogDriver& d) { return d.Preview() == expected; };
+  }
+
+  wine_test::TestHost host;
+  wine_test::TempFolder dir;
+  wine_test::MessageBoxRecorder boxes;
+  PlugIn* plugIn = nullptr;
+  PropDialog* dialog = nullptr;
+  std::vector<LoggedCall> log;
+};
+
+TEST_F(FileChooserTest, FirstDialogStartsWithWaveOneChannelAnd44100AndFilterChangesShowHideAndClear) {
+  ASSERT_TRUE(Press(
+      IDC_OPENFILE,
+      {
+          Check("title, first filter", [](OpenDialogDriver& d) { return d.FileType() == 1; }),
+          CheckRawControls(false),
+          CheckText(IDC_OPEN_CHANNELS, "1"),
+          CheckText(IDC_OPEN_SAMPLERATE, "44100"),
+          Check("eight channel items 1..8", [](OpenDialogDriver& d) {
+            HWND list = d.Item(IDC_OPEN_CHANNELS);
+            if (SendMessageA(list, CB_GETCOUNT, 0, 0) != 8) return false;
+            for (int i = 0; i < 8; ++i)
+              if (SendMessageA(list, CB_GETITEMDATA, i, 0) != i + 1) return false;
+            return true;
+          }),
+          Check("preview font: Palatino, 15 high, normal weight", [](OpenDialogDriver& d) {
+            auto font = reinterpret_cast<HFONT>(SendMessageA(d.Item(IDC_OPEN_PREVIEW), WM_GETFONT, 0, 0));
+            LOGFONTA lf = {};
+            if (!font || !GetObjectA(font, sizeof lf, &lf)) return false;
+            return lf.lfHeight == 15 && lf.lfWeight == 400 && lf.lfQuality == PROOF_QUALITY &&
+                   std::strcmp(lf.lfFaceName, "Palatino") == 0;
+          }),
+          // A raw filter shows the four controls and clears name and preview.
+          Do([](OpenDialogDriver& d) {
+            d.SetName("typed.wav");
+            SetDlgItemTextA(d.Template(), IDC_OPEN_PREVIEW, "something");
+            d.ChooseFileType(3);
+          }),
+          CheckRawControls(true),
+          Check("name cleared on a raw filter", [](OpenDialogDriver& d) { return d.Name().empty(); }),
+          CheckPreview(kPreviewEmptyForm),
+          // Back to Wave: hidden again, cleared again.
+          Do([](OpenDialogDriver& d) {
+            d.SetName("typed.i16");
+            SetDlgItemTextA(d.Template(), IDC_OPEN_PREVIEW, "something");
+            d.ChooseFileType(1);
+          }),
+          CheckRawControls(false),
+          Check("name cleared on the Wave filter", [](OpenDialogDriver& d) { return d.Name().empty(); }),
+          CheckPreview(kPreviewEmptyForm),
+          // Another raw filter after Wave shows them again.
+          Do([](OpenDialogDriver& d) { d.ChooseFileType(6); }),
+          CheckRawControls(true),
+          Do([](OpenDialogDriver& d) { d.Command(IDCANCEL); }),
+      }));
+  // Cancelled: nothing remembered, nothing opened, host told both ways.
+  EXPECT_EQ(dialog->lastFilterIndex, -1);
+  EXPECT_EQ(dialog->lastRawChannels, -1);
+  EXPECT_EQ(dialog->lastRawSampleRate, 44100);
+  EXPECT_FALSE(dialog->GetNavManager()->IsLoaded());
+  EXPECT_FALSE(IsWindowEnabled(dialog->ItemHandle(IDC_ADDFILE)));
+  ASSERT_EQ(Opcodes(), (std::vector<int>{128, 128}));
+  EXPECT_EQ(log[0].a, 0);
+  EXPECT_EQ(log[1].a, 1);
+}
+
+TEST_F(FileChooserTest, RawStereoPreviewReturnInRateFieldAndTheRememberedChoices) {
+  // 705600 bytes of 16-bit stereo: 176400 frames, 4 s at 44100 Hz.
+  Raw16("take.i16", 2, 176400);
+  ASSERT_EQ(wine_test::ReadBytes(dir.File("take.i16")).size(), 705600u);
+  Raw16("other.i16", 1, 1000);
+  host.outputs = 1;
+
+  ASSERT_TRUE(Press(
+      IDC_OPENFILE,
+      Concat({OpenDialogDriver::GoTo(Folder()),
+              {
+                  Do([](OpenDialogDriver& d) { d.ChooseFileType(3); }),
+                  [](OpenDialogDriver& d) { return d.SelectListedFile("take.i16"); },
+                  // One channel first: the length doubles to 8 s.
+                  WaitPreview(Filled("take", "i16", 1, 44100, 2, "0:00:08")),
+                  Do([](OpenDialogDriver& d) { d.ChooseChannels("2"); }),
+                  CheckPreview(Filled("take", "i16", 2, 44100, 2, "0:00:04")),
+                  // Return in the rate field: new rate, new length, dialog open.
+                  Do([](OpenDialogDriver& d) {
+                    SetDlgItemTextA(d.Template(), IDC_OPEN_SAMPLERATE, "22050");
+                    d.PressReturnIn(d.Item(IDC_OPEN_SAMPLERATE));
+                  }),
+                  WaitPreview(Filled("take", "i16", 2, 22050, 2, "0:00:08")),
+                  Check("still open after Return in the rate field",
+                        [](OpenDialogDriver& d) { return IsWindowVisible(d.Dialog()) != 0; }),
+                  // A rate that is no number becomes 44100, field rewritten.
+                  Do([](OpenDialogDriver& d) {
+                    SetDlgItemTextA(d.Template(), IDC_OPEN_SAMPLERATE, "fast");
+                    d.PressReturnIn(d.Item(IDC_OPEN_SAMPLERATE));
+                  }),
+                  WaitPreview(Filled("take", "i16", 2, 44100, 2, "0:00:04")),
+                  CheckText(IDC_OPEN_SAMPLERATE, "44100"),
+                  Do([](OpenDialogDriver& d) {
+                    SetDlgItemTextA(d.Template(), IDC_OPEN_SAMPLERATE, "-5");
+                    d.PressReturnIn(d.Item(IDC_OPEN_SAMPLERATE));
+                  }),
+                  [](OpenDialogDriver& d) { return d.Text(IDC_OPEN_SAMPLERATE) == "44100"; },
+                  Do([](OpenDialogDriver& d) {
+                    SetDlgItemTextA(d.Template(), IDC_OPEN_SAMPLERATE, "22050");
+                    d.PressReturnIn(d.Item(IDC_OPEN_SAMPLERATE));
+                  }),
+                  WaitPreview(Filled("take", "i16", 2, 22050, 2, "0:00:08")),
+                  // Return elsewhere accepts.
+                  Do([](OpenDialogDriver& d) { d.PressReturnIn(d.Item(IDC_OPEN_CHANNELS)); }),
+              }})));
+  NavManager* nav = dialog->GetNavManager();
+  ASSERT_TRUE(nav->IsLoaded());
+  EXPECT_EQ(OpenedPath(), Lower(dir.File("take.i16")));
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_EQ(nav->GetSampleRate(), 22050);
+  EXPECT_EQ(dialog->lastRawChannels, 2);
+  EXPECT_EQ(dialog->lastRawSampleRate, 22050);
+  EXPECT_EQ(dialog->lastFilterIndex, 3);
+  EXPECT_TRUE(IsWindowEnabled(dialog->ItemHandle(IDC_ADDFILE)));
+  EXPECT_EQ(host.outputs, 2);
+  EXPECT_EQ(dialog->ItemText(IDC_VIEWSTOP), std::to_string(nav->GetViewEnd()));
+  EXPECT_EQ(plugIn->BusyState(), kBusyPlaying);
+
+  // Reopening starts with the 16-bit filter, the fields shown and filled.
+  // Changing everything and cancelling changes nothing.
+  log.clear();
+  ASSERT_TRUE(Press(IDC_OPENFILE,
+                    {
+                        Check("16-bit filter again", [](OpenDialogDriver& d) { return d.FileType() == 3; }),
+                        CheckRawControls(true),
+                        CheckText(IDC_OPEN_CHANNELS, "2"),
+                        CheckText(IDC_OPEN_SAMPLERATE, "22050"),
+                        Do([](OpenDialogDriver& d) {
+                          d.ChooseFileType(5);
+                          d.ChooseChannels("4");
+                          SetDlgItemTextA(d.Template(), IDC_OPEN_SAMPLERATE, "8000");
+                          d.SetName("other.i16");
+                          d.Command(IDCANCEL);
+                        }),
+                    }));
+  EXPECT_EQ(Opcodes(), (std::vector<int>{128, 128}));
+  EXPECT_EQ(dialog->lastRawChannels, 2);
+  EXPECT_EQ(dialog->lastRawSampleRate, 22050);
+  EXPECT_EQ(dialog->lastFilterIndex, 3);
+  EXPECT_EQ(OpenedPath(), Lower(dir.File("take.i16")));
+  EXPECT_EQ(nav->GetSampleRate(), 22050);
+
+  // The choices also carry over to "Add File".
+  ASSERT_TRUE(Press(IDC_ADDFILE,
+                    {
+                        Check("16-bit filter in Add File", [](OpenDialogDriver& d) { return d.FileType() == 3; }),
+                        CheckText(IDC_OPEN_CHANNELS, "2"),
+                        CheckText(IDC_OPEN_SAMPLERATE, "22050"),
+                        Do([](OpenDialogDriver& d) { d.Command(IDCANCEL); }),
+                    }));
+}
+
+TEST_F(FileChooserTest, NameWithoutExtensionUnderFloat32OpensF32AndTheHostIsToldEachStep) {
+  std::vector<float> samples(4410, 0.25f);
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("take.f32"), wine_test::SampleBytes(samples)));
+  host.outputs = 2;
+
+  ASSERT_TRUE(Press(IDC_OPENFILE, Concat({OpenDialogDriver::GoTo(Folder()),
+                                          {
+                                              Do([](OpenDialogDriver& d) { d.ChooseFileType(5); }),
+                                              Do([](OpenDialogDriver& d) {
+                                                d.SetName("take");
+                                                d.Command(IDOK);
+                                              }),
+                                          }})));
+  NavManager* nav = dialog->GetNavManager();
+  ASSERT_TRUE(nav->IsLoaded());
+  EXPECT_EQ(OpenedPath(), Lower(dir.File("take.f32")));
+  EXPECT_EQ(nav->GetChannelCount(), 1);
+  EXPECT_EQ(nav->GetSampleRate(), 44100);
+  EXPECT_EQ(dialog->lastFilterIndex, 5);
+  EXPECT_EQ(dialog->lastRawChannels, 1);
+  EXPECT_EQ(host.outputs, 1);
+
+  // 128 (0) first and 128 (1) last; the busy state set to 2 inside the
+  // first 131/132; the pin count (3, one channel) and the busy state back
+  // to 0 inside the second.
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_EQ(log.front().opcode, 128);
+  EXPECT_EQ(log.front().a, 0);
+  EXPECT_EQ(log.back().opcode, 128);
+  EXPECT_EQ(log.back().a, 1);
+  EXPECT_EQ(log.back().busy, 0);
+  const std::vector<int> ops = Opcodes();
+  std::vector<int> brackets;
+  for (int op : ops)
+    if (op == 131 || op == 132 || op == 3) brackets.push_back(op);
+  EXPECT_EQ(brackets, (std::vector<int>{131, 132, 131, 3, 132}));
+  auto at = [&](int opcode, int nth) {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].opcode == opcode && nth-- == 0) return i;
+    return log.size();
+  };
+  const size_t firstLock = at(131, 0), firstUnlock = at(132, 0);
+  const size_t secondLock = at(131, 1), pins = at(3, 0), secondUnlock = at(132, 1);
+  ASSERT_LT(secondUnlock, log.size());
+  EXPECT_EQ(log[firstLock].busy, 0);
+  EXPECT_EQ(log[firstUnlock].busy, 2);
+  EXPECT_EQ(log[secondLock].busy, 2);
+  EXPECT_EQ(log[pins].a, 1);
+  EXPECT_EQ(log[pins].busy, 2);
+  EXPECT_EQ(log[secondUnlock].busy, 0);
+  EXPECT_LT(firstUnlock, secondLock);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(FileChooserTest, WavePreviewShowsBytesPerSampleAndUnusableFilesClearTheName) {
+  // 8-bit mono, 8000 Hz, 2 s; 24-bit mono, 8000 Hz, 3 s; 16-bit stereo
+  // of 1 h 1 min 5 s at 100 Hz.
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("a8.wav"),
+                                    wine_test::WaveFile(1, 8000, 8, wine_test::Bytes(16000, 128))));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("a24.wav"),
+                                    wine_test::WaveFile(1, 8000, 24, wine_test::Bytes(72000, 0))));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("long.wav"),
+                                    wine_test::WaveFile(2, 100, 16, wine_test::Bytes(3665 * 400, 0))));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("noise.wav"), wine_test::Bytes(100, 7)));
+
+  auto selectAndExpect = [](const char* file, const std::string& preview) {
+    return Steps{[file](OpenDialogDriver& d) { return d.SelectListedFile(file); }, WaitPreview(preview)};
+  };
+  ASSERT_TRUE(Press(
+      IDC_OPENFILE,
+      Concat({OpenDialogDriver::GoTo(Folder()),
+              selectAndExpect("a8.wav", Filled("a8", "wav", 1, 8000, 1, "0:00:02")),
+              selectAndExpect("a24.wav", Filled("a24", "wav", 1, 8000, 3, "0:00:03")),
+              selectAndExpect("long.wav", Filled("long", "wav", 2, 100, 2, "1:01:05")),
+              {
+                  Check("name box holds the selection",
+                        [](OpenDialogDriver& d) { return Lower(d.Name()) == "long.wav"; }),
+                  // Not RIFF WAVE: empty form and the name box cleared.
+                  [](OpenDialogDriver& d) { return d.SelectListedFile("noise.wav"); },
+                  WaitPreview(kPreviewEmptyForm),
+                  Check("name cleared for an unusable file", [](OpenDialogDriver& d) { return d.Name().empty(); }),
+                  // Several files named: not one plain file, cleared too.
+                  [](OpenDialogDriver& d) { return d.SelectListedFile("a8.wav"); },
+                  WaitPreview(Filled("a8", "wav", 1, 8000, 1, "0:00:02")),
+                  Do([](OpenDialogDriver& d) {
+                    d.SetName("\"a8.wav\" \"a24.wav\"");
+                    // Any rebuild of the preview sees the mismatch; the
+                    // channel list is one of its triggers.
+                    d.ChooseChannels("1");
+                  }),
+                  CheckPreview(kPreviewEmptyForm),
+                  Check("several names cleared", [](OpenDialogDriver& d) { return d.Name().empty(); }),
+                  Do([](OpenDialogDriver& d) { d.Command(IDCANCEL); }),
+              }})));
+  EXPECT_FALSE(dialog->GetNavManager()->IsLoaded());
+}
+
+}  // namespace
