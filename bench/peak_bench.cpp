@@ -5,11 +5,15 @@
 // The file is made once (kept beside the cache only while the run lasts),
 // read once to sit in the page cache, then both loops run several rounds;
 // each time printed is the best round. Target: pass <= 1.3 x plain read.
+// Wall time is the figure; processor time (user + system, of this process)
+// is printed beside it, since on a busy machine the wall time also counts
+// the moments this process was not running.
 //
 //   vek_peak_bench [--keep] [file]     (default /tmp/vek_peak_bench.wav;
 //                                      --keep leaves it for the next run)
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +28,27 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct Timing {
+  double wall = 1e300;
+  double cpu = 1e300;
+  void KeepBest(const Timing& t) {
+    wall = std::min(wall, t.wall);
+    cpu = std::min(cpu, t.cpu);
+  }
+};
+
+class Stopwatch {
+ public:
+  Timing Elapsed() const {
+    return {std::chrono::duration<double>(Clock::now() - wall_).count(),
+            static_cast<double>(std::clock() - cpu_) / CLOCKS_PER_SEC};
+  }
+
+ private:
+  Clock::time_point wall_ = Clock::now();
+  std::clock_t cpu_ = std::clock();
+};
 
 constexpr uint32_t kDataBytes = 1u << 30;
 constexpr int kRounds = 5;
@@ -63,15 +88,15 @@ bool MakeWave(const std::string& path) {
 }
 
 // The reference: what reading the file costs without doing anything with it.
-double PlainReadSeconds(const std::string& path, unsigned* sum) {
+Timing PlainReadTime(const std::string& path, unsigned* sum) {
   std::vector<uint8_t> buffer(1 << 20);
-  const auto start = Clock::now();
+  const Stopwatch watch;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
+  if (!f) return {};
   size_t n;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) *sum += buffer[n / 2];
   std::fclose(f);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return watch.Elapsed();
 }
 
 class CountingProgress final : public vek::PeakProgress {
@@ -86,7 +111,7 @@ class CountingProgress final : public vek::PeakProgress {
 };
 
 struct PassRun {
-  double seconds = -1;
+  Timing time;
   int result = 0;
   double dataMaximum = 0, dataMinimum = 0;
   long progressCalls = 0;
@@ -117,9 +142,9 @@ PassRun PassSeconds(const std::string& path) {
   job.channelMinima = &channelMinima;
   CountingProgress progress;
 
-  const auto start = Clock::now();
+  const Stopwatch watch;
   run.result = vek::BuildPeakCache(job, &progress);
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.time = watch.Elapsed();
   run.progressCalls = progress.calls;
   return run;
 }
@@ -145,28 +170,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned sum = 0;
-  PlainReadSeconds(path, &sum);  // into the page cache
+  PlainReadTime(path, &sum);  // into the page cache
 
-  double plain = 1e300, pass = 1e300;
+  Timing plain, pass;
   PassRun run;
   for (int round = 0; round < kRounds; ++round) {
-    plain = std::min(plain, PlainReadSeconds(path, &sum));
+    plain.KeepBest(PlainReadTime(path, &sum));
     run = PassSeconds(path);
     if (run.result != 1) {
       std::fprintf(stderr, "pass failed\n");
       return 1;
     }
-    pass = std::min(pass, run.seconds);
+    pass.KeepBest(run.time);
   }
-  const double ratio = pass / plain;
+  const double ratio = pass.wall / plain.wall;
   std::printf("file: %s, %u data bytes, 16-bit stereo; best of %d rounds\n", path.c_str(), kDataBytes,
               kRounds);
-  std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   (checksum %u)\n", plain * 1e3,
-              kDataBytes / plain / 1e9, sum & 0xFF);
-  std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   (%ld progress calls, extremes %g %g)\n",
-              pass * 1e3, kDataBytes / pass / 1e9, run.progressCalls, run.dataMinimum, run.dataMaximum);
-  std::printf("ratio pass / plain read:   %8.2f   (target <= %.2f): %s\n", ratio, kTargetRatio,
-              ratio <= kTargetRatio ? "met" : "NOT met");
+  std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
+              plain.wall * 1e3, kDataBytes / plain.wall / 1e9, plain.cpu * 1e3, sum & 0xFF);
+  std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
+              pass.wall * 1e3, kDataBytes / pass.wall / 1e9, pass.cpu * 1e3, run.progressCalls,
+              run.dataMinimum, run.dataMaximum);
+  std::printf("ratio pass / plain read:   %8.2f   (target <= %.2f): %s;  processor time ratio %.2f\n",
+              ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", pass.cpu / plain.cpu);
 
   std::remove(peakPath);
   if (!keep) std::remove(path.c_str());
