@@ -14,6 +14,7 @@ constexpr int kExitUsage = 2;    // bad command line
 int InfoCommand(const std::vector<std::string>& args);
 int RunCommand(const std::vector<std::string>& args);
 int ToneCommand(const std::vector<std::string>& args);
+int AnalyzeCommand(const std::vector<std::string>& args);
 void PrintUsage(FILE* out);
 
 // "vekhost: <message>" on standard error; returns code.

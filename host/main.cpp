@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   if (command == "info") return host::InfoCommand(args);
   if (command == "run") return host::RunCommand(args);
   if (command == "tone") return host::ToneCommand(args);
+  if (command == "analyze") return host::AnalyzeCommand(args);
   host::Fail(host::kExitUsage, "unknown command " + command + " (try vekhost --help)");
   return host::kExitUsage;
 }

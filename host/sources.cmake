@@ -1,6 +1,8 @@
 # vekhost.exe: the reference host. It knows the plug-in only through the
 # library's exports and its own declarations of the interface (zel_abi.h);
-# it links nothing of the plug-in.
+# it links nothing of the plug-in's interface or windows. The analyze
+# command runs the portable core's scan (vek_core) with the core's two
+# Windows back ends (file streams, debugger output).
 add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage.cpp
@@ -8,6 +10,7 @@ add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/info_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tone_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/analyze_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plugin_host.cpp
@@ -20,8 +23,10 @@ add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/dialog_answerer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_log.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
+  ${CMAKE_SOURCE_DIR}/src/source/byte_stream_win32.cpp
+  ${CMAKE_SOURCE_DIR}/src/toolkit/trace_win32.cpp)
 target_include_directories(vekhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(vekhost PRIVATE ${VEK_WARNINGS})
-target_link_libraries(vekhost PRIVATE user32 gdi32 comdlg32 kernel32)
+target_link_libraries(vekhost PRIVATE vek_core user32 gdi32 comdlg32 kernel32)
 add_dependencies(vekhost VekReader)

@@ -57,6 +57,22 @@ void PrintUsage(FILE* out) {
       "      Writes a demo recording: a sine per channel (440 Hz, 660 Hz, ...) with a\n"
       "      little noise. Defaults: 3 seconds, 44100 Hz, 2 channels, 16 bits.\n"
       "\n"
+      "  vekhost analyze FILE [--raw CH,RATE] [--start S] [--end E]\n"
+      "                  [--window none|hamming|hann|bartlett|blackman] [--size N]\n"
+      "                  [--overlap 25|50|75] [--csv OUT]\n"
+      "      The plug-in's FFT scan of frames S up to E (default: 0 to the last\n"
+      "      frame; an end past the data stops at the last frame): blocks of N\n"
+      "      frames (a power of two, 64 to 32768; default 4096) every N x (1 -\n"
+      "      overlap) frames (default 50 %), windowed (default none), their\n"
+      "      magnitudes averaged per channel. FILE is .wav (8, 16 or 32 bits) or\n"
+      "      headerless .i08, .i16, .i32, .f32, .f64 with --raw CHANNELS,RATE\n"
+      "      (default 1,44100). Writes CSV to OUT or standard output, one row per\n"
+      "      bin 0 to N/2:\n"
+      "        bin,frequency_hz,ch0_magnitude,ch0_db,ch1_magnitude,ch1_db,...\n"
+      "      frequency k x rate / N; magnitude the unscaled average; dB as the\n"
+      "      spectrum view draws it: 20 log10(magnitude + 1e-100) - 20 log10(N x 32768).\n"
+      "      Progress goes to standard error.\n"
+      "\n"
       "Paths may be Windows paths or, under Wine, Unix paths (/tmp/x.wav).\n"
       "\n"
       "Host log lines:\n"
@@ -69,8 +85,8 @@ void PrintUsage(FILE* out) {
       "past their end gives zeros.\n"
       "\n"
       "Exit status: 0 done; 1 the host could not do it (missing library or export,\n"
-      "unreadable preset, unwritable output); 2 bad command line; 3 the plug-in\n"
-      "kept reading far past the end of a preset.\n",
+      "unreadable preset or audio file, unwritable output); 2 bad command line;\n"
+      "3 the plug-in kept reading far past the end of a preset.\n",
       out);
 }
 

@@ -87,6 +87,7 @@ class DlgScan : public tk::Dialog {
   HWND workerTarget_ = nullptr;  // the dialog window, as the worker knows it
   tk::KernelHandle stopEvent_;   // auto-reset, made just before the worker
   tk::KernelHandle worker_;
+  bool finished_ = false;  // DS_ENDSCAN arrived
   ScanState state_;
 };
 

@@ -1,6 +1,8 @@
 #include "spectrum/fft_nav.h"
 
 #include "resources/messages.h"
+#include "resources/resource.h"
+#include "spectrum/dlg_scan.h"
 #include "spectrum/freq_range.h"
 #include "spectrum/spectrum_colours.h"
 #include "toolkit/trace.h"
@@ -437,9 +439,27 @@ void FFTNav::SetBackground(bool black) {
 int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   if (!active || startFrame == endFrame) return 0;
   if (!force && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
-  // The scan runs under its progress dialog (DlgScan), which the plug-in
-  // does not have yet: no scan runs and the view keeps its state.
-  return 0;
+  scanResult.clear();
+  showScanResult = 1;
+  lastScanStart = startFrame;
+  lastScanEnd = endFrame;
+  vek::DlgScan scan;
+  scan.SetRange(startFrame, endFrame);
+  scan.SetChannels(records.data(), static_cast<int>(records.size()));
+  scan.SetWindowType(windowType);
+  scan.SetOverlap(overlap);
+  // Owned by the main dialog, which is disabled meanwhile: nothing may
+  // close the records the worker reads.
+  if (scan.DoModal(IDD_SCAN, parent) == IDOK) {
+    scanResult = scan.TakeResult();
+  } else {
+    // A stopped scan leaves nothing of its partial result.
+    showScanResult = 0;
+    scan.ReleaseResult();
+  }
+  dirty = 1;
+  Redraw(0, false, true);
+  return 1;
 }
 
 // Queries

@@ -97,6 +97,7 @@ class FFTNav : public tk::Window {
   bool IsLivePaint() const { return livePaint != 0; }
   bool IsRealTime() const { return realTime != 0; }
   bool IsShowingScanResult() const { return showScanResult != 0; }
+  bool HasScanResult() const { return !scanResult.empty(); }
   bool IsBlackBackground() const { return blackBackground != 0; }
   COLORREF GetBackgroundColour() const { return background; }
   const RECT& GetPlotRect() const { return plotRect; }

@@ -14,5 +14,7 @@ list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/freq_range.cpp
 )
 if(WIN32)
-  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fft_nav.cpp)
+  list(APPEND VEK_WIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/fft_nav.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlg_scan.cpp)
 endif()

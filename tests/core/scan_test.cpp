@@ -312,6 +312,9 @@ TEST(FftScan, MatchesDirectComputation) {
       // Blocks reaching past the data chunk read the following chunk.
       {"wav trailer read as samples", Kind::Wav16, 1, 0, 300, 64, 2, 0.5, 0, 299, 40},
       {"negative start", Kind::I16, 1, 0, 400, 64, 1, 0.5, -50, 300, 0},
+      // Sizes above 1024, whose transforms use a work buffer.
+      {"i16 stereo N 2048 Hann 50%", Kind::I16, 2, 1, 7000, 2048, 2, 0.5, 100, 6100, 0},
+      {"f32 N 8192 Blackman, one block", Kind::F32, 1, 0, 9000, 8192, 4, 0.75, 0, 1500, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 # detailed checks of the host (options, failures, files, logs, window) are
 # in host_test.cpp (vt_host), which starts vekhost.exe as a process.
 add_dependencies(vt_host vekhost)
+# vt_analyze runs vekhost analyze as a process.
+add_dependencies(vt_analyze vekhost)
 # vt_host also checks some of the host's parts in-process.
 target_sources(vt_host PRIVATE
   ${CMAKE_SOURCE_DIR}/host/host_session.cpp
@@ -22,3 +24,8 @@ add_test(NAME host.session
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(host.session PROPERTIES TIMEOUT 120
   PASS_REGULAR_EXPRESSION "rendered: 4410 frames in 18 cycles.*preset saved: 12 bytes.*screenshot: [0-9]+x[0-9]+")
+
+# Tests that type into fields rely on the keyboard focus, which a window
+# of another test process may take away (Wine shares one desktop): they run
+# alone.
+set_tests_properties(wine.file_chooser wine.prop_dialog PROPERTIES RUN_SERIAL TRUE)
