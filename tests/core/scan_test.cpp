@@ -241,6 +241,19 @@ std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Byte
 }
 
 // Records every call the scan makes; stops when asked to at a given poll.
+// The inputs of a scan of frames start ... end - 1 of `count` records.
+ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t start, int32_t end,
+                   int32_t windowType = 0, double overlap = 0.5) {
+  ScanInputs in;
+  in.startFrame = start;
+  in.endFrame = end;
+  in.records = records;
+  in.channelCount = count;
+  in.windowType = windowType;
+  in.overlap = overlap;
+  return in;
+}
+
 class RecordingProgress : public vek::ScanProgress {
  public:
   explicit RecordingProgress(int stopAtPoll = -1) : stopAtPoll_(stopAtPoll) {}
@@ -320,13 +333,7 @@ TEST(FftScan, MatchesDirectComputation) {
     SCOPED_TRACE(c.what);
     const TestFile file = MakeFile(c.kind, c.channels, c.frames, 17, c.trailer);
     const std::vector<SourceFile> records = {file.Channel(c.channel, c.fftSize)};
-    ScanInputs in;
-    in.startFrame = c.start;
-    in.endFrame = c.end;
-    in.records = records.data();
-    in.channelCount = 1;
-    in.windowType = c.window;
-    in.overlap = c.overlap;
+    const ScanInputs in = Stretch(records.data(), 1, c.start, c.end, c.window, c.overlap);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
@@ -347,13 +354,7 @@ TEST(FftScan, SeveralChannelsAndSkippedOnes) {
   const TestFile shortMono = MakeFile(Kind::I16, 1, 500, 6);
   std::vector<SourceFile> records = {stereo.Channel(0, 128), stereo.Channel(1, 128), shortMono.Channel(0, 128),
                                      stereo.Channel(1, 0)};
-  ScanInputs in;
-  in.startFrame = 1000;
-  in.endFrame = 2000;
-  in.records = records.data();
-  in.channelCount = 4;
-  in.windowType = 2;
-  in.overlap = 0.5;
+  const ScanInputs in = Stretch(records.data(), 4, 1000, 2000, 2, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -386,13 +387,7 @@ TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
     for (size_t i = dataStart; i < file.bytes.size(); ++i) file.bytes[i] = c.kind == Kind::Wav24 ? 0x55 : 0x80;
     file.record.audioStream = vek::MakeMemoryStream(file.bytes);
     const std::vector<SourceFile> records = {file.Channel(0, 64)};
-    ScanInputs in;
-    in.startFrame = 0;
-    in.endFrame = 900;
-    in.records = records.data();
-    in.channelCount = 1;
-    in.windowType = 0;
-    in.overlap = 0.5;
+    const ScanInputs in = Stretch(records.data(), 1, 0, 900, 0, 0.5);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
@@ -414,13 +409,7 @@ TEST(FftScan, DivisorStaysThePlannedBlockCount) {
   }
   file.record.audioStream = vek::MakeMemoryStream(file.bytes);
   const std::vector<SourceFile> records = {file.Channel(0, 64)};
-  ScanInputs in;
-  in.startFrame = 0;
-  in.endFrame = 5000;
-  in.records = records.data();
-  in.channelCount = 1;
-  in.windowType = 0;
-  in.overlap = 0.5;
+  const ScanInputs in = Stretch(records.data(), 1, 0, 5000, 0, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -438,13 +427,7 @@ TEST(FftScan, BlockStartsForSeventyFivePercent) {
   auto stream = std::make_shared<RecordingStream>(file.bytes);
   file.record.audioStream = stream;
   const std::vector<SourceFile> records = {file.Channel(0, 4096)};
-  ScanInputs in;
-  in.startFrame = 1000;
-  in.endFrame = 1000 + 40960;
-  in.records = records.data();
-  in.channelCount = 1;
-  in.windowType = 2;
-  in.overlap = 0.75;
+  const ScanInputs in = Stretch(records.data(), 1, 1000, 1000 + 40960, 2, 0.75);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -460,13 +443,7 @@ TEST(FftScan, ProgressSteps) {
   // every block it is 0 for, so every second block posts (p - s) + done.
   TestFile a = MakeFile(Kind::I16, 1, 2000, 4);
   const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(0, 64)};
-  ScanInputs in;
-  in.startFrame = 0;
-  in.endFrame = 500;
-  in.records = records.data();
-  in.channelCount = 2;
-  in.windowType = 1;
-  in.overlap = 0.5;
+  const ScanInputs in = Stretch(records.data(), 2, 0, 500, 1, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -499,13 +476,7 @@ TEST(FftScan, ProgressSteps) {
 TEST(FftScan, StopEndsTheScan) {
   TestFile a = MakeFile(Kind::I16, 2, 4000, 8);
   const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(1, 64)};
-  ScanInputs in;
-  in.startFrame = 0;
-  in.endFrame = 3000;
-  in.records = records.data();
-  in.channelCount = 2;
-  in.windowType = 2;
-  in.overlap = 0.5;
+  const ScanInputs in = Stretch(records.data(), 2, 0, 3000, 2, 0.5);
   RecordingProgress progress(/*stopAtPoll=*/5);
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -531,11 +502,7 @@ TEST(FftScan, NothingToScan) {
       {"FFT size 0", zeroSize.data(), 1},
   };
   for (const Case& c : cases) {
-    ScanInputs in;
-    in.startFrame = 0;
-    in.endFrame = 500;
-    in.records = c.records;
-    in.channelCount = c.count;
+    const ScanInputs in = Stretch(c.records, c.count, 0, 500);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
@@ -559,12 +526,7 @@ TEST(FftScan, RecordsWithoutUsableLayout) {
   SourceFile zeroFrame = wav.Channel(0, 64);
   zeroFrame.format = &fourBits;
   const std::vector<SourceFile> records = {noFormat, unknownType, zeroFrame};
-  ScanInputs in;
-  in.startFrame = 0;
-  in.endFrame = 500;
-  in.records = records.data();
-  in.channelCount = 3;
-  in.windowType = 2;
+  const ScanInputs in = Stretch(records.data(), 3, 0, 500, 2);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -596,13 +558,7 @@ TEST(FftScan, HugeFramesAndInconsistentRecords) {
     TestFile file = MakeFile(c.kind, c.fileChannels, c.frames, 12);
     file.record.channelCount = c.recordChannels;
     const std::vector<SourceFile> records = {file.Channel(c.channel, 64)};
-    ScanInputs in;
-    in.startFrame = 0;
-    in.endFrame = c.frames;
-    in.records = records.data();
-    in.channelCount = 1;
-    in.windowType = 2;
-    in.overlap = 0.5;
+    const ScanInputs in = Stretch(records.data(), 1, 0, c.frames, 2, 0.5);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
