@@ -37,41 +37,9 @@ constexpr char kCaption[] = "Loading File ...";
 // ---------------------------------------------------------------------------
 // Files
 
-class TempFolder {
- public:
-  TempFolder() {
-    char base[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH) return;
-    path_ = std::string(base) + "vek_load_" + std::to_string(GetCurrentProcessId());
-    if (!CreateDirectoryA(path_.c_str(), nullptr)) path_.clear();
-  }
-  ~TempFolder() {
-    for (const std::string& f : files_) DeleteFileA(f.c_str());
-    if (!path_.empty()) RemoveDirectoryA(path_.c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+using wine_test::TempFolder;
 
-  bool ok() const { return !path_.empty(); }
-  // A file name in the folder; it and its ".vpk" go with the folder.
-  std::string File(const std::string& stem, const std::string& extension) {
-    files_.push_back(path_ + "\\" + stem + extension);
-    files_.push_back(path_ + "\\" + stem + ".vpk");
-    return files_[files_.size() - 2];
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
-
-bool WriteBytes(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
+using wine_test::WriteBytes;
 
 void PutLe(Bytes& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -373,7 +341,7 @@ TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
     SCOPED_TRACE(row.name);
     const Bytes data = Samples16(row.channels, row.frames);
     const bool wave = row.type == vek::kTypeWave;
-    const std::string path = dir.File("take" + std::to_string(index++), wave ? ".wav" : ".i16");
+    const std::string path = dir.File("take" + std::to_string(index++) + (wave ? ".wav" : ".i16"));
     ASSERT_TRUE(WriteBytes(path, wave ? Wave(row.channels, 16, data) : data));
     Load load;
     ASSERT_TRUE(Prepare(load, path, row.type, row.channels));
@@ -492,7 +460,7 @@ bool DriveHeldPass(void* context) {
 TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  const std::string path = dir.File("held", ".wav");
+  const std::string path = dir.File("held.wav");
   ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 3000))));
   auto gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
   Load load;
@@ -549,7 +517,7 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   Bytes s24(3 * 2 * 500, 0x11);
-  const std::string path = dir.File("deep", ".wav");
+  const std::string path = dir.File("deep.wav");
   ASSERT_TRUE(WriteBytes(path, Wave(2, 24, s24)));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

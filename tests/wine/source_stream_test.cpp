@@ -15,39 +15,13 @@
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "wine/wine_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder of its own under the Windows temporary folder, emptied and
-// removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    char base[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH) return;
-    path_ = std::string(base) + "vek_stream_" + std::to_string(GetCurrentProcessId());
-    if (!CreateDirectoryA(path_.c_str(), nullptr)) path_.clear();
-  }
-  ~TempFolder() {
-    for (const std::string& f : files_) DeleteFileA(f.c_str());
-    if (!path_.empty()) RemoveDirectoryA(path_.c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string File(const std::string& name) {
-    files_.push_back(path_ + "\\" + name);
-    return files_.back();
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
+using wine_test::TempFolder;
 
 // Writes bytes at offsets into a file of `length` bytes (the rest reads as
 // zeros).

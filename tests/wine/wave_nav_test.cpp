@@ -19,6 +19,7 @@
 #include "source/wave_format.h"
 #include "toolkit/window.h"
 #include "wave/wave_nav.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -26,37 +27,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- Files ---------------------------------------------------------------------
 
-class TempFolder {
- public:
-  TempFolder() {
-    char base[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH) return;
-    path_ = std::string(base) + "vek_wave_" + std::to_string(GetCurrentProcessId());
-    if (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      path_.clear();
-  }
-  ~TempFolder() {
-    for (const std::string& f : files_) DeleteFileA(f.c_str());
-    if (!path_.empty()) RemoveDirectoryA(path_.c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = path_ + "\\" + name;
-    files_.push_back(path);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return "";
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok ? path : "";
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
+using wine_test::TempFolder;
 
 void PutLe(Bytes& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

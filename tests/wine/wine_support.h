@@ -42,7 +42,13 @@ class TempFolder {
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
+  bool ok() const {
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  // Writes a file of the folder: its path, or "" when it cannot be written.
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
  private:
   std::string path_;
@@ -53,6 +59,11 @@ inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
   if (!f) return false;
   const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+inline std::string TempFolder::Write(const std::string& name, const Bytes& bytes) const {
+  const std::string path = File(name);
+  return WriteBytes(path, bytes) ? path : "";
 }
 
 inline Bytes ReadBytes(const std::string& path) {
