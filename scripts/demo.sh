@@ -2,7 +2,8 @@
 # The demo: builds the plug-in and the reference host, then runs the host
 # under Wine on a recording (a generated tone, or the file given): opens it
 # in the plug-in, renders a few seconds of the output pins to a file, saves
-# a preset and takes a screenshot of the editor. Results go to build/demo/.
+# a preset, takes a screenshot of the editor and writes the file's averaged
+# spectrum. Results go to build/demo/.
 # Usage: scripts/demo.sh [AUDIO_FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,11 @@ wine "$host" run \
   --save-preset "$out/demo.vpreset" \
   --screenshot "$out/editor.png" </dev/null
 
+# The averaged spectrum of the whole recording, as the editor's FFT scan
+# computes it.
+wine "$host" analyze "$input" --window hann --size 4096 --overlap 50 \
+  --csv "$out/spectrum.csv" </dev/null
+
 cat <<REPORT
 
 demo results (build/demo/):
@@ -45,6 +51,7 @@ demo results (build/demo/):
   rendered output      $out/render.wav   ($seconds s of the output pins, 32-bit float)
   saved preset         $out/demo.vpreset
   editor screenshot    $out/editor.png
+  averaged spectrum    $out/spectrum.csv (FFT scan, Hann, N = 4096, 50 % overlap)
   host log             $out/host.log     (every HostCallback)
   debug log            $out/debug.log    (the plug-in's debugger output)
 REPORT
