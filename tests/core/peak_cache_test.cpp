@@ -95,37 +95,37 @@ struct AudioFile {
 
 int WaveBits(Sample s) { return SampleBytes(s) * 8; }
 
-AudioFile MakeAudio(const FileSpec& spec, uint32_t seed) {
+AudioFile MakeAudio(const FileSpec& fixture, uint32_t seed) {
   std::mt19937 rng(seed);
   AudioFile file;
   Bytes data;
-  for (int f = 0; f < spec.frames; ++f) {
+  for (int f = 0; f < fixture.frames; ++f) {
     std::vector<double> frame;
-    for (int c = 0; c < spec.channels; ++c) {
-      frame.push_back(RandomValue(rng, spec.sample));
-      AppendSample(data, frame.back(), spec.sample);
+    for (int c = 0; c < fixture.channels; ++c) {
+      frame.push_back(RandomValue(rng, fixture.sample));
+      AppendSample(data, frame.back(), fixture.sample);
     }
     file.frames.push_back(frame);
   }
-  for (int i = 0; i < spec.partialBytes; ++i) data.push_back(static_cast<uint8_t>(0x7F - i));
+  for (int i = 0; i < fixture.partialBytes; ++i) data.push_back(static_cast<uint8_t>(0x7F - i));
 
-  if (spec.type != vek::kTypeWave) {
+  if (fixture.type != vek::kTypeWave) {
     file.bytes = data;
     file.dataBytes = data.size();
     return file;
   }
-  const uint32_t frameBytes = static_cast<uint32_t>(spec.channels * SampleBytes(spec.sample));
-  const uint32_t sizeField = spec.claimedFrames
-                                 ? static_cast<uint32_t>(spec.claimedFrames) * frameBytes
+  const uint32_t frameBytes = static_cast<uint32_t>(fixture.channels * SampleBytes(fixture.sample));
+  const uint32_t sizeField = fixture.claimedFrames
+                                 ? static_cast<uint32_t>(fixture.claimedFrames) * frameBytes
                                  : static_cast<uint32_t>(data.size());
   WaveBuilder wave;
-  wave.Format(static_cast<uint16_t>(spec.channels), 8000, static_cast<uint16_t>(WaveBits(spec.sample)));
-  if (spec.chunksAround) wave.Chunk("LIST", 26, 26).Chunk("fact", 4, 4);
+  wave.Format(static_cast<uint16_t>(fixture.channels), 8000, static_cast<uint16_t>(WaveBits(fixture.sample)));
+  if (fixture.chunksAround) wave.Chunk("LIST", 26, 26).Chunk("fact", 4, 4);
   wave.Chunk("data", sizeField, 0);
   file.dataOffset = wave.size();
   wave.Raw(data);
   // Samples-like bytes after the data chunk that must not reach the cache.
-  if (spec.chunksAround) wave.Chunk("junk", 1024, 1024).Raw(Bytes(512, 0x80));
+  if (fixture.chunksAround) wave.Chunk("junk", 1024, 1024).Raw(Bytes(512, 0x80));
   file.bytes = wave.bytes();
   file.dataBytes = sizeField;
   return file;
@@ -134,8 +134,8 @@ AudioFile MakeAudio(const FileSpec& spec, uint32_t seed) {
 // The cache this test expects: per 128 frames of what the file holds, each
 // channel's (min, max) for RIFF WAVE or (max, min) for raw files; an entry
 // of zeros for a last block of only a partial frame.
-Bytes ExpectedCache(const FileSpec& spec, const AudioFile& file) {
-  const uint64_t frameBytes = uint64_t(spec.channels) * SampleBytes(spec.sample);
+Bytes ExpectedCache(const FileSpec& fixture, const AudioFile& file) {
+  const uint64_t frameBytes = uint64_t(fixture.channels) * SampleBytes(fixture.sample);
   const uint64_t blockBytes = 128 * frameBytes;
   const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
   Bytes out;
@@ -143,7 +143,7 @@ Bytes ExpectedCache(const FileSpec& spec, const AudioFile& file) {
     const uint64_t n = std::min(blockBytes, present - start);
     const int first = static_cast<int>(start / frameBytes);
     const int count = static_cast<int>(n / frameBytes);
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < fixture.channels; ++c) {
       double lo = 0, hi = 0;
       if (count > 0) {
         lo = hi = file.frames[first][c];
@@ -152,9 +152,9 @@ Bytes ExpectedCache(const FileSpec& spec, const AudioFile& file) {
           hi = std::max(hi, file.frames[f][c]);
         }
       }
-      const bool minFirst = spec.type == vek::kTypeWave;
-      AppendSample(out, minFirst ? lo : hi, spec.sample);
-      AppendSample(out, minFirst ? hi : lo, spec.sample);
+      const bool minFirst = fixture.type == vek::kTypeWave;
+      AppendSample(out, minFirst ? lo : hi, fixture.sample);
+      AppendSample(out, minFirst ? hi : lo, fixture.sample);
     }
   }
   return out;
@@ -167,18 +167,18 @@ struct Extremes {
 
 // Every sample for the overall extremes and channel 0; 0 included for the
 // other channels.
-Extremes ExpectedExtremes(const FileSpec& spec, const AudioFile& file) {
+Extremes ExpectedExtremes(const FileSpec& fixture, const AudioFile& file) {
   Extremes e;
-  e.channelMaxima.assign(spec.channels, 0.0);
-  e.channelMinima.assign(spec.channels, 0.0);
+  e.channelMaxima.assign(fixture.channels, 0.0);
+  e.channelMinima.assign(fixture.channels, 0.0);
   if (file.frames.empty()) return e;
-  const uint64_t frameBytes = uint64_t(spec.channels) * SampleBytes(spec.sample);
+  const uint64_t frameBytes = uint64_t(fixture.channels) * SampleBytes(fixture.sample);
   const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
   const size_t frames = std::min<size_t>(file.frames.size(), present / frameBytes);
   e.dataMaximum = e.dataMinimum = file.frames[0][0];
   e.channelMaxima[0] = e.channelMinima[0] = file.frames[0][0];
   for (size_t f = 0; f < frames; ++f) {
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < fixture.channels; ++c) {
       const double v = file.frames[f][c];
       e.dataMaximum = std::max(e.dataMaximum, v);
       e.dataMinimum = std::min(e.dataMinimum, v);
@@ -354,13 +354,13 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
   uint32_t seed = 1;
-  for (const FileSpec& spec : kFiles) {
-    SCOPED_TRACE(spec.name);
-    const AudioFile audio = MakeAudio(spec, seed++);
-    const std::string path = dir.File(std::string("take") + std::to_string(seed) + Extension(spec.type));
+  for (const FileSpec& fixture : kFiles) {
+    SCOPED_TRACE(fixture.name);
+    const AudioFile audio = MakeAudio(fixture, seed++);
+    const std::string path = dir.File(std::string("take") + std::to_string(seed) + Extension(fixture.type));
     ASSERT_TRUE(vek_test::WriteBytes(path, audio.bytes));
     Load load;
-    ASSERT_TRUE(Prepare(load, path, spec.type, spec.channels));
+    ASSERT_TRUE(Prepare(load, path, fixture.type, fixture.channels));
     // A stale cache longer than the new one must not leave bytes behind.
     ASSERT_TRUE(vek_test::WriteBytes(load.record.peakPath, Bytes(3 << 20, 0xAB)));
     load.out.channelMaxima.assign(3, 99.0);
@@ -368,9 +368,9 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     RecordingProgress progress;
     ASSERT_EQ(vek::BuildPeakCache(load.Job(), &progress), 1);
 
-    const Bytes want = ExpectedCache(spec, audio);
+    const Bytes want = ExpectedCache(fixture, audio);
     const Bytes got = ReadAll(load.record.peakPath);
-    const size_t entryBytes = 2 * spec.channels * SampleBytes(spec.sample);
+    const size_t entryBytes = 2 * fixture.channels * SampleBytes(fixture.sample);
     EXPECT_EQ(vek::PeakEntrySize(load.record), static_cast<int64_t>(entryBytes));
     EXPECT_TRUE(got == want) << FirstDifference(got, want, entryBytes);
 
@@ -378,7 +378,7 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     EXPECT_EQ(load.managerPeakStream, load.record.peakStream);
     EXPECT_EQ(load.record.peakStream->Size(), want.size());
 
-    const Extremes e = ExpectedExtremes(spec, audio);
+    const Extremes e = ExpectedExtremes(fixture, audio);
     EXPECT_EQ(load.out.dataMaximum, e.dataMaximum);
     EXPECT_EQ(load.out.dataMinimum, e.dataMinimum);
     EXPECT_EQ(load.out.channelMaxima, e.channelMaxima);
@@ -390,7 +390,7 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     EXPECT_EQ(progress.start, r.dataStart);
     EXPECT_EQ(progress.end, r.dataEnd);
     const uint64_t blockBytes = 128 * entryBytes / 2;
-    const uint64_t dataBytes = spec.type == kTypeWave ? audio.dataBytes : audio.bytes.size();
+    const uint64_t dataBytes = fixture.type == kTypeWave ? audio.dataBytes : audio.bytes.size();
     EXPECT_EQ(progress.updates, ExpectedUpdates(r.dataStart, r.dataEnd, blockBytes, dataBytes,
                                                 audio.bytes.size() - audio.dataOffset));
     for (int64_t x : progress.updates) EXPECT_LT(x, r.dataEnd);

@@ -284,7 +284,7 @@ class Driver {
 Driver* Driver::active_ = nullptr;
 
 // ---------------------------------------------------------------------------
-// What the pass and the dialog should do, from the spec's per-block rule.
+// What the pass and the dialog should do, block by block.
 
 std::vector<int> ExpectedUpdates(int dataStart, int dataEnd, int blockBytes, int dataBytes) {
   std::vector<int> updates;
