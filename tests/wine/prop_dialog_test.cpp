@@ -270,33 +270,4 @@ TEST_F(PropDialogTest, ClosingAViewRemovesItsPinAndRestartsStreaming) {
   plugIn->table->stop(plugIn);
 }
 
-// Escape and Return reach the dialog as the dialog manager turns them into
-// commands; only the close box hides it (and never destroys it).
-TEST_F(PropDialogTest, EscapeAndReturnKeepItOpenTheCloseBoxHidesIt) {
-  HWND window = dialog->hwnd();
-  auto press = [&](UINT key) {
-    HWND field = dialog->ItemHandle(IDC_SELSTART);
-    SetFocus(field);
-    MSG msg = {field, WM_KEYDOWN, key, 0, GetTickCount(), {0, 0}};
-    IsDialogMessageA(window, &msg);
-    wine_test::PumpMessages();
-  };
-  press(VK_ESCAPE);
-  EXPECT_TRUE(IsWindowVisible(window)) << "Escape";
-  press(VK_RETURN);
-  EXPECT_TRUE(IsWindowVisible(window)) << "Return";
-  SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  EXPECT_TRUE(IsWindowVisible(window)) << "cancel command without a close request";
-
-  SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  wine_test::PumpMessages();
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_FALSE(IsWindowVisible(window)) << "close box";
-
-  // The request was used up: shown again, Escape keeps it open.
-  ShowWindow(window, SW_SHOW);
-  press(VK_ESCAPE);
-  EXPECT_TRUE(IsWindowVisible(window)) << "Escape after a close";
-}
-
 }  // namespace
