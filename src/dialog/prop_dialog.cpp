@@ -118,13 +118,50 @@ LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l) {
   return CallNextHookEx(nullptr, code, w, l);
 }
 
+namespace {
+
+// One hook serves every live dialog: with one hook per dialog, Return
+// would apply a field once for each plug-in instance.
+HHOOK& ReturnKeyHook() {
+  static HHOOK hook = nullptr;
+  return hook;
+}
+
+void RegisterLiveDialog(HWND window, PropDialog* dialog) {
+  LiveDialogs()[window] = dialog;
+  if (!ReturnKeyHook())
+    ReturnKeyHook() = SetWindowsHookExA(WH_GETMESSAGE, &PropDialogReturnKeyHook, nullptr,
+                                        GetCurrentThreadId());
+}
+
+void UnregisterLiveDialog(HWND window) {
+  LiveDialogs().erase(window);
+  if (LiveDialogs().empty() && ReturnKeyHook()) {
+    UnhookWindowsHookEx(ReturnKeyHook());
+    ReturnKeyHook() = nullptr;
+  }
+}
+
+}  // namespace
+
 PropDialog::~PropDialog() {
   tk::ModuleStateScope moduleState;
-  // The views are children of the dialog: the manager destroys them first.
-  navManager.reset();
-  if (returnKeyHook) UnhookWindowsHookEx(returnKeyHook);
-  if (hwnd_) LiveDialogs().erase(hwnd_);
   Destroy();
+  ReleaseViews();
+}
+
+// The views are children of the dialog: the manager destroys them while
+// the dialog still exists, and the hook forgets the dialog before its
+// handle can be reused.
+void PropDialog::ReleaseViews() {
+  navManager.reset();
+  if (registered) UnregisterLiveDialog(registered);
+  registered = nullptr;
+}
+
+void PropDialog::OnDestroy() {
+  ReleaseViews();
+  Default();
 }
 
 // ---- Initialisation ------------------------------------------------------------
@@ -144,9 +181,8 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   CheckItem(IDC_LOGSCALE, navManager->GetLogScale() != 0);
 
   DragAcceptFiles(hwnd_, TRUE);
-  LiveDialogs()[hwnd_] = this;
-  returnKeyHook = SetWindowsHookExA(WH_GETMESSAGE, &PropDialogReturnKeyHook, nullptr,
-                                    GetCurrentThreadId());
+  RegisterLiveDialog(hwnd_, this);
+  registered = hwnd_;
   return TRUE;
 }
 
@@ -514,7 +550,7 @@ void PropDialog::OnDropFiles(HDROP drop) {
     // cut into the name of another file.
     const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
     char path[kDropPathSize] = {};
-    if (length > 0 && length < kDropPathSize && DragQueryFileA(drop, 0, path, kDropPathSize - 1)) {
+    if (length > 0 && length < kDropPathSize && DragQueryFileA(drop, 0, path, kDropPathSize)) {
       OpenFileBracketed(path, nullptr, 4096, 0, 0.5);
       RefreshAfterOpen();
     }
@@ -649,6 +685,13 @@ void PropDialog::OnLButtonUp(UINT keys, POINT p) {
   }
   if (GetCursor() != arrowCursor) SetCursor(arrowCursor);
   Dialog::OnLButtonUp(keys, p);
+}
+
+// A drag that loses the mouse to another window ends there, so that plain
+// moves afterwards do not go on moving the split.
+void PropDialog::OnCaptureChanged(HWND capture) {
+  if (capture != hwnd_) splitterDragging = 0;
+  Dialog::OnCaptureChanged(capture);
 }
 
 // ---- Resizing ----------------------------------------------------------------------

@@ -78,8 +78,11 @@ class PropDialog : public tk::Dialog {
   void OnMouseMove(UINT keys, POINT p) override;
   void OnLButtonDown(UINT keys, POINT p) override;
   void OnLButtonUp(UINT keys, POINT p) override;
+  void OnCaptureChanged(HWND capture) override;
+  void OnDestroy() override;
 
  private:
+  void ReleaseViews();
   LRESULT OnViewMessage(UINT msg, WPARAM w, LPARAM l);
   void OnSizing(RECT* proposed);
   void OnDropFiles(HDROP drop);
@@ -115,5 +118,5 @@ class PropDialog : public tk::Dialog {
   int dragLastY = 0;
   HCURSOR sizeCursor = nullptr;
   HCURSOR arrowCursor = nullptr;
-  HHOOK returnKeyHook = nullptr;
+  HWND registered = nullptr;  // the handle the Return-key hook knows us by
 };

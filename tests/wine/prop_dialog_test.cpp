@@ -105,6 +105,19 @@ TEST_F(PropDialogTest, ViewLengthCountsFromTheStartField) {
   EXPECT_EQ(Nav()->GetViewEnd(), 149);
 }
 
+// Return is caught by one hook for all dialogs of the thread: it keeps
+// serving the remaining dialog when another plug-in instance goes away.
+TEST_F(PropDialogTest, ReturnStillAppliesAfterAnotherInstanceIsDestroyed) {
+  auto* other = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  HWND otherWindow = other->Dialog().hwnd();
+  other->table->deletingDestructor(other, 1);
+  EXPECT_FALSE(IsWindow(otherWindow));
+  OpenRaw(2000);
+  SetWindowTextA(dialog->ItemHandle(IDC_VIEWSTART), "50");
+  TypeAndReturn(IDC_VIEWLENGTH, "100");
+  EXPECT_EQ(Nav()->GetViewEnd(), 149);
+}
+
 TEST_F(PropDialogTest, FrequencyFieldsTakeTheirFormatFromTheTypedText) {
   OpenRaw(20000);
   struct Row {
