@@ -566,7 +566,10 @@ void NavManager::ChannelAction(int value, int action) {
   }
 }
 
-void NavManager::RemoveChannel(int remaining, int removed, int totalLength) {
+// The views that stay are counted here as the stack is rebuilt; the
+// overview takes the count of the records actually built, which can never
+// exceed them.
+void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) {
   // Height unit over the views that stay; a collapsed view that becomes the
   // last takes the last view's 38 pixels instead of its collapsed height.
   std::vector<vek::StackSlot> slots;
@@ -615,8 +618,8 @@ void NavManager::RemoveChannel(int remaining, int removed, int totalLength) {
     first = false;
   }
 
+  std::vector<vek::SourceFile> records = ValidRecords(spectrum ? spectrum->GetFftSize() : 0);
   if (spectrum) {
-    std::vector<vek::SourceFile> records = ValidRecords(spectrum->GetFftSize());
     const int windowType = spectrum->GetWindowType();
     const double overlap = spectrum->GetOverlap();
     spectrum->Detach();
@@ -624,11 +627,10 @@ void NavManager::RemoveChannel(int remaining, int removed, int totalLength) {
     ApplyButtonColours();
   }
   if (overview) {
-    std::vector<vek::SourceFile> records = ValidRecords(spectrum ? spectrum->GetFftSize() : 0);
     const std::vector<COLORREF> colours = OverviewColours();
     overview->Reset();
-    overview->Build(colours.data(), records.data(), remaining, dataMinimum, dataMaximum,
-                    kFramesPerPeakEntry);
+    overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
+                    dataMaximum, kFramesPerPeakEntry);
   }
 
   const int viewStart = GetViewStart();
@@ -731,13 +733,24 @@ bool NavManager::RunLoader() {
   channelMinima.clear();
   vek::DlgLoad loader;
   loader.SetJob(&job);
+  // The load dialog has no owner, so nothing else would keep the main
+  // dialog from taking another open, or a close, while the loader thread
+  // reads this record: it is disabled meanwhile, and LoadFile refuses to
+  // run again inside the load.
+  HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
+  const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
+  if (disabled) EnableWindow(mainDialog, FALSE);
+  loading = true;
   loader.DoModal(IDD_LOAD, nullptr);
+  loading = false;
+  if (disabled) EnableWindow(mainDialog, TRUE);
   return !channelMaxima.empty() && !channelMinima.empty();
 }
 
 bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSize,
                           int windowType, double overlap) {
   tk::ModuleStateScope moduleState;
+  if (loading) return false;
   if (mode == 0) {
     if (loaded) CloseAll();
   } else if (mode != 1 || !loaded) {
@@ -899,8 +912,9 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
   }
   source.amplitudeTop = dataMaximum;
   source.amplitudeBottom = dataMinimum;
-  if (source.channelCount <= 0 || source.dataEnd <= 0 || channelMaxima.empty() ||
-      channelMinima.empty()) {
+  // Data shorter than one frame gives views without a sample: no open.
+  if (source.channelCount <= 0 || source.dataEnd <= 0 || vek::LastFrame(source) < 0 ||
+      channelMaxima.empty() || channelMinima.empty()) {
     CloseAll();
     return false;
   }

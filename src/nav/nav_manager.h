@@ -168,6 +168,7 @@ class NavManager {
   bool ForEachView(Op op);
 
   PropDialog* dialog;
+  bool loading = false;  // the load dialog runs: no other open may start
   PlugIn* plugIn;
   int loaded = 0;
   int typeCode = 0;

@@ -8,23 +8,12 @@
 #include "resources/resource.h"
 #include "source/byte_stream.h"
 #include "toolkit/module.h"
+#include "wave/output_convert.h"
 
 namespace {
 
 constexpr char kEffectName[] = "VekReader";
 constexpr int kNameFieldSize = 12;
-
-// Width in bytes of one sample of a buffer; later flags win, 0x40 above all.
-int SampleWidth(uint32_t flags) {
-  int width = 0;
-  if (flags & kSampleF64) width = 8;
-  if (flags & kSampleI8) width = 1;
-  if (flags & kSampleI16) width = 2;
-  if (flags & kSampleI32) width = 4;
-  if (flags & kSampleF32) width = 4;
-  if (flags & kSampleF64Alt) width = 8;
-  return width;
-}
 
 }  // namespace
 
@@ -117,7 +106,7 @@ int PlugIn::Process(ZelEffect* self, BufferDescriptor**, BufferDescriptor** outp
 void PlugIn::WriteSilence(BufferDescriptor** outputs) {
   const int count = OutputCount();
   if (count < 1 || !outputs || !outputs[0]) return;
-  const int width = SampleWidth(outputs[0]->flags);
+  const int width = vek::OutputTypeSize(vek::OutputTypeOf(outputs[0]->flags));
   if (width == 0) return;
   for (int i = 0; i < count; ++i) {
     BufferDescriptor* buffer = outputs[i];

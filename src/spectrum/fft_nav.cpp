@@ -438,7 +438,10 @@ void FFTNav::SetBackground(bool black) {
 
 int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   if (!active || startFrame == endFrame) return 0;
-  if (!force && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
+  // The same stretch again keeps the result that is shown; with none shown
+  // (the scan was stopped, or a setting change went back to the real-time
+  // spectrum) it is scanned again.
+  if (!force && showScanResult && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
   scanResult.clear();
   showScanResult = 1;
   lastScanStart = startFrame;

@@ -46,6 +46,10 @@ void PlaybackBlock::ReadBlock(const SourceFile& record, int64_t frameSize) {
 void PlaybackBlock::Fill(SourceFile& record, bool holdPosition, void* data, uint32_t flags,
                          int32_t frames) {
   const int32_t count = frames > 0 ? frames : 0;
+  // The cursor this block is read at. A cursor that the user moves while
+  // the block is read (the slow part) stays where the user put it rather
+  // than being moved on by a block played from the old place.
+  const int readCursor = record.cursor;
   if (buffer_ && record.audioStream && data) {
     const int64_t frameSize = FrameSize(record);
     if (frameSize <= 0) return;
@@ -63,7 +67,7 @@ void PlaybackBlock::Fill(SourceFile& record, bool holdPosition, void* data, uint
                    static_cast<size_t>(count - converted));
     }
   }
-  if (!holdPosition) AdvancePlayCursor(record, count);
+  if (!holdPosition && record.cursor == readCursor) AdvancePlayCursor(record, count);
 }
 
 void AdvancePlayCursor(SourceFile& record, int32_t frames) {

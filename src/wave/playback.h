@@ -37,8 +37,9 @@ class PlaybackBlock {
   //    follows the data in the file is not sound); what the file does not
   //    hold, and a cursor at or after the file's last frame, is silence;
   //  - frames beyond what the read buffer holds are written as silence;
-  //  - unless holdPosition is set, the cursor and the selection end move on
-  //    by `frames`, up to the total length.
+  //  - unless holdPosition is set, or the cursor was moved meanwhile by
+  //    another thread, the cursor and the selection end move on by
+  //    `frames`, up to the total length.
   // A 24-bit RIFF WAVE file writes nothing but still moves the cursor.
   void Fill(SourceFile& record, bool holdPosition, void* data, uint32_t flags,
             int32_t frames);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "source/byte_stream.h"
@@ -92,6 +93,36 @@ TEST(WavePlayback, CursorOnTheLastFramePlaysSilence) {
   EXPECT_EQ(out[0], SampleOf(98, 0));
   EXPECT_EQ(out[1], SampleOf(99, 0));
   EXPECT_EQ(out[2], 0);
+}
+
+// A stream that moves the record's cursor while a block is being read, as
+// the user interface thread may do during playback.
+class CursorMovingStream final : public vek::ByteStream {
+ public:
+  CursorMovingStream(std::shared_ptr<const vek::ByteStream> inner, vek::SourceFile* record, int moveTo)
+      : inner_(std::move(inner)), record_(record), moveTo_(moveTo) {}
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    record_->cursor = moveTo_;
+    return inner_->ReadAt(offset, dst, n);
+  }
+  uint64_t Size() const override { return inner_->Size(); }
+
+ private:
+  std::shared_ptr<const vek::ByteStream> inner_;
+  vek::SourceFile* record_;
+  int moveTo_;
+};
+
+TEST(WavePlayback, ACursorMovedDuringTheReadStaysWhereItWasPut) {
+  vek::SourceFile r = RawI16(1000, 1);
+  r.cursor = 100;
+  r.audioStream = std::make_shared<CursorMovingStream>(r.audioStream, &r, 700);
+  vek::PlaybackBlock block;
+  ASSERT_TRUE(block.Allocate(r, 16));
+  int16_t out[16];
+  block.Fill(r, false, out, vek::kOutputInt16, 16);
+  EXPECT_EQ(out[0], SampleOf(100, 0)) << "the block read at the old place is played";
+  EXPECT_EQ(r.cursor, 700) << "not 716: the user's block is not skipped";
 }
 
 TEST(WavePlayback, HoldPositionKeepsCursorAndSelection) {

@@ -373,22 +373,23 @@ TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
     EXPECT_EQ(load.channelMaxima[0], hi0);
     EXPECT_EQ(load.channelMinima[0], lo0);
 
-    // Thread to dialog: DL_INITPRG (start, end), one DL_UPDATEPRG per block
-    // below the end, then DL_ENDLOAD, posted last.
+    // Thread to dialog: DL_INITPRG (start, end), DL_UPDATEPRG for each block
+    // below the end whose percentage differs from the last one shown, then
+    // DL_ENDLOAD, posted last.
     const std::vector<int> updates = ExpectedUpdates(start, end, 128 * 2 * row.channels, end - start + 1);
-    ASSERT_EQ(spy.loaderMessages.size(), updates.size() + 2);
+    const Shown shown = ExpectedShown(start, end, updates);
+    ASSERT_EQ(spy.loaderMessages.size(), shown.positions.size() + 2);
     EXPECT_EQ(spy.loaderMessages.front().message, vek::DL_INITPRG);
     EXPECT_EQ(static_cast<int>(spy.loaderMessages.front().w), start);
     EXPECT_EQ(static_cast<int>(spy.loaderMessages.front().l), end);
-    for (size_t i = 0; i < updates.size(); ++i) {
+    for (size_t i = 0; i < shown.positions.size(); ++i) {
       const Event& e = spy.loaderMessages[i + 1];
       ASSERT_EQ(e.message, vek::DL_UPDATEPRG) << "message " << i + 1;
-      ASSERT_EQ(static_cast<int>(e.w), updates[i]) << "update " << i;
+      ASSERT_EQ(static_cast<int>(e.w), shown.positions[i]) << "update " << i;
     }
     EXPECT_EQ(spy.loaderMessages.back().message, vek::DL_ENDLOAD);
 
     // Dialog: debug lines in order, bar range and positions, label.
-    Shown shown = ExpectedShown(start, end, updates);
     if (!row.percents.empty()) {
       EXPECT_EQ(shown.percents, row.percents);
     }
@@ -405,7 +406,7 @@ TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
     EXPECT_EQ(spy.labelTexts.front(), "Total: ");
     EXPECT_EQ(spy.labelTexts.back(), shown.percents.empty() ? "Total: " : Label(shown.percents.back()));
     EXPECT_TRUE(spy.boxes.empty());
-    std::printf("[ info     ] %s: %zu progress messages, %lu ms\n", row.name, updates.size() + 1,
+    std::printf("[ info     ] %s: %zu progress messages, %lu ms\n", row.name, shown.positions.size() + 1,
                 static_cast<unsigned long>(elapsed));
   }
 }

@@ -603,6 +603,14 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   EXPECT_TRUE(trace.Contains("Stop Scan\n"));
   EXPECT_FALSE(view.IsShowingScanResult());
   EXPECT_FALSE(view.HasScanResult());
+
+  // With nothing shown, the same stretch is scanned again unforced.
+  {
+    ScanDialogDriver driver;
+    EXPECT_EQ(view.StartScan(1000, 50000, false), 1) << "the stopped range again";
+    EXPECT_EQ(driver.dialogsSeen(), 1);
+  }
+  EXPECT_TRUE(view.HasScanResult());
 }
 
 // The menu's "FFT Scan" and the automatic scan after a selection, as they

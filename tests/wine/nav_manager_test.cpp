@@ -166,6 +166,9 @@ TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
       {"deep.wav", wine_test::WaveFile(1, 44100, 24, data24), nullptr},
       {"notriff.wav", Bytes(100, 'x'), nullptr},
       {"one_byte.i16", Bytes(1, 7), nullptr},
+      // Data shorter than one frame: no sample to show or play.
+      {"sliver.wav", wine_test::WaveFile(1, 44100, 16, Bytes(1, 7)), nullptr},
+      {"half_frame.wav", wine_test::WaveFile(2, 44100, 16, Bytes(2, 7)), nullptr},
       {"empty.f32", Bytes(), nullptr},
       {"odd.txt", data, nullptr},
   };
@@ -183,6 +186,45 @@ TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
       EXPECT_TRUE(boxes.boxes().empty()) << row.name << ": " << boxes.boxes()[0].text;
     }
   }
+}
+
+// While the loader thread reads the record, the main dialog takes no
+// input and no other open can start inside the load dialog's loop.
+struct DuringLoad {
+  NavManager* nav = nullptr;
+  HWND mainDialog = nullptr;
+  std::string other;
+  bool seen = false;
+  bool mainEnabled = true;
+  bool reentrantOpen = true;
+};
+DuringLoad* g_duringLoad = nullptr;
+
+VOID CALLBACK LookDuringLoad(HWND, UINT, UINT_PTR id, DWORD) {
+  DuringLoad& d = *g_duringLoad;
+  if (d.seen || !wine_test::FindThreadDialog("Loading File ...")) return;
+  KillTimer(nullptr, id);
+  d.seen = true;
+  d.mainEnabled = IsWindowEnabled(d.mainDialog) != FALSE;
+  d.reentrantOpen = d.nav->OpenFile(d.other.c_str(), nullptr, 4096, 0, 0.5);
+}
+
+TEST_F(NavTest, LoadDisablesTheMainDialogAndRefusesAnotherOpen) {
+  DuringLoad d;
+  d.nav = nav;
+  d.mainDialog = plugIn->Dialog().hwnd();
+  d.other = Raw16("other.i16", 1, 500);
+  g_duringLoad = &d;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &LookDuringLoad);
+  const bool opened = Open(Wav16("first.wav", 2, 44100, 3000));
+  KillTimer(nullptr, timer);
+  g_duringLoad = nullptr;
+  ASSERT_TRUE(d.seen) << "the load dialog was never seen";
+  EXPECT_FALSE(d.mainEnabled);
+  EXPECT_FALSE(d.reentrantOpen);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_TRUE(IsWindowEnabled(d.mainDialog));
 }
 
 TEST_F(NavTest, RawParametersDefaultToOneChannelAnd44100) {
