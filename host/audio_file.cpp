@@ -102,12 +102,23 @@ bool AudioFileWriter::Finish() {
   return !failed_;
 }
 
+int64_t ToneFrames(const ToneSettings& tone) {
+  return static_cast<int64_t>(tone.seconds * tone.sampleRate);
+}
+
+bool ToneFitsOneFile(const ToneSettings& tone) {
+  const AudioFormat format{tone.isFloat ? kWaveFormatFloat : kWaveFormatPcm, tone.channels,
+                           tone.sampleRate, tone.bits};
+  const uint64_t frameBytes = static_cast<uint64_t>(tone.bits / 8) * tone.channels;
+  return static_cast<uint64_t>(ToneFrames(tone)) <= MaxWaveDataBytes(format) / frameBytes;
+}
+
 bool WriteTone(const std::string& path, const ToneSettings& tone) {
   const AudioFormat format{tone.isFloat ? kWaveFormatFloat : kWaveFormatPcm, tone.channels,
                            tone.sampleRate, tone.bits};
   AudioFileWriter writer;
   if (!writer.Open(path, format)) return false;
-  const int64_t frames = static_cast<int64_t>(tone.seconds * tone.sampleRate);
+  const int64_t frames = ToneFrames(tone);
   const int width = tone.bits / 8;
   const double pi = 3.14159265358979323846;
   uint32_t noise = 12345;  // a fixed seed: the same recording every time

@@ -57,5 +57,8 @@ struct ToneSettings {
   bool isFloat = false;
 };
 bool WriteTone(const std::string& path, const ToneSettings& tone);
+// Frames of the recording, and whether they fit one WAVE file.
+int64_t ToneFrames(const ToneSettings& tone);
+bool ToneFitsOneFile(const ToneSettings& tone);
 
 }  // namespace host

@@ -187,8 +187,10 @@ int Runner::Render(int64_t frames, const std::string& out) {
   AudioFileWriter writer;
   std::unique_ptr<RenderSink> sink;
   if (!out.empty()) {
-    const uint64_t bytes = static_cast<uint64_t>(frames) * channels * type.width;
-    if (bytes > MaxWaveDataBytes(format))
+    // Compared by division: frames up to the option's limit times the frame
+    // size would wrap a 64-bit product.
+    const uint64_t frameBytes = static_cast<uint64_t>(channels) * type.width;
+    if (frameBytes > 0 && static_cast<uint64_t>(frames) > MaxWaveDataBytes(format) / frameBytes)
       return Fail(kExitUsage, "--render " + std::to_string(frames) + " is too long for one file");
     if (!writer.Open(out, format)) return Fail(kExitFailure, "cannot write " + out);
     sink.reset(new RenderSink(writer, channels, type.width));

@@ -19,6 +19,9 @@ int ToneCommand(const std::vector<std::string>& args) {
   tone.isFloat = options.bits == "32f";
   tone.bits = tone.isFloat ? 32 : options.bits == "8" ? 8 : 16;
   const std::string path = HostPath(options.out);
+  // Refused before anything is written: a recording too long for one WAVE
+  // file would otherwise leave gigabytes behind a failed header.
+  if (!ToneFitsOneFile(tone)) return Fail(kExitUsage, "tone: the recording is too long for one file");
   if (!WriteTone(path, tone)) return Fail(kExitFailure, "cannot write " + path);
   std::printf("tone: %g s, %d Hz, %d channels, %s bits -> %s\n", tone.seconds, tone.sampleRate,
               tone.channels, options.bits.c_str(), path.c_str());

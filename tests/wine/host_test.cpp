@@ -268,6 +268,12 @@ TEST(HostCommandLine, FailuresExitWithAMessage) {
       {{"run", "--render", "10", "--plugin", missingDll}, 2, "--plugin must come before"},
       {{"tone"}, 2, "tone needs an output path"},
       {{"tone", "x.wav", "--bits", "12"}, 2, "bad value for --bits"},
+      {{"tone", Temp().File("huge.wav"), "--seconds", "3600", "--rate", "384000", "--channels", "8",
+        "--bits", "32f"},
+       2, "too long for one file"},
+      // 2^61 frames of 8 bytes: a 64-bit product of exactly 2^64 wraps to 0.
+      {{"run", "--render", "2305843009213693952", "--out", Temp().File("huge_render.wav")}, 2,
+       "is too long for one file"},
       {{"run", "--plugin", missingDll}, 1, "cannot load plug-in"},
       {{"info", "--plugin", missingDll}, 1, "cannot load plug-in"},
       {{"run", "--plugin", notADll}, 1, "cannot load plug-in"},
