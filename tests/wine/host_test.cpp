@@ -741,8 +741,12 @@ TEST(HostWindow, StartStopAndCloseByItsButtons) {
     if (!search.found) Sleep(50);
   }
   ASSERT_NE(search.found, nullptr) << "no host window";
+  // The host shows its window first and then takes the editor into it.
   HWND editor = nullptr;
-  EnumChildWindows(search.found, &FindDialogChild, reinterpret_cast<LPARAM>(&editor));
+  for (int tries = 0; tries < 200 && !editor; ++tries) {
+    EnumChildWindows(search.found, &FindDialogChild, reinterpret_cast<LPARAM>(&editor));
+    if (!editor) Sleep(50);
+  }
   EXPECT_NE(editor, nullptr) << "the editor is not inside the host window";
   EXPECT_EQ(GetParent(editor), search.found);
   for (int id : {101, 102, 101, 102}) {
