@@ -11,14 +11,113 @@ void Store(void* out, size_t index, T value) {
   std::memcpy(static_cast<uint8_t*>(out) + index * sizeof(T), &value, sizeof(T));
 }
 
-// Integer outputs keep the low bits of the sample's integer.
-void StoreInteger(int64_t v, OutputType type, void* out, size_t index) {
-  switch (type) {
-    case OutputType::kInt32: Store(out, index, static_cast<int32_t>(static_cast<uint32_t>(v))); break;
-    case OutputType::kInt16: Store(out, index, static_cast<int16_t>(static_cast<uint16_t>(v))); break;
-    case OutputType::kInt8: Store(out, index, static_cast<int8_t>(static_cast<uint8_t>(v))); break;
-    default: break;
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+
+// One file encoding, decoded without a switch per sample: the integer
+// encodings give their integer (8-bit zero-extended, 16-bit sign-extended),
+// the float ones their value.
+template <SampleEncoding E> struct Decode;
+template <> struct Decode<SampleEncoding::kUnsigned8> {
+  static constexpr bool kFloat = false;
+  static int32_t Integer(const uint8_t* p) { return p[0]; }
+};
+template <> struct Decode<SampleEncoding::kSigned16> {
+  static constexpr bool kFloat = false;
+  static int32_t Integer(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
   }
+};
+template <> struct Decode<SampleEncoding::kSigned32> {
+  static constexpr bool kFloat = false;
+  static int32_t Integer(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
+};
+template <> struct Decode<SampleEncoding::kFloat32> {
+  static constexpr bool kFloat = true;
+  static double Value(const uint8_t* p) {
+    const uint32_t bits = Le32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+};
+template <> struct Decode<SampleEncoding::kFloat64> {
+  static constexpr bool kFloat = true;
+  static double Value(const uint8_t* p) {
+    const uint64_t bits = Le64(p);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+};
+
+template <SampleEncoding E>
+double ValueOf(const uint8_t* p) {
+  if constexpr (Decode<E>::kFloat)
+    return Decode<E>::Value(p);
+  else
+    return Decode<E>::Integer(p);
+}
+
+// What an integer output takes: the integer of an integer sample, a float
+// sample truncated toward zero.
+template <SampleEncoding E>
+int64_t IntegerOf(const uint8_t* p) {
+  if constexpr (Decode<E>::kFloat)
+    return TruncateSample(Decode<E>::Value(p));
+  else
+    return Decode<E>::Integer(p);
+}
+
+// `count` samples `stride` bytes apart into consecutive output elements.
+// Integer outputs keep the low bits of the sample's integer.
+template <SampleEncoding E, OutputType T>
+void ConvertRun(const uint8_t* in, size_t stride, size_t count, void* out) {
+  for (size_t i = 0; i < count; ++i, in += stride) {
+    if constexpr (T == OutputType::kFloat64)
+      Store(out, i, ValueOf<E>(in));
+    else if constexpr (T == OutputType::kFloat32)
+      Store(out, i, static_cast<float>(ValueOf<E>(in)));
+    else if constexpr (T == OutputType::kInt32)
+      Store(out, i, static_cast<int32_t>(static_cast<uint32_t>(IntegerOf<E>(in))));
+    else if constexpr (T == OutputType::kInt16)
+      Store(out, i, static_cast<int16_t>(static_cast<uint16_t>(IntegerOf<E>(in))));
+    else
+      Store(out, i, static_cast<int8_t>(static_cast<uint8_t>(IntegerOf<E>(in))));
+  }
+}
+
+using RunFn = void (*)(const uint8_t* in, size_t stride, size_t count, void* out);
+
+template <SampleEncoding E>
+RunFn RunFor(OutputType type) {
+  switch (type) {
+    case OutputType::kFloat64: return &ConvertRun<E, OutputType::kFloat64>;
+    case OutputType::kFloat32: return &ConvertRun<E, OutputType::kFloat32>;
+    case OutputType::kInt32: return &ConvertRun<E, OutputType::kInt32>;
+    case OutputType::kInt16: return &ConvertRun<E, OutputType::kInt16>;
+    case OutputType::kInt8: return &ConvertRun<E, OutputType::kInt8>;
+    case OutputType::kNone: break;
+  }
+  return nullptr;
+}
+
+// The conversion loop of an encoding and an output type, chosen once per
+// block; null when either writes nothing.
+RunFn RunFor(SampleEncoding encoding, OutputType type) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: return RunFor<SampleEncoding::kUnsigned8>(type);
+    case SampleEncoding::kSigned16: return RunFor<SampleEncoding::kSigned16>(type);
+    case SampleEncoding::kSigned32: return RunFor<SampleEncoding::kSigned32>(type);
+    case SampleEncoding::kFloat32: return RunFor<SampleEncoding::kFloat32>(type);
+    case SampleEncoding::kFloat64: return RunFor<SampleEncoding::kFloat64>(type);
+    case SampleEncoding::kNone: break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -62,16 +161,8 @@ int64_t TruncateSample(double v) {
 
 void ConvertSample(const uint8_t* sample, SampleEncoding encoding, OutputType type, void* out,
                    size_t index) {
-  if (encoding == SampleEncoding::kNone || type == OutputType::kNone) return;
-  const double v = DecodeSample(sample, encoding);
-  switch (type) {
-    case OutputType::kFloat64: Store(out, index, v); return;
-    case OutputType::kFloat32: Store(out, index, static_cast<float>(v)); return;
-    default: break;
-  }
-  const int64_t integer =
-      IsFloatEncoding(encoding) ? TruncateSample(v) : DecodeIntegerSample(sample, encoding);
-  StoreInteger(integer, type, out, index);
+  if (const RunFn run = RunFor(encoding, type))
+    run(sample, 0, 1, static_cast<uint8_t*>(out) + index * OutputTypeSize(type));
 }
 
 void WriteSilence(OutputType type, void* out, size_t first, size_t count) {
@@ -94,7 +185,7 @@ int ConvertFrames(const uint8_t* buffer, size_t size, SampleEncoding encoding, i
   // Frames whose sample lies wholly inside the buffer.
   size_t inside = size >= offset + sampleSize ? (size - offset - sampleSize) / stride + 1 : 0;
   if (inside > static_cast<size_t>(frames)) inside = static_cast<size_t>(frames);
-  for (size_t i = 0; i < inside; ++i) ConvertSample(buffer + i * stride + offset, encoding, type, out, i);
+  if (const RunFn run = RunFor(encoding, type)) run(buffer + offset, stride, inside, out);
   WriteSilence(type, out, inside, static_cast<size_t>(frames) - inside);
   return frames;
 }
