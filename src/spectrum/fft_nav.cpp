@@ -224,6 +224,9 @@ int FFTNav::SetFftSize(int size) {
   if (!HasChannels() || !IsFftSize(size) || size == records[0].fftSize) return 0;
   for (vek::SourceFile& record : records) record.fftSize = size;
   showScanResult = 0;
+  // A result holds N/2 + 1 bins of the old size: it can never be shown
+  // again, and must not be read as one of the new size.
+  scanResult.clear();
   buffersPlotWidth = 0;
   AfterChange();
   return 1;

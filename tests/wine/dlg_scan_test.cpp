@@ -611,6 +611,10 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
     EXPECT_EQ(driver.dialogsSeen(), 1);
   }
   EXPECT_TRUE(view.HasScanResult());
+
+  // Another FFT size: the result's bins belong to the old one.
+  EXPECT_EQ(view.SetFftSize(512), 1);
+  EXPECT_FALSE(view.HasScanResult());
 }
 
 // The menu's "FFT Scan" and the automatic scan after a selection, as they
