@@ -16,6 +16,7 @@
 #include "host/debug_capture.h"
 #include "host/dialog_answerer.h"
 #include "host/host_session.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -85,32 +86,7 @@ uint32_t U32Big(const std::vector<uint8_t>& bytes, size_t offset) {
          bytes[offset + 2] << 8 | bytes[offset + 3];
 }
 
-// A folder of its own for the files of one test program.
-class TempFolder {
- public:
-  TempFolder() {
-    char base[MAX_PATH] = "";
-    GetTempPathA(sizeof base, base);
-    path_ = std::string(base) + "vekhost_test_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~TempFolder() {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          DeleteFileA((path_ + "\\" + found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(path_.c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  std::string path_;
-};
+using wine_test::TempFolder;
 
 TempFolder& Temp() {
   static TempFolder folder;
