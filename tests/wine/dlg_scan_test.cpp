@@ -553,12 +553,7 @@ TEST(ScanImplementations, EachAvailableOneMatchesTheDefinition) {
 // ---------------------------------------------------------------------------
 // The spectrum view's scan
 
-struct ParentWindow {
-  HWND hwnd = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700,
-                              nullptr, nullptr, nullptr, nullptr);
-  ParentWindow() { ShowWindow(hwnd, SW_SHOWNOACTIVATE); }
-  ~ParentWindow() { DestroyWindow(hwnd); }
-};
+using wine_test::ParentWindow;
 
 TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   auto stream = std::make_shared<ControlledStream>(vek::MakeMemoryStream(ToneWave(2, 60000)));

@@ -11,18 +11,14 @@
 #include "source/source_file.h"
 #include "spectrum/fft_nav.h"
 #include "toolkit/trace.h"
+#include "wine/wine_support.h"
 
 namespace {
 
 constexpr double kBin = 44100.0 / 4096.0;  // one bin at N = 4096, R = 44100
 
 // Shown, so that its children get painted.
-struct ParentWindow {
-  HWND hwnd = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                              900, 700, nullptr, nullptr, nullptr, nullptr);
-  ParentWindow() { ShowWindow(hwnd, SW_SHOWNOACTIVATE); }
-  ~ParentWindow() { DestroyWindow(hwnd); }
-};
+using wine_test::ParentWindow;
 
 // Records as the NavManager hands them over after opening a file of
 // `channels` channels: one per channel, sharing one stream.

@@ -13,6 +13,7 @@
 #include "spectrum/fft_nav.h"
 #include "toolkit/handles.h"
 #include "tracker/tracker_nav.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ RECT BarRectFor(const RECT& spectrum) {
   return RECT{spectrum.right - 220, spectrum.top + 5, spectrum.right - 50, spectrum.top + 145};
 }
 
-struct ParentWindow {
-  HWND hwnd = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                              900, 700, nullptr, nullptr, nullptr, nullptr);
-  ~ParentWindow() { DestroyWindow(hwnd); }
-};
+using wine_test::ParentWindow;
 
 vek::SourceFile MakeRecord(int channels) {
   vek::SourceFile r;

@@ -181,6 +181,16 @@ class MessageBoxRecorder {
   std::vector<Box> boxes_;
 };
 
+// A shown top-level window to hold the views under test as children.
+struct ParentWindow {
+  HWND hwnd = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                              900, 700, nullptr, nullptr, nullptr, nullptr);
+  ParentWindow() { ShowWindow(hwnd, SW_SHOWNOACTIVATE); }
+  ~ParentWindow() { DestroyWindow(hwnd); }
+  ParentWindow(const ParentWindow&) = delete;
+  ParentWindow& operator=(const ParentWindow&) = delete;
+};
+
 // A dialog of this thread by caption (any caption when null). Wine shares
 // one desktop among processes, so FindWindow may return another test's
 // dialog when tests run side by side.
