@@ -246,6 +246,34 @@ TEST_F(PropDialogTest, NegativePositionsAreRefused) {
   }
 }
 
+// Frequencies are doubles: a typed value beyond their range reads as an
+// infinity, and a negative one is below every bin; both are refused.
+TEST_F(PropDialogTest, FrequenciesOutsideTheSpectrumAreRefused) {
+  OpenRaw(20000);
+  TypeAndReturn(IDC_FREQSTOP, "8000");
+  const double low = Nav()->GetFrequencyMin();
+  const double high = Nav()->GetFrequencyMax();
+  ASSERT_NEAR(high, 8000.0, 11.0);
+  struct Row {
+    int field;
+    const char* typed;
+  };
+  const Row rows[] = {
+      // field            typed
+      {IDC_FREQSTOP, "1e400"},
+      {IDC_FREQLENGTH, "1e400"},
+      {IDC_FREQSTART, "-1e400"},
+      {IDC_FREQSTART, "-100"},
+  };
+  for (const Row& row : rows) {
+    TypeAndReturn(row.field, row.typed);
+    EXPECT_EQ(Nav()->GetFrequencyMin(), low) << row.typed;
+    EXPECT_EQ(Nav()->GetFrequencyMax(), high) << row.typed;
+    EXPECT_EQ(Text(IDC_FREQSTART), vek::FormatNumber("%1.2f", low)) << row.typed;
+    EXPECT_EQ(Text(IDC_FREQSTOP), vek::FormatNumber("%1.2f", high)) << row.typed;
+  }
+}
+
 TEST_F(PropDialogTest, SplitterStopsAtASpectrumOf140Pixels) {
   OpenRaw(2000);
   const RECT spectrum = dialog->SpectrumArea();
