@@ -1,8 +1,8 @@
 // The path an Open dialog confirmed, completed with the extension of the
 // chosen file-type filter when the typed name has none.
 //
-//   std::string path = vek::ChosenPathWithExtension("c:\\rec\\take", 12, 5);
-//   // "c:\\rec\\take.f32": 12 is the offset of the terminating zero
+//   std::string path = vek::ChosenPathWithExtension("c:\\rec\\take", 11, 5);
+//   // "c:\\rec\\take.f32": 11 is the offset of the terminating zero
 #pragma once
 
 #include <string>
