@@ -1,5 +1,6 @@
 #include "dialog/field_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -60,6 +61,13 @@ double ParseLeadingDecimal(const char* text) {
   }
   return std::strtod(number.c_str(), nullptr);
 }
+
+int LastFrameOfLength(int first, int length, int lastFrame) {
+  const int64_t last = static_cast<int64_t>(first) + length - 1;
+  return static_cast<int>(std::max<int64_t>(std::min<int64_t>(last, lastFrame), INT_MIN));
+}
+
+int64_t FramesBetween(int first, int last) { return static_cast<int64_t>(last) - first + 1; }
 
 std::string FrequencyFormatFor(const std::string& text) {
   const int n = static_cast<int>(text.size());

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "dialog/chosen_path.h"
 #include "resources/resource.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
@@ -22,7 +24,8 @@ namespace {
 static_assert(sizeof(OPENFILENAMEA) == 88, "the Open dialog's structure is 88 bytes");
 
 // Filter index 1..6: description, pattern; the extension appended to a
-// typed name without one is the pattern without its '*'.
+// typed name without one (vek::FilterExtension) is the pattern without its
+// '*'.
 constexpr char kFilterList[] =
     "Wave Files (*.wav)\0*.wav\0"
     "Integer 8 bit Files (*.i08)\0*.i08\0"
@@ -30,7 +33,6 @@ constexpr char kFilterList[] =
     "Integer 32 bit Files (*.i32)\0*.i32\0"
     "Float 32 bit Files (*.f32)\0*.f32\0"
     "Float 64 bit Files (*.f64)\0*.f64\0";
-constexpr const char* kFilterExtensions[] = {".wav", ".i08", ".i16", ".i32", ".f32", ".f64"};
 
 constexpr int kMaxChannels = 8;
 constexpr int kDefaultSampleRate = 44100;
@@ -301,12 +303,8 @@ bool FileChooser::Run(HWND owner) {
 void FileChooser::CopyChosenPath() {
   // The name buffer holds at most 253 characters, so an appended
   // extension always fits the 262-byte path.
-  std::snprintf(path_, sizeof path_, "%s", name_);
-  const int index = FilterIndex();
-  if (dialog_.nFileExtension == 0 && index >= 1 && index <= 6) {
-    const size_t length = std::strlen(path_);
-    std::snprintf(path_ + length, sizeof path_ - length, "%s", kFilterExtensions[index - 1]);
-  }
+  const std::string chosen = vek::ChosenPathWithExtension(name_, dialog_.nFileExtension, FilterIndex());
+  std::snprintf(path_, sizeof path_, "%s", chosen.c_str());
 }
 
 void FileChooser::DeletePreviewFont() {

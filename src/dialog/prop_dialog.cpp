@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
+#include "wave/wave_nav.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ std::map<HWND, PropDialog*>& LiveDialogs() {
 }
 
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// Frames count from 0: a negative position typed into a field is refused
+// like any other refused change, and the field shows what stays in force.
+bool IsFramePosition(int value) { return value >= 0; }
+
+// The file's last frame (0 while nothing is open): a typed length reaches
+// it at most.
+int LastFrameOf(const NavManager& nav) {
+  const WaveNav* first = nav.FirstView();
+  return nav.IsLoaded() && first ? first->Record().totalLength : 0;
+}
+
+std::string FrameCountText(int first, int last) {
+  return std::to_string(vek::FramesBetween(first, last));
+}
 
 }  // namespace
 
@@ -243,25 +259,35 @@ void PropDialog::RewriteViewFields(bool start, bool stop) {
   const int last = navManager->GetViewEnd();
   if (start) SetItemInt(IDC_VIEWSTART, first);
   if (stop) SetItemInt(IDC_VIEWSTOP, last);
-  SetItemInt(IDC_VIEWLENGTH, last - first + 1);
+  SetItemText(IDC_VIEWLENGTH, FrameCountText(first, last).c_str());
 }
 
 void PropDialog::ApplyViewStart(bool takeInput) {
   if (!navManager) return;
-  if (takeInput) navManager->SetViewStart(ParseField(IDC_VIEWSTART), true);
+  if (takeInput) {
+    const int start = ParseField(IDC_VIEWSTART);
+    if (IsFramePosition(start)) navManager->SetViewStart(start, true);
+  }
   RewriteViewFields(true, false);
 }
 
 void PropDialog::ApplyViewStop(bool takeInput) {
   if (!navManager) return;
-  if (takeInput) navManager->SetViewEnd(ParseField(IDC_VIEWSTOP), true);
+  if (takeInput) {
+    const int end = ParseField(IDC_VIEWSTOP);
+    if (IsFramePosition(end)) navManager->SetViewEnd(end, true);
+  }
   RewriteViewFields(false, true);
 }
 
 void PropDialog::ApplyViewLength(bool takeInput) {
   if (!navManager) return;
-  if (takeInput)
-    navManager->SetViewEnd(ParseField(IDC_VIEWSTART) + ParseField(IDC_VIEWLENGTH) - 1, true);
+  if (takeInput) {
+    const int start = ParseField(IDC_VIEWSTART);
+    const int length = ParseField(IDC_VIEWLENGTH);
+    if (IsFramePosition(start))
+      navManager->SetViewEnd(vek::LastFrameOfLength(start, length, LastFrameOf(*navManager)), true);
+  }
   RewriteViewFields(true, true);
 }
 
@@ -270,19 +296,25 @@ void PropDialog::RewriteSelectionFields() {
   const int end = navManager->GetSelectionEnd();
   SetItemInt(IDC_SELSTART, start);
   SetItemInt(IDC_SELSTOP, end);
-  SetItemInt(IDC_SELLENGTH, end - start + 1);
+  SetItemText(IDC_SELLENGTH, FrameCountText(start, end).c_str());
   navManager->CheckAutoScan();
 }
 
 void PropDialog::ApplySelectionStart(bool takeInput) {
   if (!navManager) return;
-  if (takeInput) navManager->SetCursorPosition(ParseField(IDC_SELSTART), false);
+  if (takeInput) {
+    const int cursor = ParseField(IDC_SELSTART);
+    if (IsFramePosition(cursor)) navManager->SetCursorPosition(cursor, false);
+  }
   RewriteSelectionFields();
 }
 
 void PropDialog::ApplySelectionStop(bool takeInput) {
   if (!navManager) return;
-  if (takeInput) navManager->SetSelectionEnd(ParseField(IDC_SELSTOP));
+  if (takeInput) {
+    const int end = ParseField(IDC_SELSTOP);
+    if (IsFramePosition(end)) navManager->SetSelectionEnd(end);
+  }
   RewriteSelectionFields();
 }
 
@@ -294,7 +326,7 @@ void PropDialog::ApplySelectionLength(bool takeInput) {
     if (length < 2)
       navManager->SetCursorPosition(start, true);
     else
-      navManager->SetSelectionEnd(start + length - 1);
+      navManager->SetSelectionEnd(vek::LastFrameOfLength(start, length, LastFrameOf(*navManager)));
   }
   RewriteSelectionFields();
 }

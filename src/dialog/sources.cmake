@@ -1,4 +1,6 @@
-list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/field_text.cpp)
+list(APPEND VEK_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/field_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chosen_path.cpp)
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prop_dialog.cpp

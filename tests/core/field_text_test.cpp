@@ -65,6 +65,36 @@ TEST(FieldText, FrequencyFormatFollowsTheTypedText) {
   }
 }
 
+TEST(FieldText, LengthsEndAtTheLastFrameWithoutWrapping) {
+  struct Row {
+    int first;
+    int length;
+    int lastFrame;
+    int end;
+  };
+  const Row rows[] = {
+      // first        length        lastFrame    end
+      {10, 50, 1999, 59},
+      {10, 1990, 1999, 1999},
+      {10, 1991, 1999, 1999},
+      {10, 2147483647, 1999, 1999},
+      {2147483647, 2147483647, 2147483647, 2147483647},
+      {0, 2147483647, 2147483647, 2147483646},
+      {10, 1, 1999, 10},
+      {10, 0, 1999, 9},
+      {0, -2147483647 - 1, 1999, -2147483647 - 1},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(vek::LastFrameOfLength(row.first, row.length, row.lastFrame), row.end)
+        << row.first << " + " << row.length << " in " << row.lastFrame;
+}
+
+TEST(FieldText, FrameCountsBeyondTheIntRange) {
+  EXPECT_EQ(vek::FramesBetween(100, 149), 50);
+  EXPECT_EQ(vek::FramesBetween(7, 7), 1);
+  EXPECT_EQ(vek::FramesBetween(0, 2147483647), int64_t{2147483648});
+}
+
 TEST(FieldText, LongTextsStayInsideTheBuffers) {
   const std::string typed = "1." + std::string(498, '0');
   const std::string format = vek::FrequencyFormatFor(typed);

@@ -559,6 +559,87 @@ TEST_F(FileChooserTest, NameWithoutExtensionUnderFloat32OpensF32AndTheHostIsTold
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// What the Open dialog reported when it accepted a name: the path and the
+// offset of its extension, seen on the way to the hook procedure.
+class FileOkRecorder {
+ public:
+  FileOkRecorder() {
+    current() = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &FileOkRecorder::OnCall, nullptr, GetCurrentThreadId());
+  }
+  ~FileOkRecorder() {
+    UnhookWindowsHookEx(hook_);
+    current() = nullptr;
+  }
+  FileOkRecorder(const FileOkRecorder&) = delete;
+  FileOkRecorder& operator=(const FileOkRecorder&) = delete;
+
+  bool seen = false;
+  std::string path;
+  unsigned extensionOffset = 0;
+
+ private:
+  static FileOkRecorder*& current() {
+    static FileOkRecorder* recorder = nullptr;
+    return recorder;
+  }
+  static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(l);
+    // Only the notifications to our template, which carry the structure.
+    if (code == HC_ACTION && call->message == WM_NOTIFY && current() &&
+        GetDlgItem(call->hwnd, IDC_OPEN_PREVIEW)) {
+      const auto* notify = reinterpret_cast<const OFNOTIFYA*>(call->lParam);
+      if (notify->hdr.code == static_cast<UINT>(CDN_FILEOK)) {
+        current()->seen = true;
+        current()->path = notify->lpOFN->lpstrFile;
+        current()->extensionOffset = notify->lpOFN->nFileExtension;
+      }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  HHOOK hook_ = nullptr;
+};
+
+// The dialog says "no extension" in one of two ways: 0, or the offset of
+// the terminating zero (what Windows reports for a plain name; Wine reports
+// it for a name ending in '.'). Both get the filter's extension.
+TEST_F(FileChooserTest, TheFilterExtensionIsAppendedWhicheverWayTheDialogReportsNone) {
+  struct Row {
+    const char* typed;
+    const char* onDisk;
+    bool offsetAtTheEnd;  // the offset of the terminating zero, else 0
+  };
+  const Row rows[] = {
+      // typed    onDisk        offsetAtTheEnd
+      {"take", "take.f32", false},
+      {"take.", "take..f32", true},
+  };
+  std::vector<float> samples(4410, 0.25f);
+  for (const Row& row : rows)
+    ASSERT_TRUE(wine_test::WriteBytes(dir.File(row.onDisk), wine_test::SampleBytes(samples)));
+
+  for (const Row& row : rows) {
+    FileOkRecorder report;
+    const std::string typed = row.typed;
+    ASSERT_TRUE(Press(IDC_OPENFILE, Concat({OpenDialogDriver::GoTo(Folder()),
+                                            {
+                                                Do([](OpenDialogDriver& d) { d.ChooseFileType(5); }),
+                                                Do([typed](OpenDialogDriver& d) {
+                                                  d.SetName(typed.c_str());
+                                                  d.Command(IDOK);
+                                                }),
+                                            }})))
+        << row.typed;
+    ASSERT_TRUE(report.seen) << row.typed;
+    const unsigned end = static_cast<unsigned>(report.path.size());
+    EXPECT_EQ(report.extensionOffset, row.offsetAtTheEnd ? end : 0u)
+        << row.typed << ": the dialog reported " << report.extensionOffset << " for " << report.path;
+    ASSERT_TRUE(dialog->GetNavManager()->IsLoaded()) << row.typed;
+    EXPECT_EQ(OpenedPath(), Lower(dir.File(row.onDisk))) << row.typed;
+    EXPECT_TRUE(boxes.boxes().empty()) << row.typed;
+  }
+}
+
 TEST_F(FileChooserTest, WavePreviewShowsBytesPerSampleAndUnusableFilesClearTheName) {
   // 8-bit mono, 8000 Hz, 2 s; 24-bit mono, 8000 Hz, 3 s; 16-bit stereo
   // of 1 h 1 min 5 s at 100 Hz.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/field_text.h"
@@ -143,6 +144,134 @@ TEST_F(PropDialogTest, FrequencyFieldsTakeTheirFormatFromTheTypedText) {
   EXPECT_NEAR(Nav()->GetFrequencyMax(), 8000.125, 11.0);
   TypeAndReturn(IDC_FREQSTART, ".125");
   EXPECT_EQ(Text(IDC_FREQSTART), vek::FormatNumber("%0.3f", Nav()->GetFrequencyMin()));
+}
+
+// A typed length is counted in 64 bits and held at the file's last frame,
+// so one near the int range cannot wrap the end round to a negative frame.
+TEST_F(PropDialogTest, SelectionLengthIsHeldAtTheLastFrame) {
+  OpenRaw(2000);
+  ASSERT_EQ(Nav()->GetViewEnd(), 1999);
+  struct Row {
+    const char* typed;
+    int end;
+  };
+  const Row rows[] = {
+      // typed          end
+      {"2147483647", 1999},
+      {"99999999999", 1999},
+      {"1990", 1999},
+      {"5000", 1999},
+      {"50", 59},
+  };
+  for (const Row& row : rows) {
+    Nav()->SetCursorPosition(10, true);
+    dialog->ApplySelectionStart(false);
+    TypeAndReturn(IDC_SELLENGTH, row.typed);
+    EXPECT_EQ(Nav()->GetCursorFrame(), 10) << row.typed;
+    EXPECT_EQ(Nav()->GetSelectionEnd(), row.end) << row.typed;
+    EXPECT_EQ(Text(IDC_SELSTART), "10") << row.typed;
+    EXPECT_EQ(Text(IDC_SELSTOP), std::to_string(row.end)) << row.typed;
+    EXPECT_EQ(Text(IDC_SELLENGTH), std::to_string(row.end - 10 + 1)) << row.typed;
+  }
+}
+
+TEST_F(PropDialogTest, ViewLengthIsHeldAtTheLastFrame) {
+  OpenRaw(2000);
+  struct Row {
+    const char* typed;
+    int end;
+  };
+  const Row rows[] = {
+      // typed          end
+      {"2147483647", 1999},
+      {"99999999999", 1999},
+      {"5000", 1999},
+      {"400", 499},
+  };
+  for (const Row& row : rows) {
+    Nav()->SetView(100, 300, Nav()->GetAmplitudeBottom(), Nav()->GetAmplitudeTop(), true);
+    ASSERT_EQ(Nav()->GetViewStart(), 100);
+    ASSERT_EQ(Nav()->GetViewEnd(), 300);
+    dialog->ApplyViewLength(false);
+    TypeAndReturn(IDC_VIEWLENGTH, row.typed);
+    EXPECT_EQ(Nav()->GetViewStart(), 100) << row.typed;
+    EXPECT_EQ(Nav()->GetViewEnd(), row.end) << row.typed;
+    EXPECT_EQ(Text(IDC_VIEWSTOP), std::to_string(row.end)) << row.typed;
+    EXPECT_EQ(Text(IDC_VIEWLENGTH), std::to_string(row.end - 100 + 1)) << row.typed;
+  }
+}
+
+// Frames count from 0: a negative position is refused like any other
+// refused change, and the fields show what stays in force.
+TEST_F(PropDialogTest, NegativePositionsAreRefused) {
+  OpenRaw(2000);
+  struct Row {
+    int field;
+    const char* typed;
+    const char* startField;  // text left in View start, or null
+  };
+  const Row rows[] = {
+      // field           typed     startField
+      {IDC_VIEWSTART, "-1000", nullptr},
+      {IDC_VIEWSTART, "-1", nullptr},
+      {IDC_VIEWSTOP, "-5", nullptr},
+      {IDC_VIEWLENGTH, "3000", "-1000"},
+      {IDC_SELSTART, "-1", nullptr},
+      {IDC_SELSTART, "-99999999999", nullptr},
+      {IDC_SELSTOP, "-20", nullptr},
+  };
+  for (const Row& row : rows) {
+    Nav()->SetView(100, 1500, Nav()->GetAmplitudeBottom(), Nav()->GetAmplitudeTop(), true);
+    ASSERT_EQ(Nav()->GetViewStart(), 100);
+    ASSERT_EQ(Nav()->GetViewEnd(), 1500);
+    Nav()->SetSelection(200, 300);
+    dialog->ApplyViewLength(false);
+    dialog->ApplySelectionStart(false);
+    HWND field = dialog->ItemHandle(row.field);
+    SetFocus(field);
+    wine_test::PumpMessages();
+    if (row.startField) SetWindowTextA(dialog->ItemHandle(IDC_VIEWSTART), row.startField);
+    SetWindowTextA(field, row.typed);
+    PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0);
+    wine_test::PumpMessages();
+    EXPECT_EQ(Nav()->GetViewStart(), 100) << row.field << " " << row.typed;
+    EXPECT_EQ(Nav()->GetViewEnd(), 1500) << row.field << " " << row.typed;
+    EXPECT_EQ(Nav()->GetCursorFrame(), 200) << row.field << " " << row.typed;
+    EXPECT_EQ(Nav()->GetSelectionEnd(), 300) << row.field << " " << row.typed;
+    const std::vector<std::pair<int, const char*>> shown = {
+        {IDC_VIEWSTART, "100"}, {IDC_VIEWSTOP, "1500"}, {IDC_VIEWLENGTH, "1401"},
+        {IDC_SELSTART, "200"},  {IDC_SELSTOP, "300"},   {IDC_SELLENGTH, "101"}};
+    for (const auto& s : shown)
+      EXPECT_EQ(Text(s.first), s.second) << row.field << " " << row.typed << " field " << s.first;
+  }
+}
+
+// Frequencies are doubles: a typed value beyond their range reads as an
+// infinity, and a negative one is below every bin; both are refused.
+TEST_F(PropDialogTest, FrequenciesOutsideTheSpectrumAreRefused) {
+  OpenRaw(20000);
+  TypeAndReturn(IDC_FREQSTOP, "8000");
+  const double low = Nav()->GetFrequencyMin();
+  const double high = Nav()->GetFrequencyMax();
+  ASSERT_NEAR(high, 8000.0, 11.0);
+  struct Row {
+    int field;
+    const char* typed;
+  };
+  const Row rows[] = {
+      // field            typed
+      {IDC_FREQSTOP, "1e400"},
+      {IDC_FREQLENGTH, "1e400"},
+      {IDC_FREQSTART, "-1e400"},
+      {IDC_FREQSTART, "-100"},
+  };
+  for (const Row& row : rows) {
+    TypeAndReturn(row.field, row.typed);
+    EXPECT_EQ(Nav()->GetFrequencyMin(), low) << row.typed;
+    EXPECT_EQ(Nav()->GetFrequencyMax(), high) << row.typed;
+    EXPECT_EQ(Text(IDC_FREQSTART), vek::FormatNumber("%1.2f", low)) << row.typed;
+    EXPECT_EQ(Text(IDC_FREQSTOP), vek::FormatNumber("%1.2f", high)) << row.typed;
+  }
 }
 
 TEST_F(PropDialogTest, SplitterStopsAtASpectrumOf140Pixels) {
