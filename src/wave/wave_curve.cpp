@@ -13,8 +13,8 @@ static_assert(sizeof(vek::Point) == sizeof(POINT) && offsetof(vek::Point, x) == 
               "curve points are handed to GDI as they are");
 
 vek::ViewState WaveNav::CurrentView() const {
-  vek::ViewState view =
-      vek::ViewStateOf(source, vek::Rect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom});
+  const vek::Rect plot = {plotRect.left, plotRect.top, plotRect.right, plotRect.bottom};
+  vek::ViewState view = vek::ViewStateOf(source, plot);
   view.framesPerPeakEntry = framesPerPeakEntry;
   return view;
 }
@@ -38,7 +38,8 @@ int WaveNav::BuildCurve(const vek::ViewState& view, double pixelsPerFrame, doubl
     drawnMinimum = extremes.lowest;
     drawnMaximum = extremes.highest;
   }
-  curve.polygonCount = vek::ClosePolygon(curve.columns.data(), columns.count(), curve.polygon.data());
+  curve.polygonCount =
+      vek::ClosePolygon(curve.columns.data(), columns.count(), curve.polygon.data());
   return columns.count();
 }
 

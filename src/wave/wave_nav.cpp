@@ -770,7 +770,10 @@ void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPer
     if (amplitudeAxis && !collapsed) {
       const int x = plot.left - 15;
       Line(dc, x, plot.top, x, plot.bottom);
-      for (int k = 0; k <= 10; ++k) Line(dc, x, vek::GridRowY(view, k), x + 3, vek::GridRowY(view, k));
+      for (int k = 0; k <= 10; ++k) {
+        const int y = vek::GridRowY(view, k);
+        Line(dc, x, y, x + 3, y);
+      }
     }
     return;
   }

@@ -235,7 +235,8 @@ TEST(CurveBuild, PeakReadsWholeEntries) {
   };
   for (const auto& row : rows) {
     std::vector<uint8_t> buffer;
-    const CurveRead read = vek::ReadPeakEntries(file.source, row.firstEntry, row.count, 128, buffer);
+    const CurveRead read =
+        vek::ReadPeakEntries(file.source, row.firstEntry, row.count, 128, buffer);
     EXPECT_EQ(read.mode, CurveMode::kPeak);
     EXPECT_EQ(read.firstFrame, row.firstEntry * 128);
     EXPECT_EQ(read.bytes, row.bytes) << "entries " << row.firstEntry << " + " << row.count;
@@ -263,7 +264,8 @@ TEST(CurveBuild, FullRedrawReads) {
   };
   for (const auto& row : rows) {
     std::vector<uint8_t> buffer;
-    const CurveRead read = vek::ReadFullView(file.source, View(row.start, row.end), row.mode, buffer);
+    const CurveRead read =
+        vek::ReadFullView(file.source, View(row.start, row.end), row.mode, buffer);
     EXPECT_EQ(read.mode, row.mode);
     EXPECT_EQ(read.firstFrame, row.firstFrame) << row.start << ".." << row.end;
     EXPECT_EQ(read.bytes, row.bytes) << row.start << ".." << row.end;
@@ -331,7 +333,8 @@ TEST(CurveBuild, ColumnsHoldTheSamplesOfTheirFrames) {
     const StereoFile file(frames, 44, 8, row.channel);
     const ViewState v = View(row.start, row.end);
     const double ppf = vek::ViewPixelsPerFrame(v);
-    ASSERT_EQ(vek::ChooseCurveMode(ppf, v.framesPerPeakEntry), row.mode) << row.start << ".." << row.end;
+    ASSERT_EQ(vek::ChooseCurveMode(ppf, v.framesPerPeakEntry), row.mode)
+        << row.start << ".." << row.end;
     vek::CurveBuffers buffers;
     buffers.SizeFor(549);
     const CurveRead read = vek::ReadFullView(file.source, v, row.mode, buffers.bytes);
@@ -340,9 +343,10 @@ TEST(CurveBuild, ColumnsHoldTheSamplesOfTheirFrames) {
     vek::AddCurveColumns(file.source, read, buffers.bytes.data(), v, ppf, vek::ViewPixelsPerUnit(v),
                          columns, &extremes);
     // The frames that were read, whole entries in peak mode.
-    const int64_t readFrames = row.mode == CurveMode::kRaw
-                                   ? static_cast<int64_t>(read.bytes / 4)
-                                   : std::min<int64_t>(read.bytes / 8 * 128, frames - read.firstFrame);
+    const int64_t readFrames =
+        row.mode == CurveMode::kRaw
+            ? static_cast<int64_t>(read.bytes / 4)
+            : std::min<int64_t>(read.bytes / 8 * 128, frames - read.firstFrame);
     const Envelope want = Expected(v, read.firstFrame, readFrames, row.mode, row.channel);
     const Envelope got = Built(buffers.columns.data(), columns.count());
     EXPECT_EQ(got.size(), want.size()) << row.start << ".." << row.end;
@@ -377,7 +381,8 @@ TEST(CurveBuild, BothPeakValuesJoinOneColumnInEitherOrder) {
     vek::Point pairs[4];
     vek::CurveColumns columns(pairs, 2);
     const CurveRead read{CurveMode::kPeak, 0, entry.size()};
-    vek::AddCurveColumns(s, read, entry.data(), v, vek::ViewPixelsPerFrame(v), 1.0, columns, nullptr);
+    vek::AddCurveColumns(s, read, entry.data(), v, vek::ViewPixelsPerFrame(v), 1.0, columns,
+                         nullptr);
     ASSERT_EQ(columns.count(), 1);
     EXPECT_EQ(pairs[0].x, 35);
     EXPECT_EQ(pairs[0].y, 159 - 120) << "top: the maximum 20";
@@ -396,7 +401,8 @@ TEST(CurveBuild, SampleEncodingsOfTheColumns) {
       {"8-bit is unsigned", vek::SampleEncoding::kUnsigned8, {0x80}, 159 - 128},
       {"16-bit is signed", vek::SampleEncoding::kSigned16, {0x0A, 0x00}, 159 - 10},
       {"32-bit float", vek::SampleEncoding::kFloat32, {0x00, 0x00, 0x20, 0x41}, 159 - 10},
-      {"far outside: 3500 px beyond the plot", vek::SampleEncoding::kSigned16, {0x00, 0x80}, 159 + 3500},
+      {"far outside: 3500 px beyond the plot", vek::SampleEncoding::kSigned16, {0x00, 0x80},
+       159 + 3500},
   };
   for (const auto& row : rows) {
     CurveSource s;

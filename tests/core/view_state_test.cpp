@@ -89,8 +89,10 @@ TEST(ViewState, GridFramesColumnsAndRows) {
   for (const auto& row : rows) {
     const ViewState v = View(row.start, row.end);
     const double ppf = vek::ViewPixelsPerFrame(v);
-    EXPECT_EQ(vek::GridFrame(v, row.h), row.frame) << row.start << ".." << row.end << " h " << row.h;
-    EXPECT_EQ(vek::GridColumnX(v, ppf, row.h), row.x) << row.start << ".." << row.end << " h " << row.h;
+    EXPECT_EQ(vek::GridFrame(v, row.h), row.frame)
+        << row.start << ".." << row.end << " h " << row.h;
+    EXPECT_EQ(vek::GridColumnX(v, ppf, row.h), row.x)
+        << row.start << ".." << row.end << " h " << row.h;
   }
   // Rows of a plot 148 high: k x 147 / 10 + 11, truncated.
   const int wantY[] = {11, 25, 40, 55, 69, 84, 99, 113, 128, 143, 158};
@@ -114,7 +116,8 @@ TEST(ViewState, ZeroLineOnlyInsideTheRange) {
     const ViewState v = View(0, 999, row.bottom, row.top);
     EXPECT_EQ(vek::HasZeroLine(v), row.shown) << row.bottom << ".." << row.top;
     if (row.shown) {
-      EXPECT_EQ(vek::ZeroLineY(v, vek::ViewPixelsPerUnit(v)), row.y) << row.bottom << ".." << row.top;
+      EXPECT_EQ(vek::ZeroLineY(v, vek::ViewPixelsPerUnit(v)), row.y)
+          << row.bottom << ".." << row.top;
     }
   }
 }
