@@ -10,6 +10,7 @@
 //   CurveRead read = ReadFullView(data, view, ChooseCurveMode(ppf, view.framesPerPeakEntry),
 //                                 buffers.bytes);
 //   CurveColumns columns(buffers.columns.data(), buffers.ColumnCapacity());
+//   CurveExtremes extremes;
 //   AddCurveColumns(data, read, buffers.bytes.data(), view, ppf, ppu, columns, &extremes);
 //   buffers.polygonCount = ClosePolygon(buffers.columns.data(), columns.count(),
 //                                       buffers.polygon.data());
@@ -31,6 +32,39 @@
 #include "wave/wave_geometry.h"
 
 namespace vek {
+
+// ---- Columns and polygon --------------------------------------------------------
+
+// A point of the curve in client coordinates (laid out like the platform's
+// POINT).
+struct Point {
+  int x;
+  int y;
+};
+
+// The envelope of the curve, one column per pixel: pairs (top, bottom) in a
+// caller's buffer of `capacity` pairs.
+class CurveColumns {
+ public:
+  CurveColumns(Point* pairs, int capacity) : pairs_(pairs), capacity_(capacity) {}
+  // A value at column x: joins the last column when x is its x (the top
+  // takes a higher or equal point, the bottom a lower or equal one),
+  // otherwise opens a new column. Columns beyond the capacity are dropped.
+  void Add(int x, int y);
+  int count() const { return count_; }
+
+ private:
+  Point* pairs_;
+  int capacity_;
+  int count_ = 0;
+};
+
+// The closed polygon of N columns: the tops left to right, the bottoms right
+// to left, and the first top again; returns its 2N + 1 points (0 without a
+// column). `polygon` holds at least 2N + 1 points.
+int ClosePolygon(const Point* pairs, int columns, Point* polygon);
+
+// ---- Where the samples come from ----------------------------------------------
 
 // Where the samples of one channel are read: the streams and the layout of
 // the sample data. The streams belong to the record it was made from, which
