@@ -392,6 +392,26 @@ TEST(CurveBuild, ColumnsHoldTheSamplesOfTheirFrames) {
   }
 }
 
+TEST(CurveBuild, AFileOfOneFrameDrawsOneColumn) {
+  // Total length 0: the view 0 .. 0 has an infinite scale.
+  const StereoFile file(1, 44, 0, 1);
+  const ViewState v = View(0, 0);
+  const double ppf = vek::ViewPixelsPerFrame(v);
+  EXPECT_TRUE(std::isinf(ppf));
+  EXPECT_EQ(vek::ChooseCurveMode(ppf, v.framesPerPeakEntry), CurveMode::kRaw);
+  vek::CurveBuffers buffers;
+  buffers.SizeFor(549);
+  const CurveRead read = vek::ReadFullView(file.source, v, CurveMode::kRaw, buffers.bytes);
+  ASSERT_EQ(read.bytes, 4u);
+  vek::CurveColumns columns(buffers.columns.data(), buffers.ColumnCapacity());
+  vek::AddCurveColumns(file.source, read, buffers.bytes.data(), v, ppf, vek::ViewPixelsPerUnit(v),
+                       columns, nullptr);
+  ASSERT_EQ(columns.count(), 1);
+  EXPECT_EQ(buffers.columns[0].x, 35) << "the frame sits on the plot's left edge";
+  EXPECT_EQ(buffers.columns[0].y, vek::ValueToY(Sample(0, 1), -32768.0, 11, 159,
+                                                vek::ViewPixelsPerUnit(v)));
+}
+
 TEST(CurveBuild, BothPeakValuesJoinOneColumnInEitherOrder) {
   // One entry of a mono 16-bit cache: RIFF WAVE stores (minimum, maximum),
   // raw files (maximum, minimum); the column is the same.
