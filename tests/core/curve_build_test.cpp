@@ -12,6 +12,7 @@
 #include "source/peak_cache.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "core/view_state_support.h"
 #include "wave/curve_build.h"
 #include "wave/view_state.h"
 
@@ -21,10 +22,9 @@ using Bytes = std::vector<uint8_t>;
 using vek::CurveMode;
 using vek::CurveRead;
 using vek::CurveSource;
-using vek::Rect;
 using vek::ViewState;
 
-constexpr Rect kPlot = {35, 11, 584, 159};  // 549 x 148
+using vek_test::View;
 
 void PutLe(Bytes& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -81,18 +81,6 @@ struct StereoFile {
     return b;
   }
 };
-
-ViewState View(double start, double end, double bottom = -32768.0, double top = 32768.0) {
-  ViewState v;
-  v.viewStart = static_cast<int64_t>(start);
-  v.viewEnd = static_cast<int64_t>(end);
-  v.viewStartExact = start;
-  v.viewEndExact = end;
-  v.amplitudeBottom = bottom;
-  v.amplitudeTop = top;
-  v.plot = kPlot;
-  return v;
-}
 
 int16_t At(const Bytes& buffer, size_t offset) {
   return static_cast<int16_t>(buffer[offset] | buffer[offset + 1] << 8);

@@ -2,6 +2,7 @@
 // empty axes, its scales, the grid, the zero line and the cursor's column.
 #include <gtest/gtest.h>
 
+#include "core/view_state_support.h"
 #include "source/source_file.h"
 #include "wave/view_state.h"
 
@@ -10,21 +11,9 @@ namespace {
 using vek::Rect;
 using vek::ViewState;
 
-// The plot the NavManager gives a single view 600 x 200.
-constexpr Rect kPlot = {35, 11, 584, 159};
+using vek_test::View;
 
-ViewState View(double start, double end, double bottom = -32768.0, double top = 32768.0,
-               Rect plot = kPlot) {
-  ViewState v;
-  v.viewStart = static_cast<int64_t>(start);
-  v.viewEnd = static_cast<int64_t>(end);
-  v.viewStartExact = start;
-  v.viewEndExact = end;
-  v.amplitudeBottom = bottom;
-  v.amplitudeTop = top;
-  v.plot = plot;
-  return v;
-}
+constexpr Rect kPlot = vek_test::kViewPlot;
 
 TEST(ViewState, TakesTheDrawingFieldsOfARecord) {
   vek::SourceFile r;

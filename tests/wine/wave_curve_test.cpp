@@ -17,6 +17,7 @@
 #include "wave/curve_build.h"
 #include "wave/view_state.h"
 #include "wave/wave_nav.h"
+#include "wine/image_readback.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -52,34 +53,8 @@ Bytes Cache(int frames) {
   return b;
 }
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-  COLORREF At(int x, int y) const {
-    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-};
-
-Image ReadBitmap(HBITMAP bitmap) {
-  Image image;
-  BITMAP info = {};
-  if (!GetObjectA(bitmap, sizeof info, &info)) return image;
-  image.width = info.bmWidth;
-  image.height = info.bmHeight;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = image.width;
-  bi.bmiHeader.biHeight = -image.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-  tk::ClientDC screen(nullptr);
-  GetDIBits(screen.get(), bitmap, 0, image.height, image.pixels.data(), &bi, DIB_RGB_COLORS);
-  return image;
-}
+using wine_test::Image;
+using wine_test::ReadBitmap;
 
 struct CurveColours {
   COLORREF fill;
