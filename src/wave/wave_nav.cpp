@@ -658,13 +658,9 @@ void WaveNav::FillBuffer(BufferDescriptor* buffer) {
 
 // ---- Drawing ---------------------------------------------------------------------
 
-double WaveNav::PixelsPerFrame() const {
-  return vek::PixelsPerFrame(Width(plotRect), source.viewStartExact, source.viewEndExact);
-}
+double WaveNav::PixelsPerFrame() const { return vek::ViewPixelsPerFrame(CurrentView()); }
 
-double WaveNav::PixelsPerUnit() const {
-  return vek::PixelsPerUnit(Height(plotRect), source.amplitudeBottom, source.amplitudeTop);
-}
+double WaveNav::PixelsPerUnit() const { return vek::ViewPixelsPerUnit(CurrentView()); }
 
 void WaveNav::SelectWholeClip() {
   if (workImage.dc() && clientClip) SelectClipRgn(workImage.dc(), clientClip.get());
