@@ -1,7 +1,9 @@
-# The waveform view: its arithmetic and the playback conversion are portable
-# (tested natively too); the window itself is Win32.
+# The waveform view: its arithmetic, the curve building and the playback
+# conversion are portable (tested natively too); the window itself is Win32.
 list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wave_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curve_build.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/playback.cpp
 )

@@ -168,33 +168,6 @@ int VerticalPixelShift(double amplitudeShift, double bottom, double top, int plo
   return TruncateCoordinate(amplitudeShift / ((top - bottom) / (plotHeight - 1)));
 }
 
-// ---- Curve ---------------------------------------------------------------------
-
-void CurveColumns::Add(int x, int y) {
-  if (count_ > 0) {
-    Point* top = &pairs_[2 * (count_ - 1)];
-    Point* bottom = top + 1;
-    if (top->x == x) {
-      if (y <= top->y) top->y = y;
-      if (y >= bottom->y) bottom->y = y;
-      return;
-    }
-  }
-  if (count_ >= capacity_) return;
-  pairs_[2 * count_] = Point{x, y};
-  pairs_[2 * count_ + 1] = Point{x, y};
-  ++count_;
-}
-
-int ClosePolygon(const Point* pairs, int columns, Point* polygon) {
-  if (columns <= 0) return 0;
-  int n = 0;
-  for (int i = 0; i < columns; ++i) polygon[n++] = pairs[2 * i];
-  for (int i = columns - 1; i >= 0; --i) polygon[n++] = pairs[2 * i + 1];
-  polygon[n++] = pairs[0];
-  return n;
-}
-
 // ---- Cursor and selection -----------------------------------------------------------
 
 bool MoveCursor(Selection& s, int frame, int totalLength, bool collapse) {

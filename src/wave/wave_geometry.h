@@ -126,37 +126,6 @@ bool AcceptAmplitudeRange(double bottom, double top, AmplitudeRule rule);
 // The curve's vertical pixel shift that goes with an amplitude shift.
 int VerticalPixelShift(double amplitudeShift, double bottom, double top, int plotHeight);
 
-// ---- Curve ---------------------------------------------------------------------
-
-// A point of the curve in client coordinates (laid out like the platform's
-// POINT).
-struct Point {
-  int x;
-  int y;
-};
-
-// The envelope of the curve, one column per pixel: pairs (top, bottom) in a
-// caller's buffer of `capacity` pairs.
-class CurveColumns {
- public:
-  CurveColumns(Point* pairs, int capacity) : pairs_(pairs), capacity_(capacity) {}
-  // A value at column x: joins the last column when x is its x (the top
-  // takes a higher or equal point, the bottom a lower or equal one),
-  // otherwise opens a new column. Columns beyond the capacity are dropped.
-  void Add(int x, int y);
-  int count() const { return count_; }
-
- private:
-  Point* pairs_;
-  int capacity_;
-  int count_ = 0;
-};
-
-// The closed polygon of N columns: the tops left to right, the bottoms right
-// to left, and the first top again; returns its 2N + 1 points (0 without a
-// column). `polygon` holds at least 2N + 1 points.
-int ClosePolygon(const Point* pairs, int columns, Point* polygon);
-
 // ---- Cursor and selection -----------------------------------------------------------
 
 // The cursor is also the selection start.

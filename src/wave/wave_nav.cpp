@@ -277,14 +277,8 @@ void WaveNav::SetTotalLength(int frames) {
 }
 
 void WaveNav::FreeDrawingBuffers() {
-  columnBuffer.clear();
-  columnBuffer.shrink_to_fit();
-  polygon.clear();
-  polygon.shrink_to_fit();
-  polygonCount = 0;
+  curve.Free();
   bufferWidth = 0;
-  drawBuffer.clear();
-  drawBuffer.shrink_to_fit();
 }
 
 // ---- Geometry --------------------------------------------------------------------
@@ -664,13 +658,9 @@ void WaveNav::FillBuffer(BufferDescriptor* buffer) {
 
 // ---- Drawing ---------------------------------------------------------------------
 
-double WaveNav::PixelsPerFrame() const {
-  return vek::PixelsPerFrame(Width(plotRect), source.viewStartExact, source.viewEndExact);
-}
+double WaveNav::PixelsPerFrame() const { return vek::ViewPixelsPerFrame(CurrentView()); }
 
-double WaveNav::PixelsPerUnit() const {
-  return vek::PixelsPerUnit(Height(plotRect), source.amplitudeBottom, source.amplitudeTop);
-}
+double WaveNav::PixelsPerUnit() const { return vek::ViewPixelsPerUnit(CurrentView()); }
 
 void WaveNav::SelectWholeClip() {
   if (workImage.dc() && clientClip) SelectClipRgn(workImage.dc(), clientClip.get());
@@ -688,9 +678,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     dirty = 0;
     const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
     if (bufferWidth != plotWidth) {
-      columnBuffer.assign(static_cast<size_t>(2 * plotWidth + 4), vek::Point{0, 0});
-      polygon.assign(static_cast<size_t>(2 * plotWidth + 6), vek::Point{0, 0});
-      polygonCount = 0;
+      curve.SizeFor(plotWidth);
       bufferWidth = plotWidth;
     }
     if (panPixels != 0) {
@@ -702,18 +690,19 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
       source.viewStart = view.start;
       source.viewEnd = view.end;
     }
-    const double ppf = PixelsPerFrame();
-    const double ppu = PixelsPerUnit();
+    const vek::ViewState view = CurrentView();
+    const double ppf = vek::ViewPixelsPerFrame(view);
+    const double ppu = vek::ViewPixelsPerUnit(view);
     vek::Trace("\tWave [%d] IDCase: %d TimeNewX+SettingFile: %g\n", viewNumber, -1, elapsed());
-    const int columns = BuildCurve(ppf, ppu);
-    DrawAxes(0, ppu, ppf);
+    const int columns = BuildCurve(view, ppf, ppu);
+    DrawAxesOf(view, 0, ppu, ppf);
     vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber, elapsed());
     SelectPlotClip();
     FillPolygon();
     vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
     SelectWholeClip();
     vek::Trace("\t\tWave [%d] TimeTransparent: %g\n", viewNumber, elapsed());
-    DrawAxes(1, ppu, ppf);
+    DrawAxesOf(view, 1, ppu, ppf);
     vek::Trace("\t\tWave [%d] CreateAxes [1]: %g\n", viewNumber, elapsed());
     if (blit) CopyWholeImageToScreen();
     vek::Trace("\tWaveNav[%d] Disegno della Curva [punti:%d]: %g\n", viewNumber, 2 * columns,
@@ -726,19 +715,25 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
 void WaveNav::QuickRepaint(bool blit) {
   // Without a source the view's picture is the empty axes of its paint.
   if (!loaded) return;
-  const double ppf = PixelsPerFrame();
-  const double ppu = PixelsPerUnit();
-  DrawAxes(0, ppu, ppf);
-  if (polygonCount > 0) {
+  const vek::ViewState view = CurrentView();
+  const double ppf = vek::ViewPixelsPerFrame(view);
+  const double ppu = vek::ViewPixelsPerUnit(view);
+  DrawAxesOf(view, 0, ppu, ppf);
+  if (curve.polygonCount > 0) {
     SelectPlotClip();
     FillPolygon();
     SelectWholeClip();
   }
-  DrawAxes(1, ppu, ppf);
+  DrawAxesOf(view, 1, ppu, ppf);
   if (blit) CopyWholeImageToScreen();
 }
 
 void WaveNav::DrawAxes(int phase, double pixelsPerUnit, double pixelsPerFrame) {
+  DrawAxesOf(CurrentView(), phase, pixelsPerUnit, pixelsPerFrame);
+}
+
+void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPerUnit,
+                         double pixelsPerFrame) {
   HDC dc = workImage.dc();
   if (!dc) return;
   if (phase == 0) {
@@ -747,51 +742,50 @@ void WaveNav::DrawAxes(int phase, double pixelsPerUnit, double pixelsPerFrame) {
     if (amplitudeBandUpperY < amplitudeBandLowerY)
       FillSolid(dc, RECT{0, amplitudeBandUpperY, vek::kAmplitudeAxisWidth, amplitudeBandLowerY},
                 bandColour);
-    const int plotHeight = Height(plotRect);
-    const double span = source.viewEndExact - source.viewStartExact;
-    auto gridX = [&](int h) {
-      const int frame = vek::TruncateCoordinate(source.viewStartExact + span * h / 10);
-      return vek::TruncateCoordinate(pixelsPerFrame * (frame - source.viewStartExact) +
-                                     plotRect.left);
-    };
-    auto gridY = [&](int k) {
-      return static_cast<int>(k * (plotHeight - 1) / 10.0 + plotRect.top);
-    };
+    const vek::Rect& plot = view.plot;
     if (!collapsed) {
       tk::SelectScope grid(dc, gridPen.get());
-      for (int h = 1; h <= 9; ++h) Line(dc, gridX(h), plotRect.top, gridX(h), plotRect.bottom);
-      for (int k = 1; k <= 9; ++k) Line(dc, plotRect.left, gridY(k), plotRect.right, gridY(k));
+      for (int h = 1; h <= 9; ++h) {
+        const int x = vek::GridColumnX(view, pixelsPerFrame, h);
+        Line(dc, x, plot.top, x, plot.bottom);
+      }
+      for (int k = 1; k <= 9; ++k) {
+        const int y = vek::GridRowY(view, k);
+        Line(dc, plot.left, y, plot.right, y);
+      }
     }
     tk::SelectScope axis(dc, axisPen.get());
-    if (!collapsed && source.amplitudeBottom < 0.0 && 0.0 < source.amplitudeTop) {
-      const int y0 = vek::TruncateCoordinate(plotRect.top + plotHeight -
-                                             (0.0 - source.amplitudeBottom) * pixelsPerUnit);
-      Line(dc, plotRect.left, y0, plotRect.right, y0);
-      for (int h = 0; h <= 10; ++h)
-        if (gridX(h) >= plotRect.left - 1) Line(dc, gridX(h), y0, gridX(h), y0 + 3);
+    if (!collapsed && vek::HasZeroLine(view)) {
+      const int y0 = vek::ZeroLineY(view, pixelsPerUnit);
+      Line(dc, plot.left, y0, plot.right, y0);
+      for (int h = 0; h <= 10; ++h) {
+        const int x = vek::GridColumnX(view, pixelsPerFrame, h);
+        if (x >= plot.left - 1) Line(dc, x, y0, x, y0 + 3);
+      }
     }
     if (amplitudeAxis && !collapsed) {
-      const int x = plotRect.left - 15;
-      Line(dc, x, plotRect.top, x, plotRect.bottom);
-      for (int k = 0; k <= 10; ++k) Line(dc, x, gridY(k), x + 3, gridY(k));
+      const int x = plot.left - 15;
+      Line(dc, x, plot.top, x, plot.bottom);
+      for (int k = 0; k <= 10; ++k) {
+        const int y = vek::GridRowY(view, k);
+        Line(dc, x, y, x + 3, y);
+      }
     }
     return;
   }
   // Phase 1 keeps the finished curve for the play cursor's animation.
   if (phase == 1 && playing)
     BitBlt(savedImage.dc(), 0, 0, Width(clientRect), Height(clientRect), dc, 0, 0, SRCCOPY);
-  DrawCursor(pixelsPerFrame);
+  DrawCursor(view, pixelsPerFrame);
   DrawButtons(false, false, false);
   SelectObject(dc, curveBrush.get());
   SelectObject(dc, curvePen.get());
 }
 
-void WaveNav::DrawCursor(double pixelsPerFrame) {
+void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
   HDC dc = workImage.dc();
-  const int cursor = source.cursor;
-  if (cursor < source.viewStartExact || cursor > source.viewEndExact) return;
-  const int x = vek::FrameToX(cursor, source.viewStartExact, plotRect.left, pixelsPerFrame);
-  if (x < plotRect.left || x > plotRect.right) return;
+  int x = 0;
+  if (!vek::CursorColumn(view, pixelsPerFrame, &x)) return;
   const int top = clientRect.top;
   const int bottom = clientRect.bottom;
   int lineTop = viewNumber == 0 ? top + 8 : top;
@@ -888,23 +882,11 @@ void WaveNav::OnPaint() {
 }
 
 void WaveNav::PaintEmptyAxes(HDC target) {
-  // Axes for a 16-bit range of 10 frames; the record is empty again after.
-  source.type = vek::kTypeI16;
-  source.channelCount = 1;
-  source.viewStart = 0;
-  source.viewEnd = 10;
-  source.viewStartExact = 0.0;
-  source.viewEndExact = 10.0;
-  source.totalLength = 10;
-  source.amplitudeBottom = -32768.0;
-  source.amplitudeTop = 32768.0;
-  source.sampleRate = 44100;
-  source.dataStart = 0;
-  source.dataEnd = 21;
-  const double ppf = Width(plotRect) / 10.0;
-  const double ppu = (Height(plotRect) - 1) / 65536.0;
-  DrawAxes(0, ppu, ppf);
-  DrawAxes(1, ppu, ppf);
+  // The view's own record stays untouched (and empty).
+  const vek::ViewState empty = vek::EmptyAxesState(ToRect(plotRect));
+  const double ppf = vek::ViewPixelsPerFrame(empty);
+  const double ppu = vek::ViewPixelsPerUnit(empty);
+  DrawAxesOf(empty, 0, ppu, ppf);
+  DrawAxesOf(empty, 1, ppu, ppf);
   BitBlt(target, 0, 0, Width(clientRect), Height(clientRect), workImage.dc(), 0, 0, SRCCOPY);
-  source = vek::SourceFile{};
 }

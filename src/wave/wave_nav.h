@@ -36,7 +36,9 @@
 #include "source/wave_format.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
+#include "wave/curve_build.h"
 #include "wave/playback.h"
+#include "wave/view_state.h"
 #include "wave/wave_geometry.h"
 
 struct BufferDescriptor;
@@ -209,14 +211,18 @@ class WaveNav : public tk::Window {
   void Redraw(bool rebuildBuffers, bool blit);
   void FreeDrawingBuffers();
   void QuickRepaint(bool blit);
-  // The curve of a full redraw (raw samples or the peak cache).
-  int BuildCurve(double pixelsPerFrame, double pixelsPerUnit);
-  size_t ReadForCurve(bool peakMode, int64_t* firstFrame);
+  // What the record holds for drawing, in this view's plot.
+  vek::ViewState CurrentView() const;
+  // The curve of a full redraw (raw samples or the peak cache): the polygon
+  // in `curve`, and the number of its columns.
+  int BuildCurve(const vek::ViewState& view, double pixelsPerFrame, double pixelsPerUnit);
   void FillPolygon();
   void CopyToScreen(const RECT& area);
   void CopyWholeImageToScreen();
   void PaintEmptyAxes(HDC target);
-  void DrawCursor(double pixelsPerFrame);
+  void DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPerUnit,
+                  double pixelsPerFrame);
+  void DrawCursor(const vek::ViewState& view, double pixelsPerFrame);
   void SelectWholeClip();
   void SelectPlotClip();
   double PixelsPerFrame() const;
@@ -239,7 +245,7 @@ class WaveNav : public tk::Window {
   std::unique_ptr<vek::WaveFormat> formatCopy;
   int timeScale = 0;
   int amplitudeScale = 0;
-  double framesPerPeakEntry = 128.0;
+  int framesPerPeakEntry = vek::kFramesPerPeakEntry;
   uint8_t collapsed = 0;
   uint8_t realTimeScroll = 0;
   uint8_t playing = 0;
@@ -268,10 +274,7 @@ class WaveNav : public tk::Window {
   int amplitudeBandLowerY = 0;
 
   // Redraw buffers (rebuilt whenever bufferWidth differs from the plot width)
-  std::vector<vek::Point> columnBuffer;
-  std::vector<vek::Point> polygon;
-  int polygonCount = 0;
-  std::vector<uint8_t> drawBuffer;  // bytes of the audio or peak file
+  vek::CurveBuffers curve;
   double drawnMinimum = 0.0;
   double drawnMaximum = 0.0;
 

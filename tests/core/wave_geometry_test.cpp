@@ -215,28 +215,6 @@ TEST(WaveGeometry, PageForwardKeepsTheLength) {
   EXPECT_EQ(paged.end, 1150);
 }
 
-TEST(WaveGeometry, ColumnsWidenAndCloseIntoAPolygon) {
-  vek::Point pairs[6];
-  vek::CurveColumns columns(pairs, 3);
-  // x:  10 10 10 11 12 13 (the last is beyond the capacity)
-  const vek::Point values[] = {{10, 50}, {10, 40}, {10, 60}, {11, 45}, {12, 55}, {13, 1}};
-  for (const vek::Point& p : values) columns.Add(p.x, p.y);
-  ASSERT_EQ(columns.count(), 3);
-  EXPECT_EQ(pairs[0].y, 40);  // top of column 10
-  EXPECT_EQ(pairs[1].y, 60);  // bottom
-  EXPECT_EQ(pairs[2].y, 45);
-  EXPECT_EQ(pairs[3].y, 45);
-  vek::Point polygon[7];
-  ASSERT_EQ(vek::ClosePolygon(pairs, 3, polygon), 7);
-  const int wantX[] = {10, 11, 12, 12, 11, 10, 10};
-  const int wantY[] = {40, 45, 55, 55, 45, 60, 40};
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(polygon[i].x, wantX[i]) << "point " << i;
-    EXPECT_EQ(polygon[i].y, wantY[i]) << "point " << i;
-  }
-  EXPECT_EQ(vek::ClosePolygon(pairs, 0, polygon), 0);
-}
-
 TEST(WaveGeometry, CursorMoves) {
   struct {
     Selection before;

@@ -19,6 +19,7 @@
 #include "source/wave_format.h"
 #include "toolkit/window.h"
 #include "wave/wave_nav.h"
+#include "wine/image_readback.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -108,35 +109,8 @@ struct Parent {
   ~Parent() { DestroyWindow(hwnd); }
 };
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-  COLORREF At(int x, int y) const {
-    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-};
-
-Image ReadBitmap(HBITMAP bitmap) {
-  Image image;
-  BITMAP info = {};
-  if (!GetObjectA(bitmap, sizeof info, &info)) return image;
-  image.width = info.bmWidth;
-  image.height = info.bmHeight;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = image.width;
-  bi.bmiHeader.biHeight = -image.height;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-  HDC screen = GetDC(nullptr);
-  GetDIBits(screen, bitmap, 0, image.height, image.pixels.data(), &bi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  return image;
-}
+using wine_test::Image;
+using wine_test::ReadBitmap;
 
 // What the window shows on the screen.
 Image ReadScreen(HWND hwnd) {

@@ -1,0 +1,146 @@
+#include "wave/curve_build.h"
+
+namespace vek {
+
+void CurveColumns::Add(int x, int y) {
+  if (count_ > 0) {
+    Point* top = &pairs_[2 * (count_ - 1)];
+    Point* bottom = top + 1;
+    if (top->x == x) {
+      if (y <= top->y) top->y = y;
+      if (y >= bottom->y) bottom->y = y;
+      return;
+    }
+  }
+  if (count_ >= capacity_) return;
+  pairs_[2 * count_] = Point{x, y};
+  pairs_[2 * count_ + 1] = Point{x, y};
+  ++count_;
+}
+
+int ClosePolygon(const Point* pairs, int columns, Point* polygon) {
+  if (columns <= 0) return 0;
+  int n = 0;
+  for (int i = 0; i < columns; ++i) polygon[n++] = pairs[2 * i];
+  for (int i = columns - 1; i >= 0; --i) polygon[n++] = pairs[2 * i + 1];
+  polygon[n++] = pairs[0];
+  return n;
+}
+
+CurveSource CurveSourceOf(const SourceFile& record) {
+  CurveSource source;
+  source.audio = record.audioStream.get();
+  source.peaks = record.peakStream.get();
+  source.dataStart = record.dataStart;
+  source.dataEnd = record.dataEnd;
+  source.channelCount = record.channelCount;
+  source.channelIndex = record.channelIndex;
+  source.encoding = EncodingOf(record.type, record.format);
+  source.frameSize = FrameSize(record);
+  source.peakEntrySize = PeakEntrySize(record);
+  source.lastFrame = LastFrame(record);
+  return source;
+}
+
+CurveMode ChooseCurveMode(double pixelsPerFrame, int framesPerPeakEntry) {
+  return pixelsPerFrame * framesPerPeakEntry <= 1.0 ? CurveMode::kPeak : CurveMode::kRaw;
+}
+
+int64_t FirstFrameOfFullView(const ViewState& view, int64_t lastFrame) {
+  if (lastFrame >= view.viewEnd) return view.viewStart;
+  const int64_t span = static_cast<int64_t>(view.viewEndExact - view.viewStartExact + 1.0);
+  const int64_t first = lastFrame - span + 1;
+  return first < 0 ? 0 : first;
+}
+
+CurveRead ReadRawFrames(const CurveSource& source, int64_t first, int64_t count,
+                        std::vector<uint8_t>& buffer) {
+  CurveRead read;
+  read.mode = CurveMode::kRaw;
+  read.firstFrame = first;
+  if (!source.audio || source.frameSize <= 0 || count <= 0 || first < 0) return read;
+  const int64_t bytes = count * source.frameSize;
+  buffer.resize(static_cast<size_t>(bytes + 32 * source.frameSize));
+  const int64_t offset = source.dataStart + first * source.frameSize;
+  // Only the sample data is drawn: whatever follows it is not sound.
+  const int64_t dataLeft = source.dataEnd + 1 - offset;
+  if (dataLeft <= 0) return read;
+  read.bytes = source.audio->ReadAt(static_cast<uint64_t>(offset), buffer.data(),
+                                    static_cast<size_t>(bytes < dataLeft ? bytes : dataLeft));
+  return read;
+}
+
+CurveRead ReadPeakEntries(const CurveSource& source, int64_t firstEntry, int64_t count,
+                          int framesPerPeakEntry, std::vector<uint8_t>& buffer) {
+  CurveRead read;
+  read.mode = CurveMode::kPeak;
+  read.firstFrame = firstEntry * framesPerPeakEntry;
+  if (!source.peaks || source.peakEntrySize <= 0 || count <= 0 || firstEntry < 0) return read;
+  buffer.resize(static_cast<size_t>((count + 16) * source.peakEntrySize));
+  read.bytes = source.peaks->ReadAt(static_cast<uint64_t>(firstEntry * source.peakEntrySize),
+                                    buffer.data(),
+                                    static_cast<size_t>(count * source.peakEntrySize));
+  return read;
+}
+
+CurveRead ReadFullView(const CurveSource& source, const ViewState& view, CurveMode mode,
+                       std::vector<uint8_t>& buffer) {
+  const int64_t span = static_cast<int64_t>(view.viewEndExact - view.viewStartExact + 1.0);
+  if (source.frameSize <= 0 || span <= 0) return CurveRead{mode, 0, 0};
+  const int64_t first = FirstFrameOfFullView(view, source.lastFrame);
+  if (mode == CurveMode::kRaw) return ReadRawFrames(source, first, span, buffer);
+  const int64_t perEntry = view.framesPerPeakEntry;
+  return ReadPeakEntries(source, first / perEntry, span / perEntry + 2, view.framesPerPeakEntry,
+                         buffer);
+}
+
+void AddCurveColumns(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
+                     const ViewState& view, double pixelsPerFrame, double pixelsPerUnit,
+                     CurveColumns& columns, CurveExtremes* extremes) {
+  const int sampleSize = EncodingSize(source.encoding);
+  if (sampleSize == 0 || !bytes || read.bytes == 0) return;
+  auto add = [&](int64_t frame, const uint8_t* sample) {
+    const double v = DecodeSample(sample, source.encoding);
+    if (extremes) extremes->Add(v);
+    const int x = FrameToX(static_cast<double>(frame), view.viewStartExact, view.plot.left,
+                           pixelsPerFrame);
+    columns.Add(x, ValueToY(v, view.amplitudeBottom, view.plot.top, view.plot.bottom,
+                            pixelsPerUnit));
+  };
+  const size_t channelOffset = static_cast<size_t>(source.channelIndex) * sampleSize;
+  if (read.mode == CurveMode::kRaw) {
+    const size_t frameSize = static_cast<size_t>(source.frameSize);
+    const size_t frames = read.bytes / frameSize;
+    for (size_t i = 0; i < frames; ++i)
+      add(read.firstFrame + static_cast<int64_t>(i), bytes + i * frameSize + channelOffset);
+    return;
+  }
+  // Both values of this channel's part of every entry go into its column.
+  const size_t entrySize = static_cast<size_t>(source.peakEntrySize);
+  const size_t entries = read.bytes / entrySize;
+  for (size_t e = 0; e < entries; ++e) {
+    const uint8_t* values = bytes + e * entrySize + 2 * channelOffset;
+    const int64_t frame = read.firstFrame + static_cast<int64_t>(e) * view.framesPerPeakEntry;
+    add(frame, values);
+    add(frame, values + sampleSize);
+  }
+}
+
+void CurveBuffers::SizeFor(int plotWidth) {
+  const size_t width = plotWidth > 0 ? static_cast<size_t>(plotWidth) : 0;
+  columns.assign(2 * width + 4, Point{0, 0});
+  polygon.assign(2 * width + 6, Point{0, 0});
+  polygonCount = 0;
+}
+
+void CurveBuffers::Free() {
+  bytes.clear();
+  bytes.shrink_to_fit();
+  columns.clear();
+  columns.shrink_to_fit();
+  polygon.clear();
+  polygon.shrink_to_fit();
+  polygonCount = 0;
+}
+
+}  // namespace vek

@@ -1,0 +1,45 @@
+// Reading a GDI bitmap back into memory, so that tests check drawn pixels
+// instead of screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace wine_test {
+
+// 32-bit pixels of a bitmap, top row first.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  COLORREF At(int x, int y) const {
+    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+};
+
+// Empty (0 x 0) when the handle is not a bitmap.
+inline Image ReadBitmap(HBITMAP bitmap) {
+  Image image;
+  BITMAP info = {};
+  if (!GetObjectA(bitmap, sizeof info, &info)) return image;
+  image.width = info.bmWidth;
+  image.height = info.bmHeight;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = image.width;
+  bi.bmiHeader.biHeight = -image.height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  HDC screen = GetDC(nullptr);
+  GetDIBits(screen, bitmap, 0, image.height, image.pixels.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return image;
+}
+
+}  // namespace wine_test
