@@ -11,6 +11,7 @@
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "spectrum/scan_core.h"
 
 namespace {
 
@@ -169,6 +170,73 @@ TEST_F(SourceLargeFile, RawLayoutFrameLimit) {
     EXPECT_EQ(record.dataEnd, static_cast<int64_t>(c.length) - 1) << c.name;
     EXPECT_EQ(vek::LastFrame(record), static_cast<int64_t>(c.length / vek::FrameSize(record)) - 1) << c.name;
     EXPECT_LE(vek::LastFrame(record), INT_MAX) << c.name;
+  }
+}
+
+// The scan reads where the record says, past 2 GiB and 4 GiB: the far end
+// of each file holds constant frames (left 1000, right -500), so bin 0 of
+// an unwindowed block of N frames is N times the value.
+TEST_F(SourceLargeFile, ScanAtTheFarEnd) {
+  struct Case {
+    const char* name;
+    int type;
+    uint64_t dataStart;
+    uint64_t length;
+  };
+  const Case cases[] = {
+      // name                        type             data at  length
+      {"placeholder wav, 3 GiB", vek::kTypeWave, 44, 44 + 3 * kGiB + 1},
+      {"raw i16 stereo, 5 GiB", vek::kTypeI16, 0, 5 * kGiB},
+  };
+  constexpr int kTail = 4096;
+  constexpr int kSize = 64;
+  Bytes tail;
+  for (int k = 0; k < kTail; ++k) tail.insert(tail.end(), {0xE8, 0x03, 0x0C, 0xFE});  // 1000, -500
+  for (const Case& c : cases) {
+    vek_test::WaveBuilder head;
+    head.Format(2, 48000, 16).Chunk("data", 0xFFFFFFFFu, 0);
+    const uint64_t tailAt = c.length - (c.length - c.dataStart) % 4 - 4 * kTail;
+    std::vector<std::pair<uint64_t, Bytes>> pieces = {{tailAt, tail}};
+    if (c.type == vek::kTypeWave) pieces.push_back({0, head.bytes()});
+    const std::string path = dir_.File(std::string("far") + (c.type == vek::kTypeWave ? ".wav" : ".i16"));
+    if (!MakeSparseFile(path, c.length, pieces)) GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
+
+    vek::SourceFile record;
+    record.type = c.type;
+    record.audioStream = vek::OpenFileStream(path.c_str());
+    ASSERT_TRUE(record.audioStream) << c.name;
+    if (c.type == vek::kTypeWave) {
+      vek::WaveFormat format;
+      ASSERT_EQ(vek::CheckWave(*record.audioStream, &format), vek::kSourceOk) << c.name;
+      ASSERT_TRUE(vek::SetWaveLayout(record, &format)) << c.name;
+    } else {
+      ASSERT_TRUE(vek::SetRawLayout(record, c.length, 2, 48000)) << c.name;
+    }
+    record.fftSize = kSize;
+    const int64_t last = vek::LastFrame(record);
+    ASSERT_EQ(last, static_cast<int64_t>((c.length - c.dataStart) / 4) - 1) << c.name;
+
+    std::vector<vek::SourceFile> channels = {record, record};
+    channels[1].channelIndex = 1;
+    vek::ScanInputs in;
+    in.startFrame = static_cast<int32_t>(last - 2000);
+    in.endFrame = static_cast<int32_t>(last - kSize);
+    in.records = channels.data();
+    in.channelCount = 2;
+    in.windowType = 0;
+    in.overlap = 0.5;
+    struct Quiet : vek::ScanProgress {
+      void InitProgress(int32_t) override {}
+      void UpdateProgress(int32_t) override {}
+      bool StopSignalled() override { return false; }
+    } progress;
+    vek::ScanState state;
+    vek::RunFftScan(in, progress, state);
+    ASSERT_EQ(state.result.size(), 2u) << c.name;
+    ASSERT_EQ(state.result[0].size(), static_cast<size_t>(kSize / 2 + 1)) << c.name;
+    EXPECT_NEAR(state.result[0][0], 1000.0 * kSize, 1e-6) << c.name;
+    EXPECT_NEAR(state.result[1][0], 500.0 * kSize, 1e-6) << c.name;
+    EXPECT_NEAR(state.result[0][1], 0.0, 1e-6) << c.name;
   }
 }
 
