@@ -1,6 +1,5 @@
 #include "source/source_file.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
