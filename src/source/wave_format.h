@@ -68,7 +68,8 @@ SourceCheck ReadWaveHeader(const char* path, WaveFormat* format);
 // end of the file is fine: the data then runs to the end of the file.
 SourceCheck CheckWaveFormat(const WaveFormat& format, uint64_t fileLength);
 
-// ParseWaveHeader from the start of the stream, then CheckWaveFormat.
+// ParseWaveHeader from the start of the stream, then CheckWaveFormat. The
+// format is filled whenever the header parses, also when the check fails.
 SourceCheck CheckWave(const ByteStream& stream, WaveFormat* format);
 
 }  // namespace vek
