@@ -5,12 +5,19 @@
 // The file is made once (kept beside the cache only while the run lasts),
 // read once to sit in the page cache, then both loops run several rounds;
 // each time printed is the best round. Target: pass <= 1.3 x plain read.
+//
+// Then one pass over a real 3 GiB file as streaming writers leave it (RIFF
+// and data sizes 0xFFFFFFFF, the data running to the end of the file), past
+// what 32-bit offsets hold, against one plain read of it: the same ratio,
+// and a check that the pass covered every frame.
 // Wall time is the figure; processor time (user + system, of this process)
 // is printed beside it, since on a busy machine the wall time also counts
 // the moments this process was not running.
 //
-//   vek_peak_bench [--keep] [file]     (default /tmp/vek_peak_bench.wav;
-//                                      --keep leaves it for the next run)
+//   vek_peak_bench [--keep] [--no-large] [file]
+//       file: default /tmp/vek_peak_bench.wav, the large one is the same
+//       name with "_3g" before the extension; --keep leaves both for the
+//       next run; --no-large skips the 3 GiB pass.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -51,6 +58,7 @@ class Stopwatch {
 };
 
 constexpr uint32_t kDataBytes = 1u << 30;
+constexpr uint64_t kLargeDataBytes = uint64_t{3} << 30;
 constexpr int kRounds = 5;
 constexpr double kTargetRatio = 1.3;
 
@@ -58,11 +66,14 @@ void PutLe(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool MakeWave(const std::string& path) {
+// dataBytes of 16-bit stereo noise; sizes in the header as a writer that
+// knew them leaves them, or (placeholder) the 0xFFFFFFFF of one that did not.
+bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  const uint32_t dataSize = placeholder ? 0xFFFFFFFFu : static_cast<uint32_t>(dataBytes);
   uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-  PutLe(header + 4, kDataBytes + 36, 4);
+  PutLe(header + 4, placeholder ? 0xFFFFFFFFu : dataSize + 36, 4);
   PutLe(header + 16, 16, 4);
   PutLe(header + 20, 1, 2);           // PCM
   PutLe(header + 22, 2, 2);           // stereo
@@ -71,13 +82,13 @@ bool MakeWave(const std::string& path) {
   PutLe(header + 32, 4, 2);
   PutLe(header + 34, 16, 2);
   std::memcpy(header + 36, "data", 4);
-  PutLe(header + 40, kDataBytes, 4);
+  PutLe(header + 40, dataSize, 4);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
 
   // A noisy signal so that every block has its own extremes.
   std::vector<int16_t> chunk(1 << 21);
   uint32_t lcg = 12345;
-  for (uint32_t written = 0; ok && written < kDataBytes; written += chunk.size() * 2) {
+  for (uint64_t written = 0; ok && written < dataBytes; written += chunk.size() * 2) {
     for (size_t i = 0; i < chunk.size(); ++i) {
       lcg = lcg * 1664525u + 1013904223u;
       chunk[i] = static_cast<int16_t>(lcg >> 16);
@@ -115,6 +126,8 @@ struct PassRun {
   int result = 0;
   double dataMaximum = 0, dataMinimum = 0;
   long progressCalls = 0;
+  int64_t lastFrame = -1;        // of the record
+  uint64_t cacheBytes = 0;       // of the cache written
 };
 
 // The pass as the loader runs it: record filled from the header, outputs
@@ -128,8 +141,9 @@ PassRun PassSeconds(const std::string& path) {
   if (!record.audioStream || !vek::SetPathField(record.audioPath, path.c_str()) ||
       !vek::MakePeakPath(record.audioPath, record.peakPath))
     return run;
-  vek::StreamReader in(*record.audioStream);
-  if (vek::ParseWaveHeader(in, &format) != 1 || !vek::SetWaveLayout(record, &format)) return run;
+  if (vek::CheckWave(*record.audioStream, &format) != vek::kSourceOk || !vek::SetWaveLayout(record, &format))
+    return run;
+  run.lastFrame = vek::LastFrame(record);
 
   std::shared_ptr<const vek::ByteStream> peakStream;
   std::vector<double> channelMaxima, channelMinima;
@@ -146,17 +160,57 @@ PassRun PassSeconds(const std::string& path) {
   run.result = vek::BuildPeakCache(job, &progress);
   run.time = watch.Elapsed();
   run.progressCalls = progress.calls;
+  run.cacheBytes = peakStream ? peakStream->Size() : 0;
   return run;
+}
+
+// One pass over a file past 2 GiB and 4 GiB of offsets: sizes are
+// placeholders, so the record's range comes from the file's length.
+int LargePass(const std::string& path, bool keep) {
+  const uint64_t fileBytes = kLargeDataBytes + 44;
+  if (vek::GetFileLength(path.c_str()) != fileBytes && !MakeWave(path, kLargeDataBytes, true)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 2;
+  }
+  unsigned sum = 0;
+  PlainReadTime(path, &sum);  // into the page cache, as far as it holds it
+  const Timing plain = PlainReadTime(path, &sum);
+  const PassRun run = PassSeconds(path);
+  char peakPath[vek::kPathFieldSize];
+  if (vek::MakePeakPath(path.c_str(), peakPath)) std::remove(peakPath);
+  if (!keep) std::remove(path.c_str());
+  const int64_t frames = static_cast<int64_t>(kLargeDataBytes / 4);
+  const uint64_t wantCache = static_cast<uint64_t>((frames + 127) / 128) * 8;
+  if (run.result != 1 || run.lastFrame != frames - 1 || run.cacheBytes != wantCache) {
+    std::fprintf(stderr, "large pass failed: result %d, last frame %lld (want %lld), cache %llu bytes (want %llu)\n",
+                 run.result, static_cast<long long>(run.lastFrame), static_cast<long long>(frames - 1),
+                 static_cast<unsigned long long>(run.cacheBytes), static_cast<unsigned long long>(wantCache));
+    return 1;
+  }
+  const double ratio = run.time.wall / plain.wall;
+  std::printf("file: %s, %llu data bytes behind 0xFFFFFFFF sizes, 16-bit stereo; one round\n", path.c_str(),
+              static_cast<unsigned long long>(kLargeDataBytes));
+  std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
+              plain.wall * 1e3, kLargeDataBytes / plain.wall / 1e9, plain.cpu * 1e3, sum & 0xFF);
+  std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%lld frames, cache %llu bytes)\n",
+              run.time.wall * 1e3, kLargeDataBytes / run.time.wall / 1e9, run.time.cpu * 1e3,
+              static_cast<long long>(frames), static_cast<unsigned long long>(run.cacheBytes));
+  std::printf("ratio pass / plain read:   %8.2f   (target <= %.2f): %s;  processor time ratio %.2f\n",
+              ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", run.time.cpu / plain.cpu);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool keep = false;
+  bool large = true;
   std::string path = "/tmp/vek_peak_bench.wav";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;
+    else if (std::strcmp(argv[i], "--no-large") == 0)
+      large = false;
     else
       path = argv[i];
   }
@@ -165,7 +219,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bad path %s\n", path.c_str());
     return 2;
   }
-  if (vek::GetFileLength(path.c_str()) != kDataBytes + 44u && !MakeWave(path)) {
+  if (vek::GetFileLength(path.c_str()) != kDataBytes + 44u && !MakeWave(path, kDataBytes, false)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 2;
   }
@@ -196,5 +250,10 @@ int main(int argc, char** argv) {
 
   std::remove(peakPath);
   if (!keep) std::remove(path.c_str());
-  return 0;
+  if (!large) return 0;
+  const int dot = vek::FindExtensionDot(path.c_str());
+  const std::string largePath =
+      dot > 0 ? path.substr(0, static_cast<size_t>(dot)) + "_3g" + path.substr(static_cast<size_t>(dot)) : path + "_3g";
+  std::printf("\n");
+  return LargePass(largePath, keep);
 }

@@ -802,9 +802,7 @@ bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSiz
   int64_t lastFrame = 0;
   if (type == vek::kTypeWave) {
     format = vek::WaveFormat{};
-    vek::StreamReader reader(*stream);
-    if (!vek::ParseWaveHeader(reader, &format) || format.dataSize == 0 || format.channels == 0 ||
-        format.blockAlign == 0 || format.bitsPerSample < 8) {
+    if (vek::CheckWave(*stream, &format) != vek::kSourceOk) {
       Warn(kMsgNoRiffWave);
       return mode == 0 ? fail() : false;
     }
@@ -812,16 +810,14 @@ bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSiz
     // Data beyond what the record's fields can hold is refused like an
     // unreadable file.
     if (!vek::SetWaveLayout(source, &format)) return fail();
-    const int bits = format.bitsPerSample;
-    if (bits == 8 || bits == 16 || bits == 32)
-      lastFrame = static_cast<int64_t>(format.dataSize / (format.channels * (bits / 8))) - 1;
+    lastFrame = std::max<int64_t>(vek::LastFrame(source), 0);  // 0 for sizes that are not played
   } else {
     const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
     const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
     if (channelsRefused(channels)) return mode == 0 ? fail() : false;
     const uint64_t length = stream->Size();
     if (!vek::SetRawLayout(source, length, channels, rate)) return fail();
-    lastFrame = static_cast<int64_t>(length / (vek::BytesPerSample(type, nullptr) * channels)) - 1;
+    lastFrame = vek::LastFrame(source);
   }
   if (mode == 0) {
     source.viewStart = 0;

@@ -312,17 +312,12 @@ bool MakePlan(const SourceFile& r, PassPlan* plan) {
   plan->dataStart = r.dataStart;
   plan->dataEnd = r.dataEnd;
   plan->minimumFirst = r.type == kTypeWave;
-  if (r.type == kTypeWave) {
-    // The data chunk bounds the pass: chunks after it are not samples.
-    plan->readStart = r.format->dataOffset;
-    plan->dataBytes = r.format->dataSize;
-  } else {
-    if (r.dataStart < 0) return false;
-    plan->readStart = static_cast<uint64_t>(r.dataStart);
-    plan->dataBytes = r.dataEnd >= r.dataStart
-                          ? static_cast<uint64_t>(int64_t{r.dataEnd} - r.dataStart + 1)
-                          : 0;
-  }
+  // The record's data range bounds the pass: for RIFF WAVE it ends with the
+  // data chunk (chunks after it are not samples), or at the end of a file
+  // that stops earlier than its header says.
+  if (r.dataStart < 0) return false;
+  plan->readStart = static_cast<uint64_t>(r.dataStart);
+  plan->dataBytes = r.dataEnd >= r.dataStart ? static_cast<uint64_t>(r.dataEnd - r.dataStart + 1) : 0;
   return true;
 }
 

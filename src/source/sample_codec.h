@@ -2,7 +2,7 @@
 // numbers. Values keep their numbers: nothing is scaled or centred (the
 // 8-bit sample 0x80 is 128, a 16-bit sample of 1000 is 1000).
 //
-//   SampleEncoding e = EncodingOf(record.type, record.format);
+//   SampleEncoding e = EncodingOf(record.type, record.format);   // the record's own block
 //   double v;
 //   if (ReadFrameSample(buffer, bytesRead, e, record.channelCount, i, c, &v)) ...
 //
@@ -27,7 +27,10 @@ enum class SampleEncoding {
 
 // The encoding of a file type; RIFF WAVE by its bits per sample: 8 unsigned,
 // 16 signed, 32 always float (the format tag is not looked at).
+// This is the one rule for sample widths: BytesPerSample, frame sizes and
+// every reader follow it. No block (null) gives kNone for RIFF WAVE.
 SampleEncoding EncodingOf(int type, const WaveFormat* format);
+inline SampleEncoding EncodingOf(int type, const WaveFormat& format) { return EncodingOf(type, &format); }
 
 // Bytes per sample of the encoding; 0 for kNone.
 int EncodingSize(SampleEncoding encoding);

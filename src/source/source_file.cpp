@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "source/sample_codec.h"
+
 namespace vek {
 namespace {
 
@@ -28,13 +30,23 @@ bool EqualsLowered(const char* text, const char* lower) {
 
 bool IsRawType(int type) { return type >= kTypeI16 && type <= kTypeF32; }
 
-// A ".wav" passes when its header parses and sample bytes follow it.
-bool AcceptWave(const ByteStream& stream) {
-  StreamReader in(stream);
-  WaveFormat format;
-  if (ParseWaveHeader(in, &format) != 1) return false;
-  const uint64_t length = stream.Size();
-  return !in.AtEnd() && format.dataSize > 0 && format.dataOffset + 1 < length;
+// Sample bytes a record of this layout holds: the data size, or what the
+// file still has behind the data offset when that is less (cut short, or a
+// placeholder size) in whole frames: the bytes of a frame the writer never
+// finished are not played, drawn or cached.
+uint64_t WaveDataBytes(const WaveFormat& format, int64_t frameSize,
+                       const std::shared_ptr<const ByteStream>& stream) {
+  if (!stream) return format.dataSize;
+  const uint64_t length = stream->Size();
+  const uint64_t available = length > format.dataOffset ? length - format.dataOffset : 0;
+  if (format.dataSize <= available) return format.dataSize;
+  if (frameSize <= 0) return available;
+  return available - available % static_cast<uint64_t>(frameSize);
+}
+
+// Frames of dataBytes; too many when the last one is no int.
+bool TooManyFrames(uint64_t dataBytes, int64_t frameSize) {
+  return frameSize > 0 && dataBytes / static_cast<uint64_t>(frameSize) > static_cast<uint64_t>(kMaxFrames);
 }
 
 }  // namespace
@@ -62,13 +74,21 @@ uint64_t GetFileLength(const char* path) {
   return stream ? stream->Size() : 0;
 }
 
-int CheckAudioFile(const char* path) {
+SourceCheck CheckSource(const char* path) {
   const std::shared_ptr<ByteStream> stream = OpenFileStream(path);
-  if (!stream) return 0;
+  if (!stream) return kSourceCannotOpen;
   const int type = TypeFromExtension(path);
-  if (type == kTypeWave) return AcceptWave(*stream) ? 1 : 0;
-  if (IsRawType(type)) return stream->Size() > 0 ? 1 : 0;
-  return 0;
+  if (type == kTypeWave) {
+    WaveFormat format;
+    return CheckWave(*stream, &format);
+  }
+  if (IsRawType(type)) return stream->Size() > 0 ? kSourceOk : kSourceNoSampleData;
+  return kSourceUnknownType;
+}
+
+int CheckAudioFile(const char* path) {
+  const SourceCheck check = CheckSource(path);
+  return check == kSourceOk || check == kSourceBadFormatBlock ? 1 : 0;
 }
 
 bool SetPathField(char (&field)[kPathFieldSize], const char* path) {
@@ -82,52 +102,48 @@ bool SetPathField(char (&field)[kPathFieldSize], const char* path) {
 }
 
 int BytesPerSample(int type, const WaveFormat* format) {
-  switch (type) {
-    case kTypeWave: return format ? format->bitsPerSample / 8 : 0;
-    case kTypeI16: return 2;
-    case kTypeF64: return 8;
-    case kTypeI08: return 1;
-    case kTypeI32: return 4;
-    case kTypeF32: return 4;
-    default: return 0;
-  }
+  return EncodingSize(EncodingOf(type, format));
 }
 
 int64_t FrameSize(const SourceFile& record) {
-  return static_cast<int64_t>(record.channelCount) * BytesPerSample(record.type, record.format);
+  return static_cast<int64_t>(record.channelCount) * BytesPerSample(record.type, &record.format);
 }
 
 int64_t LastFrame(const SourceFile& record) {
   const int64_t frameSize = FrameSize(record);
   if (frameSize <= 0) return -1;
-  const int64_t dataBytes = static_cast<int64_t>(record.dataEnd) - record.dataStart + 1;
+  const int64_t dataBytes = record.dataEnd - record.dataStart + 1;
   return dataBytes / frameSize - 1;
 }
 
 int64_t SampleOffset(const SourceFile& record, int64_t frame, int channel) {
   return record.dataStart + frame * FrameSize(record) +
-         static_cast<int64_t>(channel) * BytesPerSample(record.type, record.format);
+         static_cast<int64_t>(channel) * BytesPerSample(record.type, &record.format);
 }
 
-bool SetWaveLayout(SourceFile& record, WaveFormat* format) {
-  if (!format || format->dataOffset > INT_MAX || format->sampleRate > INT_MAX) return false;
-  const int64_t dataEnd = static_cast<int64_t>(format->dataOffset) + format->dataSize - 1;
-  if (dataEnd > INT_MAX) return false;
+bool SetWaveLayout(SourceFile& record, const WaveFormat* format) {
+  if (!format || format->sampleRate > INT_MAX) return false;
+  const int64_t frameSize = int64_t{format->channels} * BytesPerSample(kTypeWave, format);
+  const uint64_t dataBytes = WaveDataBytes(*format, frameSize, record.audioStream);
+  if (TooManyFrames(dataBytes, frameSize)) return false;
   record.channelCount = format->channels;
   record.sampleRate = static_cast<int>(format->sampleRate);
-  record.dataStart = static_cast<int>(format->dataOffset);
-  record.dataEnd = static_cast<int>(dataEnd);
-  record.format = format;
+  record.dataStart = static_cast<int64_t>(format->dataOffset);
+  record.dataEnd = record.dataStart + static_cast<int64_t>(dataBytes) - 1;
+  record.format = *format;
   return true;
 }
 
 bool SetRawLayout(SourceFile& record, uint64_t fileLength, int channelCount, int sampleRate) {
-  if (fileLength > static_cast<uint64_t>(INT_MAX) + 1) return false;
-  record.channelCount = channelCount > 0 ? channelCount : kDefaultRawChannels;
+  if (fileLength > static_cast<uint64_t>(INT64_MAX)) return false;
+  const int channels = channelCount > 0 ? channelCount : kDefaultRawChannels;
+  const int64_t frameSize = int64_t{channels} * BytesPerSample(record.type, nullptr);
+  if (TooManyFrames(fileLength, frameSize)) return false;
+  record.channelCount = channels;
   record.sampleRate = sampleRate > 0 ? sampleRate : kDefaultRawSampleRate;
   record.dataStart = 0;
-  record.dataEnd = static_cast<int>(static_cast<int64_t>(fileLength) - 1);
-  record.format = nullptr;
+  record.dataEnd = static_cast<int64_t>(fileLength) - 1;
+  record.format = WaveFormat{};
   return true;
 }
 

@@ -1,18 +1,20 @@
 // The SourceFile record (one channel of one open audio file), the file types
 // and their recognition, and the layout arithmetic of the sample data.
 //
-//   if (!CheckAudioFile(path)) return false;
+//   if (!CheckAudioFile(path)) return false;              // or CheckSource: why not
 //   SourceFile record;
 //   record.type = TypeFromExtension(path);
 //   if (!SetPathField(record.audioPath, path)) return false;     // > 261 chars
 //   record.audioStream = OpenFileStream(path);
-//   if (record.type == kTypeWave) { ...ParseWaveHeader...; SetWaveLayout(record, &format); }
+//   if (record.type == kTypeWave) { ...CheckWave...; SetWaveLayout(record, &format); }
 //   else SetRawLayout(record, GetFileLength(path), channels, rate);
 //   int64_t last = LastFrame(record);
-//   uint64_t at = SampleOffset(record, frame, channel);
+//   int64_t at = SampleOffset(record, frame, channel);
 //
 // The record is a plain value: copy it with = (never memcpy: the streams are
-// shared_ptrs, and every copy shares the same open files).
+// shared_ptrs, and every copy shares the same open files). It holds its own
+// copy of the format block. Byte offsets are 64-bit (files pass 2 GiB and,
+// raw, 4 GiB); frame positions are ints, so a file has at most 2^31 frames.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +47,8 @@ struct SourceFile {
   int channelCount = 0;
   int channelIndex = 0;   // channel of each frame this record stands for
   int sampleRate = 0;
-  int dataStart = 0;      // byte offset of the first sample
-  int dataEnd = 0;        // byte offset of the last sample byte (inclusive)
+  int64_t dataStart = 0;  // byte offset of the first sample
+  int64_t dataEnd = 0;    // byte offset of the last sample byte (inclusive)
   int viewEnd = 0;
   int viewStart = 0;
   int totalLength = 0;    // largest last frame of all open channels
@@ -54,7 +56,7 @@ struct SourceFile {
   int selectionEnd = 0;
   double amplitudeTop = 0.0;
   double amplitudeBottom = 0.0;
-  WaveFormat* format = nullptr;  // type 1 only; not owned
+  WaveFormat format;      // type 1: the file's block; all zero for raw files
   char peakPath[kPathFieldSize] = {};
   char audioPath[kPathFieldSize] = {};
   double viewStartExact = 0.0;
@@ -77,8 +79,15 @@ int TypeFromExtension(const char* path);
 // Length of the file in bytes; 0 when it cannot be opened.
 uint64_t GetFileLength(const char* path);
 
-// 1 when the file may be opened: it opens, and it is a ".wav" whose header
-// parses with sample data behind it, or a raw file of at least one byte.
+// Whether the file can be opened, and if not why: kSourceCannotOpen,
+// kSourceUnknownType, and for ".wav" what CheckWave finds, for raw files
+// kSourceNoSampleData when empty.
+SourceCheck CheckSource(const char* path);
+
+// 1 when the file passes the checks that refuse without a word: it opens,
+// and it is a ".wav" whose header parses with sample data behind it, or a
+// raw file of at least one byte. A format block the open warns about
+// (kSourceBadFormatBlock) passes here: the warning belongs to the open.
 int CheckAudioFile(const char* path);
 
 // Copies a path into a record field, zero-padded. A path longer than
@@ -86,29 +95,38 @@ int CheckAudioFile(const char* path);
 // another file.
 bool SetPathField(char (&field)[kPathFieldSize], const char* path);
 
-// Bytes of one sample of the type (type 1: the block's bits per sample / 8;
-// 0 without a block); 0 for an unknown type.
+// Bytes of one sample as it is played, drawn, cached and scanned: the size
+// of EncodingOf (type 1: 1, 2 or 4 for 8, 16 or 32 bits); 0 for a sample
+// size that is not played (e.g. 24 bits), no block, or an unknown type.
 int BytesPerSample(int type, const WaveFormat* format);
 
-// channelCount x bytes per sample; 0 or less when the record has no frames.
+// channelCount x bytes per sample; 0 or less when the record has no frames
+// that are played.
 int64_t FrameSize(const SourceFile& record);
 
 // (dataEnd - dataStart + 1) / frame size - 1; -1 when the frame size is not
 // positive.
 int64_t LastFrame(const SourceFile& record);
 
+// The most frames a record may hold: positions are ints.
+constexpr int64_t kMaxFrames = int64_t{1} << 31;
+
 // Byte offset of sample `channel` of frame `frame` in the file.
 int64_t SampleOffset(const SourceFile& record, int64_t frame, int channel);
 
-// RIFF WAVE layout: channelCount, sampleRate, dataStart, dataEnd and format
-// from the block. False, record untouched, when a value does not fit the
-// record's int fields (data beyond 2 GiB, a sample rate above INT_MAX).
-bool SetWaveLayout(SourceFile& record, WaveFormat* format);
+// RIFF WAVE layout: channelCount, sampleRate, dataStart, dataEnd and a copy
+// of the block. The data ends where the data chunk says, unless that lies
+// beyond the end of the record's audio stream (a recording cut short, or
+// the 0xFFFFFFFF that streaming writers leave): the data then runs to the
+// end of the file in whole frames. Set audioStream first.
+// False, record untouched, without a block, for a sample rate above INT_MAX
+// or more than kMaxFrames frames.
+bool SetWaveLayout(SourceFile& record, const WaveFormat* format);
 
 // Raw layout: the whole file is sample data. A channel count or sample rate
 // that is not positive becomes 1 channel and 44100 Hz. False, record
-// untouched, when the last byte offset does not fit an int (files above
-// 2 GiB).
+// untouched, when the file holds more than kMaxFrames frames of
+// record.type (set it first).
 bool SetRawLayout(SourceFile& record, uint64_t fileLength, int channelCount, int sampleRate);
 
 constexpr int kDefaultRawChannels = 1;

@@ -42,22 +42,23 @@ bool FindDataChunk(StreamReader& in, uint32_t* dataSize) {
 
 }  // namespace
 
-int ParseWaveHeader(StreamReader& in, WaveFormat* format) {
+SourceCheck ParseWaveHeader(StreamReader& in, WaveFormat* format) {
   uint8_t riff[20];
-  if (!in.ReadExact(riff, sizeof riff)) return 0;
-  if (!HasId(riff, "RIFF") || !HasId(riff + 8, "WAVE")) return 0;
+  if (!in.ReadExact(riff, sizeof riff)) return kSourceNotRiffWave;
+  // The RIFF size is not looked at: streaming writers leave 0xFFFFFFFF there.
+  if (!HasId(riff, "RIFF") || !HasId(riff + 8, "WAVE")) return kSourceNotRiffWave;
   // The first chunk is taken as the format chunk whatever its identifier.
   const uint32_t formatChunkSize = ReadLe32(riff + 16);
 
   uint8_t fields[kWaveFormatFieldsSize];
-  if (!in.ReadExact(fields, sizeof fields)) return 0;
+  if (!in.ReadExact(fields, sizeof fields)) return kSourceNotRiffWave;
   // A smaller chunk would leave its 16 fields overlapping the next chunk and
   // make its remaining size negative.
-  if (formatChunkSize < kWaveFormatFieldsSize) return 0;
-  if (!SkipChunkBody(in, formatChunkSize - kWaveFormatFieldsSize)) return 0;
+  if (formatChunkSize < kWaveFormatFieldsSize) return kSourceNotRiffWave;
+  if (!SkipChunkBody(in, formatChunkSize - kWaveFormatFieldsSize)) return kSourceNotRiffWave;
 
   WaveFormat parsed;
-  if (!FindDataChunk(in, &parsed.dataSize)) return 0;
+  if (!FindDataChunk(in, &parsed.dataSize)) return kSourceNotRiffWave;
   parsed.formatTag = ReadLe16(fields + 0);
   parsed.channels = ReadLe16(fields + 2);
   parsed.sampleRate = ReadLe32(fields + 4);
@@ -66,14 +67,30 @@ int ParseWaveHeader(StreamReader& in, WaveFormat* format) {
   parsed.bitsPerSample = ReadLe16(fields + 14);
   parsed.dataOffset = in.Tell();
   *format = parsed;
-  return 1;
+  return kSourceOk;
 }
 
-int ReadWaveHeader(const char* path, WaveFormat* format) {
+SourceCheck ReadWaveHeader(const char* path, WaveFormat* format) {
   const std::shared_ptr<ByteStream> stream = OpenFileStream(path);
-  if (!stream) return 0;
+  if (!stream) return kSourceCannotOpen;
   StreamReader in(*stream);
-  return ParseWaveHeader(in, format) == 1 ? 1 : -1;
+  return ParseWaveHeader(in, format);
+}
+
+SourceCheck CheckWaveFormat(const WaveFormat& format, uint64_t fileLength) {
+  if (format.dataSize == 0 || format.dataOffset + 1 >= fileLength) return kSourceNoSampleData;
+  if (format.channels == 0 || format.blockAlign == 0 || format.bitsPerSample < 8)
+    return kSourceBadFormatBlock;
+  return kSourceOk;
+}
+
+SourceCheck CheckWave(const ByteStream& stream, WaveFormat* format) {
+  StreamReader in(stream);
+  WaveFormat parsed;
+  const SourceCheck parse = ParseWaveHeader(in, &parsed);
+  if (parse != kSourceOk) return parse;
+  *format = parsed;
+  return CheckWaveFormat(parsed, stream.Size());
 }
 
 }  // namespace vek

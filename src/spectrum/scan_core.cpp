@@ -41,8 +41,7 @@ ChannelStretch StretchOf(const SourceFile& record, const ScanInputs& in) {
   ChannelStretch c;
   c.frameBytes = ScanFrameBytes(record);
   if (c.frameBytes <= 0) return c;
-  const int64_t dataBytes = static_cast<int64_t>(record.dataEnd) - record.dataStart + 1;
-  const int64_t lastFrame = dataBytes / c.frameBytes - 1;
+  const int64_t lastFrame = LastFrame(record);
   c.start = std::max<int64_t>(in.startFrame, 0);
   c.end = std::min<int64_t>(in.endFrame, lastFrame);
   return c;
@@ -231,17 +230,7 @@ void ScanState::ReleaseBuffers() {
 }
 
 int64_t ScanFrameBytes(const SourceFile& record) {
-  switch (record.type) {
-    case kTypeWave:
-      if (record.format == nullptr) return 0;
-      return int64_t{record.format->channels} * (record.format->bitsPerSample / 8);
-    case kTypeI16: return int64_t{record.channelCount} * 2;
-    case kTypeF64: return int64_t{record.channelCount} * 8;
-    case kTypeI08: return int64_t{record.channelCount} * 1;
-    case kTypeI32: return int64_t{record.channelCount} * 4;
-    case kTypeF32: return int64_t{record.channelCount} * 4;
-    default: return 0;
-  }
+  return std::max<int64_t>(FrameSize(record), 0);
 }
 
 void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state) {

@@ -69,10 +69,10 @@ struct ScanState {
   void ReleaseBuffers();
 };
 
-// Frame bytes of a record as the scan reads it: RIFF WAVE by its format
-// block (channels × bits per sample / 8), raw types by channelCount × the
-// sample size; 0 when the record has no usable layout (no format block, an
-// unknown type).
+// Frame bytes of a record as the scan reads it: FrameSize (channelCount ×
+// the sample width every reader uses); 0 when the record has no usable
+// layout (no format block, a sample size that is not played, an unknown
+// type).
 int64_t ScanFrameBytes(const SourceFile& record);
 
 // Runs the whole scan (the worker's part). Returns at once, with no calls

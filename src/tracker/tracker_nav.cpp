@@ -25,7 +25,6 @@ vek::SourceFile ViewStateCopy(const vek::SourceFile& record) {
   vek::SourceFile copy = record;
   copy.audioStream.reset();
   copy.peakStream.reset();
-  copy.format = nullptr;
   return copy;
 }
 

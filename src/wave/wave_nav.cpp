@@ -239,10 +239,6 @@ int WaveNav::AttachSource(const vek::SourceFile* record) {
   const int lowestStart = record->type == vek::kTypeWave ? 1 : 0;
   if (record->dataStart < lowestStart || record->dataEnd <= record->dataStart) return 0;
   source = *record;
-  if (record->format) {
-    formatCopy = std::make_unique<vek::WaveFormat>(*record->format);
-    source.format = formatCopy.get();
-  }
   FreeDrawingBuffers();
   loaded = 1;
   dirty = 1;
@@ -251,7 +247,6 @@ int WaveNav::AttachSource(const vek::SourceFile* record) {
 }
 
 void WaveNav::DetachSource() {
-  formatCopy.reset();
   FreeDrawingBuffers();
   source = vek::SourceFile{};
   loaded = 0;

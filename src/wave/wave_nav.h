@@ -242,7 +242,6 @@ class WaveNav : public tk::Window {
   // View state
   int loaded = 0;
   vek::SourceFile source;
-  std::unique_ptr<vek::WaveFormat> formatCopy;
   int timeScale = 0;
   int amplitudeScale = 0;
   int framesPerPeakEntry = vek::kFramesPerPeakEntry;

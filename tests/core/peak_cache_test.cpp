@@ -81,7 +81,8 @@ struct FileSpec {
   int frames;
   int partialBytes;  // bytes of one more, incomplete frame after the frames
   // RIFF WAVE only: chunks around the data, and a data size that claims
-  // more frames than the file holds (0: the real size).
+  // more frames than the file holds (0: the real size; kPlaceholder: the
+  // 0xFFFFFFFF of streaming writers).
   bool chunksAround;
   int claimedFrames;
 };
@@ -94,6 +95,8 @@ struct AudioFile {
 };
 
 int WaveBits(Sample s) { return SampleBytes(s) * 8; }
+
+constexpr int kPlaceholder = -1;
 
 AudioFile MakeAudio(const FileSpec& fixture, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -115,7 +118,8 @@ AudioFile MakeAudio(const FileSpec& fixture, uint32_t seed) {
     return file;
   }
   const uint32_t frameBytes = static_cast<uint32_t>(fixture.channels * SampleBytes(fixture.sample));
-  const uint32_t sizeField = fixture.claimedFrames
+  const uint32_t sizeField = fixture.claimedFrames == kPlaceholder ? 0xFFFFFFFFu
+                             : fixture.claimedFrames
                                  ? static_cast<uint32_t>(fixture.claimedFrames) * frameBytes
                                  : static_cast<uint32_t>(data.size());
   WaveBuilder wave;
@@ -131,13 +135,22 @@ AudioFile MakeAudio(const FileSpec& fixture, uint32_t seed) {
   return file;
 }
 
+// Sample data bytes: the data size, or when the file ends before it, what
+// the file holds in whole frames.
+uint64_t PresentDataBytes(const FileSpec& fixture, const AudioFile& file) {
+  const uint64_t frameBytes = uint64_t(fixture.channels) * SampleBytes(fixture.sample);
+  const uint64_t available = file.bytes.size() - file.dataOffset;
+  if (file.dataBytes <= available) return file.dataBytes;
+  return available - available % frameBytes;
+}
+
 // The cache this test expects: per 128 frames of what the file holds, each
 // channel's (min, max) for RIFF WAVE or (max, min) for raw files; an entry
 // of zeros for a last block of only a partial frame.
 Bytes ExpectedCache(const FileSpec& fixture, const AudioFile& file) {
   const uint64_t frameBytes = uint64_t(fixture.channels) * SampleBytes(fixture.sample);
   const uint64_t blockBytes = 128 * frameBytes;
-  const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
+  const uint64_t present = PresentDataBytes(fixture, file);
   Bytes out;
   for (uint64_t start = 0; start < present; start += blockBytes) {
     const uint64_t n = std::min(blockBytes, present - start);
@@ -173,7 +186,7 @@ Extremes ExpectedExtremes(const FileSpec& fixture, const AudioFile& file) {
   e.channelMinima.assign(fixture.channels, 0.0);
   if (file.frames.empty()) return e;
   const uint64_t frameBytes = uint64_t(fixture.channels) * SampleBytes(fixture.sample);
-  const uint64_t present = std::min<uint64_t>(file.dataBytes, file.bytes.size() - file.dataOffset);
+  const uint64_t present = PresentDataBytes(fixture, file);
   const size_t frames = std::min<size_t>(file.frames.size(), present / frameBytes);
   e.dataMaximum = e.dataMinimum = file.frames[0][0];
   e.channelMaxima[0] = e.channelMinima[0] = file.frames[0][0];
@@ -317,6 +330,9 @@ const FileSpec kFiles[] = {
     {"wav truncated on a block boundary", kTypeWave, Sample::kS16, 1, 1024, 0, false, 3000},
     {"wav truncated on a read boundary", kTypeWave, Sample::kS16, 2, 65536, 0, false, 100000},
     {"wav one frame", kTypeWave, Sample::kS16, 2, 1, 0, false, 0},
+    {"wav placeholder size", kTypeWave, Sample::kS16, 2, 1000, 0, false, kPlaceholder},
+    {"wav placeholder size, partial frame", kTypeWave, Sample::kF32, 3, 70001, 5, false, kPlaceholder},
+    {"wav placeholder size, partial frame alone", kTypeWave, Sample::kU8, 2, 256, 1, false, kPlaceholder},
     {"i08 mono 127", kTypeI08, Sample::kU8, 1, 127, 0, false, 0},
     {"i08 stereo partial frame", kTypeI08, Sample::kU8, 2, 1000, 1, false, 0},
     {"i08 mono exactly one read", kTypeI08, Sample::kU8, 1, 262144, 0, false, 0},
@@ -390,7 +406,7 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     EXPECT_EQ(progress.start, r.dataStart);
     EXPECT_EQ(progress.end, r.dataEnd);
     const uint64_t blockBytes = 128 * entryBytes / 2;
-    const uint64_t dataBytes = fixture.type == kTypeWave ? audio.dataBytes : audio.bytes.size();
+    const uint64_t dataBytes = PresentDataBytes(fixture, audio);
     EXPECT_EQ(progress.updates, ExpectedUpdates(r.dataStart, r.dataEnd, blockBytes, dataBytes,
                                                 audio.bytes.size() - audio.dataOffset));
     for (int64_t x : progress.updates) EXPECT_LT(x, r.dataEnd);

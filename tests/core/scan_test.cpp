@@ -165,7 +165,7 @@ long double ReferenceSample(const Bytes& file, const SourceFile& r, size_t at) {
     case vek::kTypeF32: { float v; std::memcpy(&v, p, 4); return v; }
     case vek::kTypeF64: { double v; std::memcpy(&v, p, 8); return v; }
     default:
-      switch (r.format->bitsPerSample) {
+      switch (r.format.bitsPerSample) {
         case 8: return p[0];
         case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
         case 32: { float v; std::memcpy(&v, p, 4); return v; }
@@ -206,8 +206,8 @@ std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Byte
     const SourceFile& r = records[c];
     const Bytes& file = *files[c];
     std::vector<long double> sum(bins, 0);
-    const long sampleBytes = r.type == vek::kTypeWave ? r.format->bitsPerSample / 8 : RawSampleBytes(r.type);
-    const long frameBytes = (r.type == vek::kTypeWave ? r.format->channels : r.channelCount) * sampleBytes;
+    const long sampleBytes = r.type == vek::kTypeWave ? r.format.bitsPerSample / 8 : RawSampleBytes(r.type);
+    const long frameBytes = r.channelCount * sampleBytes;
     const long lastFrame = (long{r.dataEnd} - r.dataStart + 1) / frameBytes - 1;
     const long s = std::max(start, 0), e = std::min<long>(end, lastFrame);
     if (s < e) {
@@ -379,8 +379,10 @@ TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
   struct Case {
     Kind kind;
     double binZero;  // expected average bin 0 with no window
+    int total;       // frames the scan counts
   };
-  const Case cases[] = {{Kind::I08, 128.0 * 64}, {Kind::Wav8, 128.0 * 64}, {Kind::Wav24, 0.0}};
+  // 24-bit samples are not played, so their record has no frames to scan.
+  const Case cases[] = {{Kind::I08, 128.0 * 64, 900}, {Kind::Wav8, 128.0 * 64, 900}, {Kind::Wav24, 0.0, 0}};
   for (const Case& c : cases) {
     TestFile file = MakeFile(c.kind, 1, 1000, 1);
     const size_t dataStart = static_cast<size_t>(file.record.dataStart);
@@ -394,7 +396,7 @@ TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
     ASSERT_EQ(state.result.size(), 1u);
     EXPECT_NEAR(state.result[0][0], c.binZero, 1e-9) << "type " << file.record.type;
     for (size_t j = 1; j < state.result[0].size(); ++j) EXPECT_NEAR(state.result[0][j], 0.0, 1e-9) << "bin " << j;
-    EXPECT_EQ(progress.total, 900) << "the 24-bit channel still counts its frames";
+    EXPECT_EQ(progress.total, c.total) << "type " << file.record.type;
   }
 }
 
@@ -518,13 +520,13 @@ TEST(FftScan, NothingToScan) {
 TEST(FftScan, RecordsWithoutUsableLayout) {
   TestFile wav = MakeFile(Kind::Wav16, 2, 600, 10);
   SourceFile noFormat = wav.Channel(0, 64);
-  noFormat.format = nullptr;
+  noFormat.format = vek::WaveFormat{};
   SourceFile unknownType = wav.Channel(0, 64);
   unknownType.type = 9;
   vek::WaveFormat fourBits = *wav.format;
   fourBits.bitsPerSample = 4;  // 4 / 8 = 0 bytes per sample
   SourceFile zeroFrame = wav.Channel(0, 64);
-  zeroFrame.format = &fourBits;
+  zeroFrame.format = fourBits;
   const std::vector<SourceFile> records = {noFormat, unknownType, zeroFrame};
   const ScanInputs in = Stretch(records.data(), 3, 0, 500, 2);
   RecordingProgress progress;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using vek::SourceCheck;
 using vek::SourceFile;
 using vek_test::Bytes;
 using vek_test::TempDir;
@@ -77,43 +78,109 @@ Bytes CutWave() {
   return b;
 }
 
+// A header whose data chunk carries the placeholder of streaming writers
+// (and, with riffToo, so does the RIFF size).
+Bytes PlaceholderWave(size_t dataBytes, bool riffToo) {
+  Bytes b = WaveBuilder().Format(2, 8000, 16).Chunk("data", 0xFFFFFFFFu, dataBytes).bytes();
+  if (riffToo) b[4] = b[5] = b[6] = b[7] = 0xFF;
+  return b;
+}
+
+Bytes WaveWithBlockAlign(uint16_t align) {
+  Bytes b = Wave(4);
+  b[32] = static_cast<uint8_t>(align);
+  b[33] = static_cast<uint8_t>(align >> 8);
+  return b;
+}
+
 TEST(SourceFile, CheckAudioFile) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
   struct Case {
     const char* name;
     Bytes contents;
-    int accepted;
+    int accepted;       // CheckAudioFile
+    SourceCheck check;  // CheckSource
   };
   const Case cases[] = {
-      // name            contents                          accepted
-      {"empty.i16", Bytes(), 0},
-      {"one.i16", Bytes(1, 7), 1},  // the open itself refuses it later
-      {"one.i08", Bytes(1, 7), 1},
-      {"some.i32", Bytes(8, 7), 1},
-      {"some.f32", Bytes(8, 7), 1},
-      {"some.f64", Bytes(8, 7), 1},
-      {"UPPER.I16", Bytes(4, 7), 1},
-      {"wave.i16", Wave(4), 1},  // a raw type takes any bytes
-      {"good.wav", Wave(4), 1},
-      {"GOOD2.WAV", Wave(2), 1},
-      {"onebyte.wav", Wave(1), 0},  // data offset must lie before length - 1
-      {"emptydata.wav", Wave(0), 0},
-      {"raw.wav", Bytes(64, 7), 0},
-      {"cut.wav", CutWave(), 0},
-      {"good.txt", Wave(4), 0},
-      {"noextension", Wave(4), 0},
-      {"empty.wav", Bytes(), 0},
+      // name            contents                          accepted check
+      {"empty.i16", Bytes(), 0, vek::kSourceNoSampleData},
+      {"one.i16", Bytes(1, 7), 1, vek::kSourceOk},  // the open itself refuses it later
+      {"one.i08", Bytes(1, 7), 1, vek::kSourceOk},
+      {"some.i32", Bytes(8, 7), 1, vek::kSourceOk},
+      {"some.f32", Bytes(8, 7), 1, vek::kSourceOk},
+      {"some.f64", Bytes(8, 7), 1, vek::kSourceOk},
+      {"UPPER.I16", Bytes(4, 7), 1, vek::kSourceOk},
+      {"wave.i16", Wave(4), 1, vek::kSourceOk},  // a raw type takes any bytes
+      {"good.wav", Wave(4), 1, vek::kSourceOk},
+      {"GOOD2.WAV", Wave(2), 1, vek::kSourceOk},
+      {"onebyte.wav", Wave(1), 0, vek::kSourceNoSampleData},  // data offset must lie before length - 1
+      {"emptydata.wav", Wave(0), 0, vek::kSourceNoSampleData},
+      {"placeholder.wav", PlaceholderWave(8, false), 1, vek::kSourceOk},
+      {"placeholders.wav", PlaceholderWave(8, true), 1, vek::kSourceOk},
+      {"placeholder-only.wav", PlaceholderWave(0, true), 0, vek::kSourceNoSampleData},
+      // The open warns about these ("No RIFF Wave File"), so they pass the
+      // silent check.
+      {"nochannels.wav", WaveBuilder().Format(0, 8000, 16).Chunk("data", Bytes(4, 1)).bytes(), 1,
+       vek::kSourceBadFormatBlock},
+      {"fourbits.wav", WaveBuilder().Format(2, 8000, 4).Chunk("data", Bytes(4, 1)).bytes(), 1,
+       vek::kSourceBadFormatBlock},
+      {"noalign.wav", WaveWithBlockAlign(0), 1, vek::kSourceBadFormatBlock},
+      {"24bits.wav", WaveBuilder().Format(1, 8000, 24).Chunk("data", Bytes(6, 1)).bytes(), 1, vek::kSourceOk},
+      {"raw.wav", Bytes(64, 7), 0, vek::kSourceNotRiffWave},
+      {"cut.wav", CutWave(), 0, vek::kSourceNotRiffWave},
+      {"good.txt", Wave(4), 0, vek::kSourceUnknownType},
+      {"noextension", Wave(4), 0, vek::kSourceUnknownType},
+      {"empty.wav", Bytes(), 0, vek::kSourceNotRiffWave},
   };
   for (const Case& c : cases) {
     const std::string path = dir.File(c.name);
     ASSERT_TRUE(vek_test::WriteBytes(path, c.contents)) << c.name;
     EXPECT_EQ(vek::CheckAudioFile(path.c_str()), c.accepted) << c.name;
+    EXPECT_EQ(vek::CheckSource(path.c_str()), c.check) << c.name;
   }
   EXPECT_EQ(vek::CheckAudioFile(dir.File("missing.i16").c_str()), 0);
+  EXPECT_EQ(vek::CheckSource(dir.File("missing.i16").c_str()), vek::kSourceCannotOpen);
   EXPECT_EQ(vek::CheckAudioFile(nullptr), 0);
   ASSERT_EQ(mkdir(dir.File("folder.i16").c_str(), 0700), 0);
   EXPECT_EQ(vek::CheckAudioFile(dir.File("folder.i16").c_str()), 0);
+  EXPECT_EQ(vek::CheckSource(dir.File("folder.i16").c_str()), vek::kSourceCannotOpen);
+}
+
+// The data range of a record: the data chunk, or up to the end of a file
+// that stops earlier (cut short, or a placeholder size) in whole frames.
+TEST(SourceFile, WaveDataRunsToTheEndOfTheFileInWholeFrames) {
+  struct Case {
+    const char* name;
+    uint32_t dataSize;  // size field of the data chunk
+    size_t body;        // bytes behind the chunk header
+    int64_t dataEnd;    // expected, 44 + bytes - 1
+    int64_t lastFrame;  // 16-bit stereo: 4-byte frames
+  };
+  const Case cases[] = {
+      // name                              dataSize     body dataEnd    last
+      {"size as in the file", 40, 40, 44 + 40 - 1, 9},
+      {"chunk after the data", 40, 52, 44 + 40 - 1, 9},
+      {"odd size inside the file", 39, 40, 44 + 39 - 1, 8},
+      {"cut short on a frame", 400, 40, 44 + 40 - 1, 9},
+      {"cut short inside a frame", 400, 42, 44 + 40 - 1, 9},
+      {"placeholder", 0xFFFFFFFFu, 40, 44 + 40 - 1, 9},
+      {"placeholder, partial frame", 0xFFFFFFFFu, 43, 44 + 40 - 1, 9},
+      {"placeholder, less than a frame", 0xFFFFFFFFu, 3, 44 - 1, -1},
+  };
+  for (const Case& c : cases) {
+    SourceFile record;
+    record.type = vek::kTypeWave;
+    record.audioStream =
+        vek::MakeMemoryStream(WaveBuilder().Format(2, 8000, 16).Chunk("data", c.dataSize, c.body).bytes());
+    vek::WaveFormat format;
+    ASSERT_EQ(vek::CheckWave(*record.audioStream, &format), vek::kSourceOk) << c.name;
+    ASSERT_TRUE(vek::SetWaveLayout(record, &format)) << c.name;
+    EXPECT_EQ(record.dataStart, 44) << c.name;
+    EXPECT_EQ(record.dataEnd, c.dataEnd) << c.name;
+    EXPECT_EQ(vek::LastFrame(record), c.lastFrame) << c.name;
+    EXPECT_EQ(record.format.dataSize, c.dataSize) << c.name << ": the block keeps the file's size";
+  }
 }
 
 // A path relative to the current folder: ".wav" alone has its dot at index
@@ -197,7 +264,7 @@ const LayoutCase kLayoutCases[] = {
     {"wav 16-bit stereo", vek::kTypeWave, 2, 16, 1000, 2, 4, 249},
     {"wav 8-bit mono", vek::kTypeWave, 1, 8, 300, 1, 1, 299},
     {"wav 32-bit 4 channels", vek::kTypeWave, 4, 32, 160, 4, 16, 9},
-    {"wav 24-bit stereo", vek::kTypeWave, 2, 24, 60, 2, 6, 9},
+    {"wav 24-bit: not played", vek::kTypeWave, 2, 24, 60, 2, 0, -1},
     {"wav 4-bit: no frame size", vek::kTypeWave, 1, 4, 60, 1, 0, -1},
     {"wav empty data", vek::kTypeWave, 1, 16, 0, 1, 2, -1},
 };
@@ -214,13 +281,13 @@ TEST(SourceFile, LayoutFrameSizeAndLastFrame) {
       format.dataOffset = 44;
       format.dataSize = static_cast<uint32_t>(c.length);
       ASSERT_TRUE(vek::SetWaveLayout(record, &format)) << c.name;
-      EXPECT_EQ(record.format, &format) << c.name;
+      EXPECT_EQ(record.format, format) << c.name << ": the record holds a copy";
       EXPECT_EQ(record.dataStart, 44) << c.name;
       EXPECT_EQ(record.dataEnd, 44 + static_cast<int>(c.length) - 1) << c.name;
       EXPECT_EQ(record.sampleRate, 22050) << c.name;
     } else {
       ASSERT_TRUE(vek::SetRawLayout(record, c.length, c.channels, c.channels > 0 ? 8000 : 0)) << c.name;
-      EXPECT_EQ(record.format, nullptr) << c.name;
+      EXPECT_EQ(record.format, vek::WaveFormat{}) << c.name;
       EXPECT_EQ(record.dataStart, 0) << c.name;
       EXPECT_EQ(record.dataEnd, static_cast<int>(c.length) - 1) << c.name;
       EXPECT_EQ(record.sampleRate, c.channels > 0 ? 8000 : 44100) << c.name;
@@ -261,39 +328,49 @@ TEST(SourceFile, SampleOffsetInterleavesByFrame) {
   EXPECT_EQ(vek::SampleOffset(record, 10, 1), 58 + 40 + 2);
 }
 
-TEST(SourceFile, WaveLayoutRefusesWhatIntsCannotHold) {
+// Byte offsets are 64-bit, so only the frame count (positions are ints) and
+// the sample rate limit what the record takes.
+TEST(SourceFile, WaveLayoutLimits) {
   struct Case {
     const char* name;
     uint64_t dataOffset;
     uint32_t dataSize;
+    uint16_t bits;
     uint32_t sampleRate;
     bool fits;
   };
   const Case cases[] = {
-      // name                        dataOffset      dataSize       rate          fits
-      {"ends at INT_MAX", 44, 0x7FFFFFFFu - 43, 44100, true},
-      {"one byte past INT_MAX", 44, 0x7FFFFFFFu - 42, 44100, false},
-      {"data size 0xFFFFFFFF", 44, 0xFFFFFFFFu, 44100, false},
-      {"offset past INT_MAX", 0x80000000u, 2, 44100, false},
-      {"offset past 4 GiB", (uint64_t{1} << 32) + 44, 2, 44100, false},
-      {"sample rate INT_MAX", 44, 100, 0x7FFFFFFFu, true},
-      {"sample rate past INT_MAX", 44, 100, 0x80000000u, false},
+      // name                           dataOffset               dataSize         bits rate         fits
+      {"ends at INT_MAX", 44, 0x7FFFFFFFu - 43, 16, 44100, true},
+      {"one byte past INT_MAX", 44, 0x7FFFFFFFu - 42, 16, 44100, true},
+      {"4 GiB of 16-bit: 2^31 - 1 frames", 44, 0xFFFFFFFFu, 16, 44100, true},
+      {"2^31 frames of 8 bits", 44, 0x80000000u, 8, 44100, true},
+      {"2^31 + 1 frames of 8 bits", 44, 0x80000001u, 8, 44100, false},
+      {"4 GiB of 8 bits", 44, 0xFFFFFFFFu, 8, 44100, false},
+      {"24 bits: no frames to count", 44, 0xFFFFFFFFu, 24, 44100, true},
+      {"offset past INT_MAX", 0x80000000u, 2, 16, 44100, true},
+      {"offset past 4 GiB", (uint64_t{1} << 32) + 44, 2, 16, 44100, true},
+      {"sample rate INT_MAX", 44, 100, 16, 0x7FFFFFFFu, true},
+      {"sample rate past INT_MAX", 44, 100, 16, 0x80000000u, false},
   };
   for (const Case& c : cases) {
     vek::WaveFormat format;
     format.channels = 1;
-    format.bitsPerSample = 16;
+    format.bitsPerSample = c.bits;
     format.dataOffset = c.dataOffset;
     format.dataSize = c.dataSize;
     format.sampleRate = c.sampleRate;
     SourceFile record;
+    record.type = vek::kTypeWave;
     record.dataEnd = -7;
     EXPECT_EQ(vek::SetWaveLayout(record, &format), c.fits) << c.name;
     if (c.fits) {
-      EXPECT_EQ(int64_t{record.dataEnd}, int64_t(c.dataOffset) + c.dataSize - 1) << c.name;
+      EXPECT_EQ(record.dataStart, static_cast<int64_t>(c.dataOffset)) << c.name;
+      EXPECT_EQ(record.dataEnd, static_cast<int64_t>(c.dataOffset) + c.dataSize - 1) << c.name;
+      EXPECT_LE(vek::LastFrame(record), INT_MAX) << c.name;
     } else {
       EXPECT_EQ(record.dataEnd, -7) << c.name << ": refused layout leaves the record alone";
-      EXPECT_EQ(record.format, nullptr) << c.name;
+      EXPECT_EQ(record.format, vek::WaveFormat{}) << c.name;
     }
   }
   SourceFile record;

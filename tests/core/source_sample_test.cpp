@@ -55,9 +55,8 @@ TEST(SourceSample, EncodingOfEachType) {
     const SampleEncoding e = vek::EncodingOf(c.type, &format);
     EXPECT_EQ(e, c.encoding) << "type " << c.type << " bits " << c.bits;
     EXPECT_EQ(vek::EncodingSize(e), c.size) << "type " << c.type << " bits " << c.bits;
-    if (c.type != vek::kTypeWave || c.size) {
-      EXPECT_EQ(vek::BytesPerSample(c.type, &format), c.size) << "type " << c.type;
-    }
+    // One rule: a sample size that is not decoded has no width either.
+    EXPECT_EQ(vek::BytesPerSample(c.type, &format), c.size) << "type " << c.type << " bits " << c.bits;
   }
   EXPECT_EQ(vek::EncodingOf(vek::kTypeWave, nullptr), SampleEncoding::kNone);
 }

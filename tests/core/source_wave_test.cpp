@@ -28,11 +28,14 @@ Bytes Samples(size_t n) {
 // A plain mono 16-bit file of 4 data bytes: 44-byte header.
 Bytes Plain() { return WaveBuilder().Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(); }
 
+constexpr int kOk = vek::kSourceOk;
+constexpr int kNotWave = vek::kSourceNotRiffWave;
+
 struct HeaderCase {
   const char* name;
   Bytes file;
-  int result;           // of ParseWaveHeader
-  uint64_t dataOffset;  // when result is 1
+  int result;           // of ParseWaveHeader: kOk or kNotWave
+  uint64_t dataOffset;  // when result is kOk
   uint32_t dataSize;
   uint16_t channels;
 };
@@ -41,54 +44,54 @@ std::vector<HeaderCase> HeaderCases() {
   const Bytes plain = Plain();
   return {
       // name, file, result, dataOffset, dataSize, channels
-      {"plain", plain, 1, 44, 4, 1},
-      {"stereo 8-bit", WaveBuilder().Format(2, 22050, 8).Chunk("data", Samples(6)).bytes(), 1, 44, 6, 2},
+      {"plain", plain, kOk, 44, 4, 1},
+      {"stereo 8-bit", WaveBuilder().Format(2, 22050, 8).Chunk("data", Samples(6)).bytes(), kOk, 44, 6, 2},
       {"chunks before data",
        WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(26)).Chunk("fact", Samples(4))
-           .Chunk("data", Samples(4)).bytes(), 1, 44 + 34 + 12, 4, 1},
+           .Chunk("data", Samples(4)).bytes(), kOk, 44 + 34 + 12, 4, 1},
       // An odd size is skipped exactly, without a pad byte.
       {"odd chunk skipped by its size",
-       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 3).Chunk("data", Samples(2)).bytes(), 1, 55, 2, 1},
+       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 3).Chunk("data", Samples(2)).bytes(), kOk, 55, 2, 1},
       {"odd chunk followed by a pad byte",
-       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 4).Chunk("data", Samples(2)).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 4).Chunk("data", Samples(2)).bytes(), kNotWave, 0, 0, 0},
       {"format chunk of 18 bytes",
-       WaveBuilder().Format(1, 8000, 16, 18).Raw({0, 0}).Chunk("data", Samples(4)).bytes(), 1, 46, 4, 1},
+       WaveBuilder().Format(1, 8000, 16, 18).Raw({0, 0}).Chunk("data", Samples(4)).bytes(), kOk, 46, 4, 1},
       {"format chunk of 40 bytes",
-       WaveBuilder().Format(3, 8000, 24, 40).Raw(Bytes(24, 0)).Chunk("data", Samples(9)).bytes(), 1, 68, 9, 3},
+       WaveBuilder().Format(3, 8000, 24, 40).Raw(Bytes(24, 0)).Chunk("data", Samples(9)).bytes(), kOk, 68, 9, 3},
       // The first chunk is taken as the format chunk whatever its name.
       {"first chunk not named fmt",
-       WaveBuilder().Format(5, 8000, 16, 16, "LIST").Chunk("data", Samples(4)).bytes(), 1, 44, 4, 5},
-      {"empty data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("data", Bytes()).bytes(), 1, 44, 0, 1},
-      // A truncated recording: its data size is what the file says.
-      {"data size past the end", WaveBuilder().Format(1, 8000, 16).Chunk("data", 1000, 10).bytes(), 1, 44, 1000, 1},
-      {"data size 0xFFFFFFFF", WaveBuilder().Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 2).bytes(), 1, 44,
+       WaveBuilder().Format(5, 8000, 16, 16, "LIST").Chunk("data", Samples(4)).bytes(), kOk, 44, 4, 5},
+      {"empty data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("data", Bytes()).bytes(), kOk, 44, 0, 1},
+      // A truncated recording: the block keeps the data size the file says.
+      {"data size past the end", WaveBuilder().Format(1, 8000, 16).Chunk("data", 1000, 10).bytes(), kOk, 44, 1000, 1},
+      {"data size 0xFFFFFFFF", WaveBuilder().Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 2).bytes(), kOk, 44,
        0xFFFFFFFFu, 1},
 
-      {"empty file", Bytes(), 0, 0, 0, 0},
-      {"one byte", Bytes{'R'}, 0, 0, 0, 0},
-      {"19 bytes", Cut(plain, 19), 0, 0, 0, 0},
-      {"RIFF header only", Cut(plain, 20), 0, 0, 0, 0},
-      {"format fields cut short", Cut(plain, 35), 0, 0, 0, 0},
-      {"nothing after the format", Cut(plain, 36), 0, 0, 0, 0},
-      {"ends inside a chunk header", Cut(plain, 40), 0, 0, 0, 0},
-      {"ends inside the data header", Cut(plain, 43), 0, 0, 0, 0},
-      {"not RIFF", WaveBuilder("RIFX").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
-      {"not WAVE", WaveBuilder("RIFF", "AVI ").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
-      {"no data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(8)).bytes(), 0, 0, 0, 0},
-      {"DATA in upper case", WaveBuilder().Format(1, 8000, 16).Chunk("DATA", Samples(4)).bytes(), 0, 0, 0, 0},
+      {"empty file", Bytes(), kNotWave, 0, 0, 0},
+      {"one byte", Bytes{'R'}, kNotWave, 0, 0, 0},
+      {"19 bytes", Cut(plain, 19), kNotWave, 0, 0, 0},
+      {"RIFF header only", Cut(plain, 20), kNotWave, 0, 0, 0},
+      {"format fields cut short", Cut(plain, 35), kNotWave, 0, 0, 0},
+      {"nothing after the format", Cut(plain, 36), kNotWave, 0, 0, 0},
+      {"ends inside a chunk header", Cut(plain, 40), kNotWave, 0, 0, 0},
+      {"ends inside the data header", Cut(plain, 43), kNotWave, 0, 0, 0},
+      {"not RIFF", WaveBuilder("RIFX").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+      {"not WAVE", WaveBuilder("RIFF", "AVI ").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+      {"no data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(8)).bytes(), kNotWave, 0, 0, 0},
+      {"DATA in upper case", WaveBuilder().Format(1, 8000, 16).Chunk("DATA", Samples(4)).bytes(), kNotWave, 0, 0, 0},
       {"chunk size past the end",
-       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 1000, 8).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 1000, 8).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
       {"chunk size 0xFFFFFFFF",
-       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 0xFFFFFFFFu, 8).Chunk("data", Samples(4)).bytes(), 0, 0,
-       0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 0xFFFFFFFFu, 8).Chunk("data", Samples(4)).bytes(),
+       kNotWave, 0, 0, 0},
       {"chunk ending exactly at the end",
-       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 8, 8).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 8, 8).bytes(), kNotWave, 0, 0, 0},
       {"format chunk of 14 bytes",
-       WaveBuilder().Format(1, 8000, 16, 14).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 14).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
       {"format chunk of 0 bytes",
-       WaveBuilder().Format(1, 8000, 16, 0).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 0).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
       {"format chunk size past the end",
-       WaveBuilder().Format(1, 8000, 16, 0x7FFFFFF0).Chunk("data", Samples(4)).bytes(), 0, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 0x7FFFFFF0).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
   };
 }
 
@@ -106,7 +109,7 @@ TEST(SourceWave, ParseWaveHeaderCases) {
     WaveFormat format = Sentinel();
     const int result = vek::ParseWaveHeader(in, &format);
     EXPECT_EQ(result, c.result) << c.name;
-    if (result != 1) {
+    if (result != kOk) {
       EXPECT_EQ(format.channels, 77) << c.name << ": a refused header leaves the block alone";
       EXPECT_EQ(format.dataOffset, 12345u) << c.name;
       continue;
@@ -118,8 +121,8 @@ TEST(SourceWave, ParseWaveHeaderCases) {
   }
 }
 
-// The same files through a path: -1 for what does not parse, 0 only when the
-// file cannot be opened.
+// The same files through a path: the same results, and kSourceCannotOpen
+// (0) only when the file cannot be opened.
 TEST(SourceWave, ReadWaveHeaderCases) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -128,16 +131,16 @@ TEST(SourceWave, ReadWaveHeaderCases) {
     const std::string path = dir.File("h" + std::to_string(i++) + ".wav");
     ASSERT_TRUE(vek_test::WriteBytes(path, c.file));
     WaveFormat format = Sentinel();
-    EXPECT_EQ(vek::ReadWaveHeader(path.c_str(), &format), c.result == 1 ? 1 : -1) << c.name;
-    if (c.result == 1) {
+    EXPECT_EQ(vek::ReadWaveHeader(path.c_str(), &format), c.result) << c.name;
+    if (c.result == kOk) {
       EXPECT_EQ(format.dataOffset, c.dataOffset) << c.name;
     }
   }
 
   WaveFormat format = Sentinel();
-  EXPECT_EQ(vek::ReadWaveHeader(dir.File("missing.wav").c_str(), &format), 0);
+  EXPECT_EQ(vek::ReadWaveHeader(dir.File("missing.wav").c_str(), &format), vek::kSourceCannotOpen);
   const std::string tooLong = dir.File(std::string(300, 'w') + ".wav");
-  EXPECT_EQ(vek::ReadWaveHeader(tooLong.c_str(), &format), 0);
+  EXPECT_EQ(vek::ReadWaveHeader(tooLong.c_str(), &format), vek::kSourceCannotOpen);
   EXPECT_EQ(format.channels, 77) << "a file that does not open leaves the block alone";
 }
 
@@ -152,14 +155,14 @@ TEST(SourceWave, EveryTruncationOfAHeader) {
     vek::StreamReader in(*stream);
     WaveFormat format;
     const int result = vek::ParseWaveHeader(in, &format);
-    EXPECT_EQ(result, n >= dataOffset ? 1 : 0) << "first " << n << " bytes";
-    if (result == 1) {
+    EXPECT_EQ(result, n >= dataOffset ? kOk : kNotWave) << "first " << n << " bytes";
+    if (result == kOk) {
       EXPECT_EQ(format.dataOffset, dataOffset) << "first " << n << " bytes";
     }
   }
 }
 
-// Corrupted headers: whatever the bytes, the parser answers 0 or 1, and a
+// Corrupted headers: whatever the bytes, the parser answers kOk or kNotWave, and a
 // data offset it reports lies within the file.
 TEST(SourceWave, CorruptedHeadersStayInsideTheFile) {
   const Bytes good = WaveBuilder().Format(2, 8000, 16).Chunk("LIST", Samples(6)).Chunk("junk", Samples(3))
@@ -180,8 +183,8 @@ TEST(SourceWave, CorruptedHeadersStayInsideTheFile) {
     vek::StreamReader in(*stream);
     WaveFormat format;
     const int result = vek::ParseWaveHeader(in, &format);
-    ASSERT_TRUE(result == 0 || result == 1) << "round " << round;
-    if (result == 1) {
+    ASSERT_TRUE(result == kNotWave || result == kOk) << "round " << round;
+    if (result == kOk) {
       ++parsed;
       ASSERT_LE(format.dataOffset, file.size()) << "round " << round;
       ASSERT_EQ(in.Tell(), format.dataOffset) << "round " << round;
@@ -222,6 +225,10 @@ const std::vector<FixtureCase>& Fixtures() {
       {"s16_mono.wav", 1, 22050, 16, 44, {-32768, -1, 0, 1, 1000, -1000, 32767, 12345}},
       {"f32_mono.wav", 1, 48000, 32, 58, {0.5, -0.25, 0.75, -1.0, 0.0, 0.125}},
       {"s16_stereo.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301, 400, -401}},
+      // Sizes in the header beyond the end of the file: the data runs to it.
+      {"s16_stereo_pipe.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301, 400, -401}},
+      {"s16_stereo_cut.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301}},
+      {"u8_mono_ffff.wav", 1, 8000, 8, 44, {0, 1, 127, 128, 129, 254, 255, 64}},
   };
   return cases;
 }
@@ -268,7 +275,8 @@ TEST(SourceWave, SoxFilesDecodeToTheirSamples) {
   }
 }
 
-// 24-bit samples pass the header checks but have no encoding of their own.
+// 24-bit samples pass the header checks but have no encoding of their own,
+// so the record has no frames that are played.
 TEST(SourceWave, Sox24BitThreeChannels) {
   const std::string path = vek_test::FixturePath("s24_3ch.wav");
   EXPECT_EQ(vek::CheckAudioFile(path.c_str()), 1);
@@ -284,8 +292,11 @@ TEST(SourceWave, Sox24BitThreeChannels) {
   vek::SourceFile record;
   record.type = vek::kTypeWave;
   ASSERT_TRUE(vek::SetWaveLayout(record, &format));
-  EXPECT_EQ(vek::FrameSize(record), 9);
-  EXPECT_EQ(vek::LastFrame(record), 1);
+  EXPECT_EQ(record.channelCount, 3);
+  EXPECT_EQ(record.dataEnd, 80 + 18 - 1);
+  EXPECT_EQ(vek::BytesPerSample(record.type, &record.format), 0);
+  EXPECT_EQ(vek::FrameSize(record), 0);
+  EXPECT_EQ(vek::LastFrame(record), -1);
 }
 
 // A hand-built file with chunks around the data: the record ends at the data

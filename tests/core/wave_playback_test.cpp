@@ -218,7 +218,7 @@ TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
   ASSERT_TRUE(vek::SetWaveLayout(r, &format));
   r.totalLength = 99;
   vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 10));
+  EXPECT_FALSE(block.Allocate(r, 10)) << "24-bit samples are not played: no frame size";
   std::vector<double> out(10, -3.0);
   block.Fill(r, false, out.data(), vek::kOutputFloat64, 10);
   EXPECT_EQ(out, std::vector<double>(10, -3.0));

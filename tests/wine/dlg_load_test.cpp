@@ -417,7 +417,7 @@ struct HeldPass {
   DialogSpy* spy;
   const GatedStream* gate;
   const vek::TraceCapture* trace;
-  int start, end;
+  int64_t start, end;
   int phase = 0;
   bool survivedClose = false;
   size_t traceLinesWhileHeld = 0;

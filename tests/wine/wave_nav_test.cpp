@@ -431,10 +431,9 @@ TEST_F(WaveNavTest, AttachKeepsItsOwnCopiesAndDetachClearsThem) {
   vek::SourceFile r = WaveRecord(wav, &format, 1);
   auto view = MakeView(parent.hwnd);
   ASSERT_EQ(view->AttachSource(&r), 1);
-  ASSERT_NE(view->Record().format, nullptr);
-  EXPECT_NE(view->Record().format, &format) << "the view owns its format block";
+  EXPECT_EQ(view->Record().format, format);
   format.bitsPerSample = 8;  // the manager's block changes for the next file
-  EXPECT_EQ(view->Record().format->bitsPerSample, 16);
+  EXPECT_EQ(view->Record().format.bitsPerSample, 16) << "the view holds its own format block";
   EXPECT_EQ(view->GetLastFrame(), 299);
   EXPECT_EQ(view->Record().channelIndex, 1);
   EXPECT_EQ(view->BufferWidth(), 549) << "attaching draws at once";
@@ -451,7 +450,7 @@ TEST_F(WaveNavTest, AttachKeepsItsOwnCopiesAndDetachClearsThem) {
   view->DetachSource();
   EXPECT_FALSE(view->IsLoaded());
   EXPECT_EQ(view->GetSource(), nullptr);
-  EXPECT_EQ(view->Record().format, nullptr);
+  EXPECT_EQ(view->Record().format, vek::WaveFormat{});
   EXPECT_EQ(view->Record().audioStream, nullptr);
   EXPECT_EQ(view->GetChannelMaximum(), 0.0);
   EXPECT_EQ(view->GetChannelMinimum(), 0.0);
