@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,6 +341,64 @@ TEST_F(PlaybackTest, ClosedFilesLeaveThePinsAlone) {
   BufferDescriptor d = Pin(out.data(), 0x08, 256);
   Nav()->FillChannel(0, &d);
   EXPECT_EQ(out, std::vector<int16_t>(256, 3));
+  plugIn->table->stop(plugIn);
+}
+
+// A raw 16-bit mono file holding base + frame.
+std::string CountingFile(const wine_test::TempFolder& dir, const std::string& name, int base,
+                         int frames) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) samples.push_back(static_cast<int16_t>(base + i));
+  const std::string path = dir.File(name);
+  wine_test::WriteBytes(path, wine_test::SampleBytes(samples));
+  return path;
+}
+
+TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
+  const std::string first = CountingFile(dir, "first.i16", 0, 8000);
+  const std::string second = CountingFile(dir, "second.i16", 10000, 8000);
+  const int raw[2] = {1, 44100};
+  PropDialog& dialog = plugIn->Dialog();
+  ASSERT_TRUE(dialog.OpenFileBracketed(first.c_str(), raw, 4096, 0, 0.5));
+  host.outputs = 1;
+  host.blockFrames = 32;
+  plugIn->table->start(plugIn);
+  std::vector<int16_t> out(32);
+  BufferDescriptor d = Pin(out.data(), 0x08, 32);
+  BufferDescriptor* outputs[] = {&d};
+  auto process = [&] {
+    std::lock_guard<std::recursive_mutex> lock(host.processingLock);
+    plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+  };
+  const vek::FilePlayer* player = Nav()->Players().PlayerOf(*Nav()->FirstView()->PlaybackRecord());
+  ASSERT_NE(player, nullptr);
+  ASSERT_GE(player->readAheadFrames(), 3 * 32) << "the rows below need blocks held ahead";
+
+  // Rows: what happens before the block, the value its first frame must hold.
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    int firstValue;
+  };
+  const Row rows[] = {
+      {"first block", [] {}, 0},
+      {"next block, from what was read ahead", [] {}, 32},
+      {"the user moves the cursor back", [&] { Nav()->SetCursorPosition(16, true); }, 16},
+      {"the user moves it ahead", [&] { Nav()->SetCursorPosition(5000, true); }, 5000},
+      // Another file at the same place: its own samples, not the old file's.
+      {"another file is opened", [&] {
+         dialog.OpenFileBracketed(second.c_str(), raw, 4096, 0, 0.5);
+         Nav()->SetCursorPosition(64, true);
+       }, 10064},
+      {"and played on", [] {}, 10096},
+  };
+  for (const Row& row : rows) {
+    row.change();
+    std::fill(out.begin(), out.end(), int16_t{-1});
+    process();
+    for (int i = 0; i < 32; ++i)
+      ASSERT_EQ(out[i], row.firstValue + i) << row.what << ", frame " << i;
+  }
   plugIn->table->stop(plugIn);
 }
 
