@@ -1,6 +1,8 @@
 // Playback through Process as a host drives it: every host sample type,
 // the cursor advancing by the block, silence after the end and while files
-// change, and a processing thread streaming while the user changes files.
+// change, one player per open file and its pins, what was read ahead never
+// outliving a file change or a user's move, and a processing thread
+// streaming while the user changes files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -222,7 +224,7 @@ TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
   plugIn->table->stop(plugIn);
 }
 
-TEST_F(PlaybackTest, LastFrameLongBlocksAndMissingData) {
+TEST_F(PlaybackTest, LastFrameHoldLongBlocksAndMissingData) {
   const int raw[2] = {1, 8000};
   ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "edges.i16", 1, 500).c_str(), raw, 4096, 0, 0.5));
   host.blockFrames = 64;
@@ -258,6 +260,22 @@ TEST_F(PlaybackTest, LastFrameLongBlocksAndMissingData) {
   Nav()->FillChannel(0, &none);
   EXPECT_EQ(Nav()->GetCursorFrame(), 238);
   plugIn->table->stop(plugIn);
+
+  // Hold position, as the NavManager sets it around a user's move: the
+  // block plays from the view's file, cursor and selection stay.
+  ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
+  vek::SourceFile* record = Nav()->FirstView()->PlaybackRecord();
+  ASSERT_NE(record, nullptr);
+  vek::Playback held;
+  held.Start({record}, 64);
+  held.SetHoldPosition(true);
+  held.Fill(*record, {out32.data(), 0x04, 64});
+  EXPECT_EQ(out32[0], RawSample(10, 0));
+  EXPECT_EQ(Nav()->GetCursorFrame(), 10);
+  EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
+  held.SetHoldPosition(false);
+  held.Fill(*record, {out32.data(), 0x04, 64});
+  EXPECT_EQ(Nav()->GetCursorFrame(), 74);
 }
 
 TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
