@@ -6,6 +6,7 @@
 
 #include "dialog/prop_dialog.h"
 #include "plugin/plug_in.h"
+#include "plugin/zel_effect.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
@@ -13,7 +14,15 @@
 #include "spectrum/fft_nav.h"
 #include "toolkit/module.h"
 #include "tracker/tracker_nav.h"
+#include "wave/output_convert.h"
 #include "wave/wave_nav.h"
+
+// The players convert by the host's flag bits, which the portable
+// conversion names itself.
+static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI32 &&
+                  vek::kOutputInt16 == kSampleI16 && vek::kOutputInt8 == kSampleI8 &&
+                  vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
+              "sample-type flags");
 
 const char kMsgNoRiffWave[] = "No RIFF Wave File";
 const char kMsgOpenTooManyChannels[] = "Unable to open files with\nmore than 8 channels";
@@ -273,12 +282,10 @@ int NavManager::SetCursorPosition(int frame, bool collapse) {
   // While the host plays, the processing thread moves the cursor too: hold
   // it for the moment of the user's move.
   const bool holding = IsStreaming();
-  if (holding)
-    for (WaveNav* v = firstView; v; v = v->Next()) v->SetHoldPosition(true);
+  if (holding) playback.SetHoldPosition(true);
   const bool changed =
       ForEachView([&](WaveNav* v) { return v->SetCursorPosition(frame, false, collapse); });
-  if (holding)
-    for (WaveNav* v = firstView; v; v = v->Next()) v->SetHoldPosition(false);
+  if (holding) playback.SetHoldPosition(false);
   RefreshAll(false);
   if (!changed) return 0;
   const int cursor = GetCursorFrame();
@@ -370,14 +377,21 @@ int NavManager::CheckAutoScan() {
 
 void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
   if ((streaming.load() != 0) == on) return;
-  streaming.store(on ? 1 : 0);
   HWND hwnd = DialogWindow();
   if (on) {
-    for (WaveNav* v = firstView; v; v = v->Next()) v->StartStreaming(blockRecord);
+    // The players are made from the views of this moment: every change of
+    // the files restarts streaming.
+    std::vector<const vek::SourceFile*> records;
+    for (WaveNav* v = firstView; v; v = v->Next())
+      if (const vek::SourceFile* r = v->PlaybackRecord()) records.push_back(r);
+    playback.Start(records, blockRecord ? BlockRecordFrames(blockRecord) : 0);
+    streaming.store(1);
+    for (WaveNav* v = firstView; v; v = v->Next()) v->StartStreaming();
     if (spectrum) spectrum->SetPlaying(1);
     if (hwnd) SetTimer(hwnd, vek::TIMER_STREAMING_TICK, vek::STREAMING_TICK_MS, nullptr);
     return;
   }
+  streaming.store(0);
   if (hwnd) {
     KillTimer(hwnd, vek::TIMER_STREAMING_TICK);
     MSG msg;
@@ -385,17 +399,15 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
       if (!PeekMessageA(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
   }
   for (WaveNav* v = firstView; v; v = v->Next()) v->StopStreaming();
+  playback.Stop();
   if (spectrum) spectrum->SetPlaying(0);
 }
 
 void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
-  if (!IsStreaming()) return;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
-    if (v->GetViewNumber() == number) {
-      v->FillBuffer(buffer);
-      return;
-    }
-  }
+  if (!IsStreaming() || !buffer) return;
+  WaveNav* view = ViewNumber(number);
+  vek::SourceFile* record = view ? view->PlaybackRecord() : nullptr;
+  if (record) playback.Fill(*record, {buffer->data, buffer->flags, buffer->frames});
 }
 
 void NavManager::StreamingTick(int collapse) {

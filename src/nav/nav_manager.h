@@ -25,6 +25,7 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "nav/stack_layout.h"
+#include "wave/playback.h"
 
 class PropDialog;
 class PlugIn;
@@ -120,8 +121,13 @@ class NavManager {
   int CheckAutoScan();
 
   // ---- Streaming ----------------------------------------------------------------
+  // On: one player per open file, sized for the block record's frames per
+  // cycle (HostCallback 9), and the views show the play position.
   void SetStreaming(bool on, const unsigned char* blockRecord);
+  // Processing thread: fills one pin from the player of the file of the
+  // view with that number; the file is read once for all of its pins.
   void FillChannel(int viewNumber, BufferDescriptor* buffer);
+  const vek::Playback& Players() const { return playback; }
   void StreamingTick(int collapse);
 
   // ---- Files -----------------------------------------------------------------------
@@ -186,6 +192,7 @@ class NavManager {
   std::unique_ptr<FFTNav> spectrum;
   std::unique_ptr<TrackerNav> overview;
   std::atomic<uint8_t> streaming{0};
+  vek::Playback playback;
   uint8_t realTimeScroll = 0;
   int autoScan = 0;
   double defaultTop = 32768.0;

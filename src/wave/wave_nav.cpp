@@ -2,18 +2,10 @@
 
 #include <cmath>
 
-#include "plugin/zel_effect.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
-#include "wave/output_convert.h"
-
-// The portable conversion names the host's flag bits itself.
-static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI32 &&
-                  vek::kOutputInt16 == kSampleI16 && vek::kOutputInt8 == kSampleI8 &&
-                  vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
-              "sample-type flags");
 
 namespace {
 
@@ -114,7 +106,6 @@ WaveNav::~WaveNav() {
   // The window goes first, while this object still handles its messages.
   Destroy();
   DetachSource();
-  playback.Release();
   ReleaseResources();
 }
 
@@ -625,11 +616,8 @@ void WaveNav::Refresh(bool recompute) {
 
 // ---- Playback --------------------------------------------------------------------
 
-void WaveNav::StartStreaming(const unsigned char* blockRecord) {
+void WaveNav::StartStreaming() {
   if (!loaded) return;
-  const int frames = blockRecord ? BlockRecordFrames(blockRecord) : 0;
-  playback.Allocate(source, frames);
-  holdPosition.store(0);
   playing = 1;
   SelectWholeClip();
   bufferWidth = 0;
@@ -640,15 +628,8 @@ void WaveNav::StartStreaming(const unsigned char* blockRecord) {
 
 void WaveNav::StopStreaming() {
   // Also when the source went meanwhile: a view must not stay "playing".
-  playback.Release();
-  holdPosition.store(0);
   playing = 0;
   lastDrawnPlayPosition = -1;
-}
-
-void WaveNav::FillBuffer(BufferDescriptor* buffer) {
-  if (!loaded || !buffer) return;
-  playback.Fill(source, holdPosition.load() != 0, buffer->data, buffer->flags, buffer->frames);
 }
 
 // ---- Drawing ---------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // WaveNav: the window that shows one channel of an open audio file as a
-// waveform, and the playback side that streams the same channel into the
-// host's output pin.
+// waveform, with the play position while the host streams (the samples
+// themselves are played by the NavManager's players, wave/playback.h).
 //
 //   auto* view = new WaveNav(dialog, 0, 0, 600, 200,       // window in the parent
 //                            35, 11, 584, 159,             // plot in the client
@@ -9,8 +9,8 @@
 //   view->SetTotalLength(total);
 //   view->ZoomInX(true);               // true: copy the new image to the screen
 //   ...
-//   view->StartStreaming(blockRecord); // UI thread, inside the host's lock
-//   view->FillBuffer(outputs[i]);      // processing thread, once per cycle
+//   view->StartStreaming();            // UI thread, inside the host's lock
+//   view->SetPosition(playCursor, 1, true, false);  // every streaming tick
 //   view->StopStreaming();
 //
 // The NavManager drives every view with the same operations so that they
@@ -26,7 +26,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -37,11 +36,8 @@
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
 #include "wave/curve_build.h"
-#include "wave/playback.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
-
-struct BufferDescriptor;
 
 class WaveNav : public tk::Window {
  public:
@@ -159,16 +155,15 @@ class WaveNav : public tk::Window {
   // image to the screen unless playing with refresh-while-playing off.
   void Refresh(bool recompute);
 
-  // ---- Playback (host's processing thread: FillBuffer only) ----------------
-  // blockRecord: the 60-byte record of HostCallback 9 (frames per cycle at
-  // offset 16). Sizes the read buffer for that many frames.
-  void StartStreaming(const unsigned char* blockRecord);
+  // ---- Playback ------------------------------------------------------------
+  // The view shows the play position between these two (only while loaded
+  // does it start).
+  void StartStreaming();
   void StopStreaming();
-  // Fills one output buffer from the cursor on and moves the cursor.
-  void FillBuffer(BufferDescriptor* buffer);
-  // While set, FillBuffer leaves the cursor alone (a user move is running).
-  void SetHoldPosition(bool hold) { holdPosition.store(hold ? 1 : 0); }
   bool IsPlaying() const { return playing != 0; }
+  // The record copy that the processing thread plays from: its cursor and
+  // selection end are the play position it moves. Null while not loaded.
+  vek::SourceFile* PlaybackRecord() { return loaded ? &source : nullptr; }
   int GetLastDrawnPlayPosition() const { return lastDrawnPlayPosition; }
 
   // ---- Drawing -------------------------------------------------------------
@@ -276,10 +271,6 @@ class WaveNav : public tk::Window {
   vek::CurveBuffers curve;
   double drawnMinimum = 0.0;
   double drawnMaximum = 0.0;
-
-  // Playback
-  vek::PlaybackBlock playback;
-  std::atomic<uint8_t> holdPosition{0};
 
   // GDI objects
   tk::MemoryImage workImage;

@@ -124,7 +124,7 @@ TEST(CurveBuild, SourceOfARecord) {
   } const rows[] = {
       {"16-bit stereo RIFF WAVE", vek::kTypeWave, 16, 2, vek::SampleEncoding::kSigned16, 4, 8, 99},
       {"8-bit mono RIFF WAVE", vek::kTypeWave, 8, 1, vek::SampleEncoding::kUnsigned8, 1, 2, 399},
-      {"24-bit RIFF WAVE: not drawn", vek::kTypeWave, 24, 2, vek::SampleEncoding::kNone, 6, 0, 65},
+      {"24-bit RIFF WAVE: not drawn", vek::kTypeWave, 24, 2, vek::SampleEncoding::kNone, 0, 0, -1},
       {"raw 64-bit float", vek::kTypeF64, 0, 1, vek::SampleEncoding::kFloat64, 8, 16, 49},
   };
   for (const auto& row : rows) {

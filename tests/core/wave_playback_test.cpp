@@ -1,6 +1,6 @@
-// The playback block of a view on in-memory files: blocks read at the
-// cursor, silence after the end of the data, the cursor rules, and buffers
-// that must not be overrun.
+// The players on in-memory files: blocks read at the cursor, silence after
+// the end of the data, the cursor rules, buffers that must not be overrun,
+// one read for all channels of a file, and what was read ahead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,12 +36,50 @@ vek::SourceFile RawI16(int frames, int channels, int channelIndex = 0) {
 
 int16_t SampleOf(int frame, int channel) { return static_cast<int16_t>(frame * 10 + channel + 1); }
 
+// The channel records of one file, as its views hold them.
+std::vector<vek::SourceFile> ChannelsOf(const vek::SourceFile& file) {
+  std::vector<vek::SourceFile> records(static_cast<size_t>(file.channelCount), file);
+  for (int c = 0; c < file.channelCount; ++c) records[static_cast<size_t>(c)].channelIndex = c;
+  return records;
+}
+
+std::vector<const vek::SourceFile*> Pointers(const std::vector<vek::SourceFile>& records) {
+  std::vector<const vek::SourceFile*> p;
+  for (const auto& r : records) p.push_back(&r);
+  return p;
+}
+
+// A stream that counts the reads made of it.
+class CountingStream final : public vek::ByteStream {
+ public:
+  explicit CountingStream(std::shared_ptr<const vek::ByteStream> inner) : inner_(std::move(inner)) {}
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    ++reads;
+    return inner_->ReadAt(offset, dst, n);
+  }
+  uint64_t Size() const override { return inner_->Size(); }
+  mutable int reads = 0;
+
+ private:
+  std::shared_ptr<const vek::ByteStream> inner_;
+};
+
+// A record whose reads are counted.
+vek::SourceFile Counted(vek::SourceFile r, std::shared_ptr<CountingStream>* counter) {
+  *counter = std::make_shared<CountingStream>(r.audioStream);
+  r.audioStream = *counter;
+  return r;
+}
+
+vek::OutputPin Pin(void* data, uint32_t flags, int32_t frames) { return vek::OutputPin{data, flags, frames}; }
+
 TEST(WavePlayback, BlocksRunThroughTheFileAndStopAtTheTotalLength) {
   vek::SourceFile r = RawI16(1000, 1);
   ASSERT_EQ(r.totalLength, 999);
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 256));
-  EXPECT_EQ(block.readSize(), 512);
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(256));
+  EXPECT_EQ(player.blockFrames(), 256);
+  EXPECT_EQ(player.readAheadFrames() % 256, 0) << "whole blocks are read ahead";
 
   struct {
     int cursorBefore;
@@ -53,7 +91,7 @@ TEST(WavePlayback, BlocksRunThroughTheFileAndStopAtTheTotalLength) {
   for (const auto& b : blocks) {
     ASSERT_EQ(r.cursor, b.cursorBefore);
     std::vector<int16_t> out(256, 0x7777);
-    block.Fill(r, false, out.data(), vek::kOutputInt16, 256);
+    player.Fill(r, Pin(out.data(), vek::kOutputInt16, 256), false, 0);
     for (int i = 0; i < 256; ++i) {
       const int16_t want = i < b.framesFromFile ? SampleOf(b.cursorBefore + i, 0) : 0;
       ASSERT_EQ(out[i], want) << "block at " << b.cursorBefore << " frame " << i;
@@ -63,33 +101,122 @@ TEST(WavePlayback, BlocksRunThroughTheFileAndStopAtTheTotalLength) {
   }
 }
 
-TEST(WavePlayback, ChannelsOfAStereoFileGoToTheirOwnPins) {
-  vek::SourceFile left = RawI16(100, 2, 0);
-  vek::SourceFile right = RawI16(100, 2, 1);
-  vek::PlaybackBlock a, b;
-  ASSERT_TRUE(a.Allocate(left, 64));
-  ASSERT_TRUE(b.Allocate(right, 64));
+TEST(WavePlayback, ChannelsOfAStereoFileGoToTheirOwnPinsFromOneRead) {
+  std::shared_ptr<CountingStream> counter;
+  std::vector<vek::SourceFile> channels = ChannelsOf(Counted(RawI16(100, 2), &counter));
+  vek::Playback playback;
+  playback.Start(Pointers(channels), 64);
+  ASSERT_EQ(playback.PlayerCount(), 1u) << "one file, one player";
   double outLeft[64], outRight[64];
-  a.Fill(left, false, outLeft, vek::kOutputFloat64, 64);
-  b.Fill(right, false, outRight, vek::kOutputFloat64, 64);
+  playback.Fill(channels[0], Pin(outLeft, vek::kOutputFloat64, 64));
+  playback.Fill(channels[1], Pin(outRight, vek::kOutputFloat64, 64));
   for (int i = 0; i < 64; ++i) {
     ASSERT_EQ(outLeft[i], SampleOf(i, 0)) << "frame " << i;
     ASSERT_EQ(outRight[i], SampleOf(i, 1)) << "frame " << i;
+  }
+  EXPECT_EQ(counter->reads, 1);
+  EXPECT_EQ(channels[0].cursor, 64);
+  EXPECT_EQ(channels[1].cursor, 64);
+}
+
+TEST(WavePlayback, EightChannelsReadTheFileFewerTimesThanThereAreCycles) {
+  std::shared_ptr<CountingStream> counter;
+  std::vector<vek::SourceFile> channels = ChannelsOf(Counted(RawI16(5000, 8), &counter));
+  vek::Playback playback;
+  playback.Start(Pointers(channels), 64);
+  const int perRead = playback.PlayerOf(channels[0])->readAheadFrames();
+  ASSERT_GT(perRead, 64) << "several blocks are read at once";
+  const int cycles = 70;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int c = 0; c < 8; ++c) {
+      int16_t out[64];
+      playback.Fill(channels[static_cast<size_t>(c)], Pin(out, vek::kOutputInt16, 64));
+      for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(out[i], SampleOf(cycle * 64 + i, c)) << "cycle " << cycle << " pin " << c;
+    }
+  }
+  EXPECT_EQ(counter->reads, (cycles * 64 + perRead - 1) / perRead)
+      << "one read per " << perRead << " frames, for all eight pins";
+}
+
+TEST(WavePlayback, TwoFilesGetAPlayerEach) {
+  std::vector<vek::SourceFile> first = ChannelsOf(RawI16(300, 2));
+  std::vector<vek::SourceFile> second = ChannelsOf(RawI16(300, 3));
+  std::vector<const vek::SourceFile*> all = Pointers(first);
+  for (const auto* r : Pointers(second)) all.push_back(r);
+  vek::Playback playback;
+  playback.Start(all, 32);
+  ASSERT_EQ(playback.PlayerCount(), 2u);
+  EXPECT_NE(playback.PlayerOf(first[1]), playback.PlayerOf(second[0]));
+  int16_t out[32];
+  playback.Fill(second[2], Pin(out, vek::kOutputInt16, 32));
+  EXPECT_EQ(out[5], SampleOf(5, 2)) << "the third channel of the second file";
+  playback.Fill(first[1], Pin(out, vek::kOutputInt16, 32));
+  EXPECT_EQ(out[5], SampleOf(5, 1));
+  playback.Stop();
+  EXPECT_EQ(playback.PlayerCount(), 0u);
+}
+
+TEST(WavePlayback, AUserMoveDropsWhatWasReadAhead) {
+  std::shared_ptr<CountingStream> counter;
+  vek::SourceFile r = Counted(RawI16(5000, 1), &counter);
+  vek::Playback playback;
+  playback.Start({&r}, 16);
+  int16_t out[16];
+  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
+  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
+  ASSERT_EQ(counter->reads, 1);
+  // The user puts the cursor back inside what was read: read again anyway.
+  playback.SetHoldPosition(true);
+  r.cursor = r.selectionEnd = 10;
+  playback.SetHoldPosition(false);
+  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
+  EXPECT_EQ(counter->reads, 2);
+  EXPECT_EQ(out[0], SampleOf(10, 0));
+  EXPECT_EQ(r.cursor, 26);
+}
+
+TEST(WavePlayback, ACursorOutsideWhatWasReadAheadReadsAtTheCursor) {
+  std::shared_ptr<CountingStream> counter;
+  vek::SourceFile r = Counted(RawI16(50000, 1), &counter);
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(16));
+  const int held = player.readAheadFrames();
+  ASSERT_LT(held + 16, 45000);
+  int16_t out[16];
+  // Rows: where the cursor is put, reads made by then.
+  struct {
+    int cursor;
+    int reads;
+  } const rows[] = {
+      {0, 1},             // first block: read
+      {held - 16, 1},     // the last whole block that was read ahead
+      {held - 8, 2},      // straddles the end of it: read at the cursor
+      {5, 3},             // before what is held now
+      {held + 5 - 16, 3}, // still inside the read made at frame 5
+      {45000, 4},
+  };
+  for (const auto& row : rows) {
+    r.cursor = r.selectionEnd = row.cursor;
+    player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
+    EXPECT_EQ(counter->reads, row.reads) << "cursor " << row.cursor;
+    for (int i = 0; i < 16; ++i)
+      ASSERT_EQ(out[i], SampleOf(row.cursor + i, 0)) << "cursor " << row.cursor << " frame " << i;
   }
 }
 
 TEST(WavePlayback, CursorOnTheLastFramePlaysSilence) {
   vek::SourceFile r = RawI16(100, 1);
   r.cursor = r.selectionEnd = 99;  // the last frame
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 16));
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(16));
   std::vector<int32_t> out(16, 0x12345678);
-  block.Fill(r, false, out.data(), vek::kOutputInt32, 16);
+  player.Fill(r, Pin(out.data(), vek::kOutputInt32, 16), false, 0);
   EXPECT_EQ(out, std::vector<int32_t>(16, 0));
   EXPECT_EQ(r.cursor, 99);
   // One frame earlier the last frame is played.
   r.cursor = r.selectionEnd = 98;
-  block.Fill(r, false, out.data(), vek::kOutputInt32, 16);
+  player.Fill(r, Pin(out.data(), vek::kOutputInt32, 16), false, 0);
   EXPECT_EQ(out[0], SampleOf(98, 0));
   EXPECT_EQ(out[1], SampleOf(99, 0));
   EXPECT_EQ(out[2], 0);
@@ -117,10 +244,10 @@ TEST(WavePlayback, ACursorMovedDuringTheReadStaysWhereItWasPut) {
   vek::SourceFile r = RawI16(1000, 1);
   r.cursor = 100;
   r.audioStream = std::make_shared<CursorMovingStream>(r.audioStream, &r, 700);
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 16));
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(16));
   int16_t out[16];
-  block.Fill(r, false, out, vek::kOutputInt16, 16);
+  player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
   EXPECT_EQ(out[0], SampleOf(100, 0)) << "the block read at the old place is played";
   EXPECT_EQ(r.cursor, 700) << "not 716: the user's block is not skipped";
 }
@@ -129,16 +256,23 @@ TEST(WavePlayback, HoldPositionKeepsCursorAndSelection) {
   vek::SourceFile r = RawI16(100, 1);
   r.cursor = 10;
   r.selectionEnd = 40;
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 8));
+  vek::Playback playback;
+  playback.Start({&r}, 8);
   int16_t out[8];
-  block.Fill(r, true, out, vek::kOutputInt16, 8);
+  playback.SetHoldPosition(true);
+  EXPECT_TRUE(playback.HoldPosition());
+  playback.Fill(r, Pin(out, vek::kOutputInt16, 8));
   EXPECT_EQ(out[0], SampleOf(10, 0)) << "the block is still played";
   EXPECT_EQ(r.cursor, 10);
   EXPECT_EQ(r.selectionEnd, 40);
-  block.Fill(r, false, out, vek::kOutputInt16, 8);
+  playback.SetHoldPosition(false);
+  playback.Fill(r, Pin(out, vek::kOutputInt16, 8));
   EXPECT_EQ(r.cursor, 18) << "playing collapses the selection";
   EXPECT_EQ(r.selectionEnd, 18);
+  // A new start clears the flag.
+  playback.SetHoldPosition(true);
+  playback.Start({&r}, 8);
+  EXPECT_FALSE(playback.HoldPosition());
 }
 
 TEST(WavePlayback, AnEmptyBlockCollapsesTheSelection) {
@@ -150,29 +284,31 @@ TEST(WavePlayback, AnEmptyBlockCollapsesTheSelection) {
   EXPECT_EQ(r.selectionEnd, 10);
 }
 
-TEST(WavePlayback, ALongerHostBlockGetsSilenceAfterTheReadBuffer) {
+TEST(WavePlayback, ALongerHostBlockGetsSilenceAfterTheBlockLength) {
   vek::SourceFile r = RawI16(1000, 1);
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 64));
-  // 100 frames asked for, 64 held; a guard region after the host's buffer.
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(64));
+  // 100 frames asked for, 64 given at the start; a guard region after the
+  // host's buffer.
   std::vector<double> out(100 + 16, -5.0);
-  block.Fill(r, false, out.data(), vek::kOutputFloat64, 100);
+  player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 100), false, 0);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], SampleOf(i, 0)) << "frame " << i;
   for (int i = 64; i < 100; ++i) ASSERT_EQ(out[i], 0.0) << "frame " << i;
   for (int i = 100; i < 116; ++i) ASSERT_EQ(out[i], -5.0) << "guard " << i;
   EXPECT_EQ(r.cursor, 100);
 }
 
-TEST(WavePlayback, AWiderRecordThanTheBufferWasSizedForIsNotOverrun) {
-  // Sized for a mono file, then the view took a stereo 32-bit one.
+TEST(WavePlayback, ARecordOfAnotherFileIsNotPlayedFromThisFilesBuffer) {
+  // Started for a mono file; then a view took a wider file of its own.
   vek::SourceFile mono = RawI16(100, 1);
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(mono, 32));  // 64 bytes
+  vek::Playback playback;
+  playback.Start({&mono}, 32);
   vek::SourceFile wide = RawI16(200, 4, 3);
-  int16_t out[32];
-  block.Fill(wide, false, out, vek::kOutputInt16, 32);
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], SampleOf(i, 3)) << "frame " << i;
-  for (int i = 8; i < 32; ++i) ASSERT_EQ(out[i], 0) << "frame " << i;
+  EXPECT_EQ(playback.PlayerOf(wide), nullptr);
+  std::vector<int16_t> out(32 + 8, 0x3333);
+  playback.Fill(wide, Pin(out.data(), vek::kOutputInt16, 32));
+  EXPECT_EQ(out, std::vector<int16_t>(40, 0x3333)) << "nothing written, nothing overrun";
+  EXPECT_EQ(wide.cursor, 32) << "the play position still moves";
 }
 
 TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
@@ -195,10 +331,10 @@ TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
   r.audioStream = vek::MakeMemoryStream(bytes);
   ASSERT_TRUE(vek::SetWaveLayout(r, &format));
   r.totalLength = 100;
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 16));
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(16));
   int16_t out[16];
-  block.Fill(r, false, out, vek::kOutputInt16, 16);
+  player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], i + 1) << "frame " << i;
   for (int i = 10; i < 16; ++i) EXPECT_EQ(out[i], 0) << "frame " << i << " is past the data";
 }
@@ -217,46 +353,55 @@ TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
   r.audioStream = vek::MakeMemoryStream(Bytes(344, 0x11));
   ASSERT_TRUE(vek::SetWaveLayout(r, &format));
   r.totalLength = 99;
-  vek::PlaybackBlock block;
-  EXPECT_FALSE(block.Allocate(r, 10)) << "24-bit samples are not played: no frame size";
+  vek::FilePlayer player(r);
+  EXPECT_FALSE(player.Start(10)) << "24-bit samples are not played: no frame size";
   std::vector<double> out(10, -3.0);
-  block.Fill(r, false, out.data(), vek::kOutputFloat64, 10);
+  player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 10), false, 0);
   EXPECT_EQ(out, std::vector<double>(10, -3.0));
   EXPECT_EQ(r.cursor, 10);
 }
 
 TEST(WavePlayback, WithoutBufferOrDataPointerOnlyTheCursorMoves) {
   vek::SourceFile r = RawI16(100, 1);
-  vek::PlaybackBlock none;
+  vek::FilePlayer unstarted(r);
   int16_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  none.Fill(r, false, out, vek::kOutputInt16, 8);
+  unstarted.Fill(r, Pin(out, vek::kOutputInt16, 8), false, 0);
   EXPECT_EQ(out[0], 9);
   EXPECT_EQ(r.cursor, 8);
-  vek::PlaybackBlock block;
-  ASSERT_TRUE(block.Allocate(r, 8));
-  block.Fill(r, false, nullptr, vek::kOutputInt16, 8);
+  vek::FilePlayer player(r);
+  ASSERT_TRUE(player.Start(8));
+  player.Fill(r, Pin(nullptr, vek::kOutputInt16, 8), false, 0);
   EXPECT_EQ(r.cursor, 16);
-  // A record with no frame size does nothing at all.
-  vek::SourceFile broken = r;
+  // A record with no frame size makes no player and does nothing at all.
+  vek::SourceFile broken = RawI16(100, 1);
   broken.channelCount = 0;
-  block.Fill(broken, false, out, vek::kOutputInt16, 8);
+  broken.cursor = 16;
+  vek::Playback playback;
+  playback.Start({&broken}, 8);
+  EXPECT_EQ(playback.PlayerCount(), 0u);
+  playback.Fill(broken, Pin(out, vek::kOutputInt16, 8));
+  EXPECT_EQ(out[0], 9);
   EXPECT_EQ(broken.cursor, 16);
 }
 
-TEST(WavePlayback, AllocationRefusesWhatMakesNoBuffer) {
+TEST(WavePlayback, StartRefusesWhatMakesNoBuffer) {
   vek::SourceFile r = RawI16(10, 1);
-  vek::PlaybackBlock block;
-  EXPECT_FALSE(block.Allocate(r, 0));
-  EXPECT_FALSE(block.Allocate(r, -256));
-  EXPECT_FALSE(block.HasBuffer());
+  vek::FilePlayer player(r);
+  EXPECT_FALSE(player.Start(0));
+  EXPECT_FALSE(player.Start(-256));
+  EXPECT_FALSE(player.HasBuffer());
   r.channelCount = 8;
   r.type = vek::kTypeF64;
-  EXPECT_FALSE(block.Allocate(r, 0x7FFFFFFF)) << "64 x 2^31 bytes do not fit an int";
-  EXPECT_TRUE(block.Allocate(r, 16));
-  EXPECT_EQ(block.readSize(), 8 * 8 * 16);
-  block.Release();
-  EXPECT_FALSE(block.HasBuffer());
-  EXPECT_EQ(block.readSize(), 0);
+  vek::FilePlayer wide(r);
+  EXPECT_FALSE(wide.Start(0x7FFFFFFF)) << "64 x 2^31 bytes do not fit an int";
+  EXPECT_TRUE(wide.Start(16));
+  EXPECT_EQ(wide.blockFrames(), 16);
+  EXPECT_EQ(wide.readAheadFrames(), 16 * (vek::kReadAheadBytes / (8 * 8 * 16)));
+  // A block larger than the read-ahead is still read whole.
+  EXPECT_TRUE(wide.Start(1024));
+  EXPECT_EQ(wide.readAheadFrames(), 1024);
+  EXPECT_FALSE(wide.Start(0));
+  EXPECT_FALSE(wide.HasBuffer()) << "a refused start leaves no buffer";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Playback through Process as a host drives it: every host sample type,
 // the cursor advancing by the block, silence after the end and while files
-// change, and a processing thread streaming while the user changes files.
+// change, one player per open file and its pins, what was read ahead never
+// outliving a file change or a user's move, and a processing thread
+// streaming while the user changes files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +155,268 @@ TEST_F(PlaybackTest, OpenByHostBracketsTheChangeAndRestartsStreaming) {
   EXPECT_EQ(tail, expectedTail);
   EXPECT_EQ(plugIn->BusyState(), kBusyPlaying);
   EXPECT_TRUE(IsWindowEnabled(plugIn->Dialog().ItemHandle(IDC_ADDFILE)));
+  plugIn->table->stop(plugIn);
+}
+
+// A raw 16-bit file whose sample of channel c in frame i is i * 3 - 1500 + c * 1000.
+std::string RawI16(const wine_test::TempFolder& dir, const std::string& name, int channels,
+                   int frames) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(i * 3 - 1500 + c * 1000));
+  const std::string path = dir.File(name);
+  wine_test::WriteBytes(path, wine_test::SampleBytes(samples));
+  return path;
+}
+int16_t RawSample(int frame, int channel) { return static_cast<int16_t>(frame * 3 - 1500 + channel * 1000); }
+
+BufferDescriptor Pin(void* data, uint32_t flags, int frames) { return {data, flags, 0, 0, frames}; }
+
+TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
+  OpenByHost(StereoWav(dir, 600));
+  host.blockFrames = 128;
+  plugIn->table->start(plugIn);
+  ASSERT_EQ(Nav()->Players().PlayerCount(), 1u) << "one file, one player";
+  std::vector<double> pin0(128 * 3), pin1(128 * 3);
+  std::thread processing([&] {
+    for (int b = 0; b < 3; ++b) {
+      BufferDescriptor d0 = Pin(pin0.data() + b * 128, 0x02, 128);
+      BufferDescriptor d1 = Pin(pin1.data() + b * 128, 0x02, 128);
+      BufferDescriptor* outputs[] = {&d0, &d1};
+      std::lock_guard<std::recursive_mutex> lock(host.processingLock);
+      plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+    }
+  });
+  processing.join();
+  for (int i = 0; i < 128 * 3; ++i) {
+    ASSERT_EQ(pin0[i], Left(i)) << "left, frame " << i;
+    ASSERT_EQ(pin1[i], Right(i)) << "right, frame " << i;
+  }
+  for (WaveNav* v = Nav()->FirstView(); v; v = v->Next())
+    EXPECT_EQ(v->Record().cursor, 384) << "view " << v->GetViewNumber();
+  plugIn->table->stop(plugIn);
+  EXPECT_EQ(Nav()->Players().PlayerCount(), 0u);
+  EXPECT_FALSE(Nav()->FirstView()->IsPlaying());
+}
+
+TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
+  const int raw[2] = {1, 8000};
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "thousand.i16", 1, 1000).c_str(), raw, 4096, 0, 0.5));
+  host.blockFrames = 256;
+  plugIn->table->start(plugIn);
+  struct {
+    int start;
+    int fromFile;
+    int cursorAfter;
+  } const blocks[] = {{0, 256, 256}, {256, 256, 512}, {512, 256, 768},
+                      {768, 232, 999}, {999, 0, 999}, {999, 0, 999}};
+  for (const auto& b : blocks) {
+    ASSERT_EQ(Nav()->GetCursorFrame(), b.start);
+    std::vector<int16_t> out(256, 0x5A5A);
+    BufferDescriptor d = Pin(out.data(), 0x08, 256);
+    Nav()->FillChannel(0, &d);
+    for (int i = 0; i < 256; ++i)
+      ASSERT_EQ(out[i], i < b.fromFile ? RawSample(b.start + i, 0) : 0)
+          << "block at " << b.start << ", frame " << i;
+    EXPECT_EQ(Nav()->GetCursorFrame(), b.cursorAfter);
+    EXPECT_EQ(Nav()->GetSelectionEnd(), b.cursorAfter);
+  }
+  plugIn->table->stop(plugIn);
+}
+
+TEST_F(PlaybackTest, LastFrameHoldLongBlocksAndMissingData) {
+  const int raw[2] = {1, 8000};
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "edges.i16", 1, 500).c_str(), raw, 4096, 0, 0.5));
+  host.blockFrames = 64;
+  plugIn->table->start(plugIn);
+
+  // A cursor on the last frame plays silence.
+  ASSERT_EQ(Nav()->SetCursorPosition(499, true), 1);
+  std::vector<int32_t> out32(64, 77);
+  BufferDescriptor d = Pin(out32.data(), 0x04, 64);
+  Nav()->FillChannel(0, &d);
+  EXPECT_EQ(out32, std::vector<int32_t>(64, 0));
+  EXPECT_EQ(Nav()->GetCursorFrame(), 499);
+
+  // A selection collapses once playback moves the cursor.
+  ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
+  Nav()->FillChannel(0, &d);
+  EXPECT_EQ(out32[0], RawSample(10, 0));
+  EXPECT_EQ(Nav()->GetCursorFrame(), 74);
+  EXPECT_EQ(Nav()->GetSelectionEnd(), 74) << "playback collapses the selection";
+
+  // A host block longer than the one given at the start: 64 frames from
+  // the file, silence for the rest, nothing past the host's buffer.
+  std::vector<int16_t> out16(100 + 32, 0x4444);
+  BufferDescriptor longer = Pin(out16.data(), 0x08, 100);
+  Nav()->FillChannel(0, &longer);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(out16[i], RawSample(74 + i, 0)) << "frame " << i;
+  for (int i = 64; i < 100; ++i) ASSERT_EQ(out16[i], 0) << "frame " << i;
+  for (int i = 100; i < 132; ++i) ASSERT_EQ(out16[i], 0x4444) << "guard " << i;
+  EXPECT_EQ(Nav()->GetCursorFrame(), 174);
+
+  // No data pointer: the cursor still moves.
+  BufferDescriptor none = Pin(nullptr, 0x08, 64);
+  Nav()->FillChannel(0, &none);
+  EXPECT_EQ(Nav()->GetCursorFrame(), 238);
+  plugIn->table->stop(plugIn);
+
+  // Hold position, as the NavManager sets it around a user's move: the
+  // block plays from the view's file, cursor and selection stay.
+  ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
+  vek::SourceFile* record = Nav()->FirstView()->PlaybackRecord();
+  ASSERT_NE(record, nullptr);
+  vek::Playback held;
+  held.Start({record}, 64);
+  held.SetHoldPosition(true);
+  held.Fill(*record, {out32.data(), 0x04, 64});
+  EXPECT_EQ(out32[0], RawSample(10, 0));
+  EXPECT_EQ(Nav()->GetCursorFrame(), 10);
+  EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
+  held.SetHoldPosition(false);
+  held.Fill(*record, {out32.data(), 0x04, 64});
+  EXPECT_EQ(Nav()->GetCursorFrame(), 74);
+}
+
+TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
+  // 8-bit 0x80 into a 64-bit float pin; a 32-bit float -1.7 into 32-bit and 8-bit integer pins.
+  wine_test::WriteBytes(dir.File("mid.i08"), Bytes{0x80, 0x00, 0xFF, 0x01});
+  const float floats[2] = {-1.7f, 300.9f};
+  Bytes floatBytes(8);
+  std::memcpy(floatBytes.data(), floats, 8);
+  wine_test::WriteBytes(dir.File("neg.f32"), floatBytes);
+  wine_test::WriteBytes(dir.File("mid8.wav"),
+                        wine_test::WaveFile(1, 8000, 8, Bytes{0x80, 0x00, 0xFF, 0x7F}));
+  auto doubles = [](double a, double b) {
+    Bytes out(16);
+    const double v[2] = {a, b};
+    std::memcpy(out.data(), v, 16);
+    return out;
+  };
+  struct {
+    const char* file;
+    uint32_t flags;
+    Bytes want;  // the first two output samples
+  } const rows[] = {
+      {"mid.i08", 0x02, doubles(128.0, 0.0)},
+      {"mid8.wav", 0x02, doubles(128.0, 0.0)},
+      {"mid.i08", 0x08, Bytes{0x80, 0x00, 0x00, 0x00}},
+      {"neg.f32", 0x04, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0x00, 0x00}},  // -1, 300
+      {"neg.f32", 0x10, Bytes{0xFF, 0x2C}},
+      {"neg.f32", 0x10 | 0x02, Bytes{0xFF, 0x2C}},  // the 8-bit conversion runs last
+  };
+  const int raw[2] = {1, 8000};
+  host.blockFrames = 2;
+  for (const auto& row : rows) {
+    ASSERT_TRUE(Nav()->OpenFile(dir.File(row.file).c_str(), raw, 4096, 0, 0.5)) << row.file;
+    plugIn->table->start(plugIn);
+    Bytes out(row.want.size() + 8, 0xEE);
+    BufferDescriptor d = Pin(out.data(), row.flags, 2);
+    Nav()->FillChannel(0, &d);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + row.want.size()), row.want)
+        << row.file << " flags 0x" << std::hex << row.flags;
+    for (size_t i = row.want.size(); i < out.size(); ++i)
+      ASSERT_EQ(out[i], 0xEE) << "written past the buffer, flags 0x" << std::hex << row.flags;
+    plugIn->table->stop(plugIn);
+  }
+}
+
+TEST_F(PlaybackTest, EachFileHasOnePlayerAndItsPinsItsChannels) {
+  const int raw2[2] = {2, 44100};
+  const int raw3[2] = {3, 44100};
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "two.i16", 2, 3000).c_str(), raw2, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->AddFile(RawI16(dir, "three.i16", 3, 2000).c_str(), raw3, 4096, 0, 0.5));
+  ASSERT_EQ(Nav()->GetChannelCount(), 5);
+  host.outputs = 5;
+  host.blockFrames = 64;
+  plugIn->table->start(plugIn);
+  EXPECT_EQ(Nav()->Players().PlayerCount(), 2u);
+  std::vector<std::vector<int16_t>> pins(5, std::vector<int16_t>(64));
+  BufferDescriptor d[5];
+  BufferDescriptor* outputs[5];
+  for (int p = 0; p < 5; ++p) {
+    d[p] = Pin(pins[p].data(), 0x08, 64);
+    outputs[p] = &d[p];
+  }
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+    // Pins 0 and 1 carry the first file, pins 2 to 4 the second.
+    const int channelOfPin[5] = {0, 1, 0, 1, 2};
+    for (int p = 0; p < 5; ++p)
+      for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(pins[p][i], RawSample(cycle * 64 + i, channelOfPin[p]))
+            << "cycle " << cycle << " pin " << p << " frame " << i;
+  }
+  plugIn->table->stop(plugIn);
+}
+
+TEST_F(PlaybackTest, ClosedFilesLeaveThePinsAlone) {
+  OpenByHost(StereoWav(dir, 1000));
+  plugIn->table->start(plugIn);
+  // The files were closed while the host still streamed (no restart).
+  ASSERT_EQ(Nav()->CloseAll(), 1);
+  std::vector<int16_t> out(256, 3);
+  BufferDescriptor d = Pin(out.data(), 0x08, 256);
+  Nav()->FillChannel(0, &d);
+  EXPECT_EQ(out, std::vector<int16_t>(256, 3));
+  plugIn->table->stop(plugIn);
+}
+
+// A raw 16-bit mono file holding base + frame.
+std::string CountingFile(const wine_test::TempFolder& dir, const std::string& name, int base,
+                         int frames) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) samples.push_back(static_cast<int16_t>(base + i));
+  const std::string path = dir.File(name);
+  wine_test::WriteBytes(path, wine_test::SampleBytes(samples));
+  return path;
+}
+
+TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
+  const std::string first = CountingFile(dir, "first.i16", 0, 8000);
+  const std::string second = CountingFile(dir, "second.i16", 10000, 8000);
+  const int raw[2] = {1, 44100};
+  PropDialog& dialog = plugIn->Dialog();
+  ASSERT_TRUE(dialog.OpenFileBracketed(first.c_str(), raw, 4096, 0, 0.5));
+  host.outputs = 1;
+  host.blockFrames = 32;
+  plugIn->table->start(plugIn);
+  std::vector<int16_t> out(32);
+  BufferDescriptor d = Pin(out.data(), 0x08, 32);
+  BufferDescriptor* outputs[] = {&d};
+  auto process = [&] {
+    std::lock_guard<std::recursive_mutex> lock(host.processingLock);
+    plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+  };
+  const vek::FilePlayer* player = Nav()->Players().PlayerOf(*Nav()->FirstView()->PlaybackRecord());
+  ASSERT_NE(player, nullptr);
+  ASSERT_GE(player->readAheadFrames(), 3 * 32) << "the rows below need blocks held ahead";
+
+  // Rows: what happens before the block, the value its first frame must hold.
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    int firstValue;
+  };
+  const Row rows[] = {
+      {"first block", [] {}, 0},
+      {"next block, from what was read ahead", [] {}, 32},
+      {"the user moves the cursor back", [&] { Nav()->SetCursorPosition(16, true); }, 16},
+      {"the user moves it ahead", [&] { Nav()->SetCursorPosition(5000, true); }, 5000},
+      // Another file at the same place: its own samples, not the old file's.
+      {"another file is opened", [&] {
+         dialog.OpenFileBracketed(second.c_str(), raw, 4096, 0, 0.5);
+         Nav()->SetCursorPosition(64, true);
+       }, 10064},
+      {"and played on", [] {}, 10096},
+  };
+  for (const Row& row : rows) {
+    row.change();
+    std::fill(out.begin(), out.end(), int16_t{-1});
+    process();
+    for (int i = 0; i < 32; ++i)
+      ASSERT_EQ(out[i], row.firstValue + i) << row.what << ", frame " << i;
+  }
   plugIn->table->stop(plugIn);
 }
 

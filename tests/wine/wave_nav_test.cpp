@@ -1,6 +1,6 @@
 // WaveNav under Wine: real view windows in a real parent, their images read
 // back pixel by pixel, the range, zoom, cursor and collapse rules on a view
-// with a source, and playback into host buffers from real files.
+// with a source, and the play position while streaming.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,10 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "plugin/zel_effect.h"
 #include "resources/messages.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
@@ -146,21 +144,6 @@ std::unique_ptr<WaveNav> MakeView(HWND parent, int number = 0, bool timeAxis = t
                                    plot.left, plot.top, plot.right, plot.bottom, number,
                                    timeAxis ? 1 : 0, 1, black ? 1 : 0);
 }
-
-BufferDescriptor Buffer(void* data, uint32_t flags, int frames) {
-  BufferDescriptor b = {};
-  b.data = data;
-  b.flags = flags;
-  b.frames = frames;
-  return b;
-}
-
-struct BlockRecord {
-  unsigned char bytes[kBlockRecordSize] = {};
-  explicit BlockRecord(int32_t frames) {
-    std::memcpy(bytes + kBlockRecordFramesOffset, &frames, sizeof frames);
-  }
-};
 
 class WaveNavTest : public ::testing::Test {
  protected:
@@ -737,11 +720,10 @@ TEST_F(WaveNavTest, CursorAndSelection) {
 TEST_F(WaveNavTest, PlayPositionUpdates) {
   auto view = LoadedView(10000);
   ASSERT_TRUE(view->SetViewRange(0, 1098, false));  // half a pixel per frame
-  BlockRecord block(256);
   // Mode 0 reports a cursor beyond the view end only while playing.
   EXPECT_FALSE(view->SetPosition(2000, 0, false, true));
   EXPECT_EQ(view->Record().cursor, 2000);
-  view->StartStreaming(block.bytes);
+  view->StartStreaming();
   EXPECT_TRUE(view->SetPosition(2001, 0, false, true));
   EXPECT_FALSE(view->SetPosition(10, 0, false, true));
 
@@ -763,177 +745,23 @@ TEST_F(WaveNavTest, PlayPositionUpdates) {
   EXPECT_EQ(view->GetLastDrawnPlayPosition(), -1);
 }
 
-// ---- Playback --------------------------------------------------------------------
-
-TEST_F(WaveNavTest, StereoFileOnTwoViewsGivesLeftAndRight) {
-  const std::string wav = files.Write("stereo.wav", Wave(2, 16, Raw16(600, 2)));
-  vek::WaveFormat format;
-  vek::SourceFile left = WaveRecord(wav, &format, 0);
-  vek::SourceFile right = WaveRecord(wav, &format, 1);
-  auto view0 = MakeView(parent.hwnd, 0, false);
-  auto view1 = MakeView(parent.hwnd, 1, true, true, RECT{10, 230, 610, 430}, RECT{35, 3, 584, 159});
-  ASSERT_EQ(view0->AttachSource(&left), 1);
-  ASSERT_EQ(view1->AttachSource(&right), 1);
-  BlockRecord block(128);
-  view0->StartStreaming(block.bytes);
-  view1->StartStreaming(block.bytes);
-  EXPECT_TRUE(view0->IsPlaying());
-
-  // The host's processing thread fills both pins, block after block.
-  std::vector<double> pin0(128 * 3), pin1(128 * 3);
-  std::thread processing([&] {
-    for (int b = 0; b < 3; ++b) {
-      BufferDescriptor d0 = Buffer(pin0.data() + b * 128, kSampleF64, 128);
-      BufferDescriptor d1 = Buffer(pin1.data() + b * 128, kSampleF64, 128);
-      view0->FillBuffer(&d0);
-      view1->FillBuffer(&d1);
-    }
-  });
-  processing.join();
-  for (int i = 0; i < 128 * 3; ++i) {
-    ASSERT_EQ(pin0[i], Sample16(i, 0)) << "left, frame " << i;
-    ASSERT_EQ(pin1[i], Sample16(i, 1)) << "right, frame " << i;
-  }
-  EXPECT_EQ(view0->Record().cursor, 384);
-  EXPECT_EQ(view1->Record().cursor, 384);
-  view0->StopStreaming();
-  EXPECT_FALSE(view0->IsPlaying());
-}
-
-TEST_F(WaveNavTest, ThousandFramesInBlocksOf256) {
-  const std::string path = files.Write("thousand.i16", Raw16(1000, 1));
-  vek::SourceFile r = RawRecord(path, 1);
-  ASSERT_EQ(r.totalLength, 999);
-  auto view = MakeView(parent.hwnd);
-  ASSERT_EQ(view->AttachSource(&r), 1);
-  BlockRecord block(256);
-  view->StartStreaming(block.bytes);
-  struct {
-    int start;
-    int fromFile;
-    int cursorAfter;
-  } const blocks[] = {{0, 256, 256}, {256, 256, 512}, {512, 256, 768},
-                      {768, 232, 999}, {999, 0, 999}, {999, 0, 999}};
-  for (const auto& b : blocks) {
-    ASSERT_EQ(view->Record().cursor, b.start);
-    std::vector<int16_t> out(256, 0x5A5A);
-    BufferDescriptor d = Buffer(out.data(), kSampleI16, 256);
-    view->FillBuffer(&d);
-    for (int i = 0; i < 256; ++i)
-      ASSERT_EQ(out[i], i < b.fromFile ? Sample16(b.start + i, 0) : 0)
-          << "block at " << b.start << ", frame " << i;
-    EXPECT_EQ(view->Record().cursor, b.cursorAfter);
-    EXPECT_EQ(view->Record().selectionEnd, b.cursorAfter);
-  }
-}
-
-TEST_F(WaveNavTest, LastFrameHoldAndLongBlocks) {
-  const std::string path = files.Write("edges.i16", Raw16(500, 1));
-  vek::SourceFile r = RawRecord(path, 1);
-  auto view = MakeView(parent.hwnd);
-  ASSERT_EQ(view->AttachSource(&r), 1);
-  BlockRecord block(64);
-  view->StartStreaming(block.bytes);
-
-  // A cursor on the last frame plays silence.
-  ASSERT_TRUE(view->SetCursorPosition(499, false, true));
-  std::vector<int32_t> out32(64, 77);
-  BufferDescriptor d = Buffer(out32.data(), kSampleI32, 64);
-  view->FillBuffer(&d);
-  EXPECT_EQ(out32, std::vector<int32_t>(64, 0));
-  EXPECT_EQ(view->Record().cursor, 499);
-
-  // Hold position: the block plays, cursor and selection stay.
-  ASSERT_TRUE(view->SetSelection(10, 300, false));
-  view->SetHoldPosition(true);
-  view->FillBuffer(&d);
-  EXPECT_EQ(out32[0], Sample16(10, 0));
-  EXPECT_EQ(view->Record().cursor, 10);
-  EXPECT_EQ(view->Record().selectionEnd, 300);
-  view->SetHoldPosition(false);
-  view->FillBuffer(&d);
-  EXPECT_EQ(view->Record().cursor, 74);
-  EXPECT_EQ(view->Record().selectionEnd, 74) << "playback collapses the selection";
-
-  // A host block longer than the one given at the start: 64 frames from
-  // the file, silence for the rest, nothing past the host's buffer.
-  std::vector<int16_t> out16(100 + 32, 0x4444);
-  BufferDescriptor longer = Buffer(out16.data(), kSampleI16, 100);
-  view->FillBuffer(&longer);
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(out16[i], Sample16(74 + i, 0)) << "frame " << i;
-  for (int i = 64; i < 100; ++i) ASSERT_EQ(out16[i], 0) << "frame " << i;
-  for (int i = 100; i < 132; ++i) ASSERT_EQ(out16[i], 0x4444) << "guard " << i;
-  EXPECT_EQ(view->Record().cursor, 174);
-
-  // No data pointer: the cursor still moves.
-  BufferDescriptor none = Buffer(nullptr, kSampleI16, 64);
-  view->FillBuffer(&none);
-  EXPECT_EQ(view->Record().cursor, 238);
-}
-
-TEST_F(WaveNavTest, SampleValuesPassUnscaled) {
-  // 8-bit 0x80 into a 64-bit float pin; a 32-bit float -1.7 into 32-bit and 8-bit integer pins.
-  const std::string u8 = files.Write("mid.i08", Bytes{0x80, 0x00, 0xFF, 0x01});
-  const float minus17 = -1.7f;
-  Bytes floats(8);
-  std::memcpy(floats.data(), &minus17, 4);
-  const float big = 300.9f;
-  std::memcpy(floats.data() + 4, &big, 4);
-  const std::string f32 = files.Write("neg.f32", floats);
-  const std::string wav8 = files.Write("mid8.wav", Wave(1, 8, Bytes{0x80, 0x00, 0xFF, 0x7F}));
-
-  vek::SourceFile r8 = RawRecord(u8, 1);
-  vek::SourceFile rf = RawRecord(f32, 1);
-  vek::WaveFormat format;
-  vek::SourceFile rw = WaveRecord(wav8, &format, 0);
-  auto view = MakeView(parent.hwnd);
-  BlockRecord block(2);
-
-  struct {
-    const vek::SourceFile* record;
-    uint32_t flags;
-    Bytes want;  // the first two output samples
-  } const rows[] = {
-      {&r8, kSampleF64, [] { Bytes b(16); double v[2] = {128.0, 0.0}; std::memcpy(b.data(), v, 16); return b; }()},
-      {&rw, kSampleF64, [] { Bytes b(16); double v[2] = {128.0, 0.0}; std::memcpy(b.data(), v, 16); return b; }()},
-      {&r8, kSampleI16, Bytes{0x80, 0x00, 0x00, 0x00}},
-      {&rf, kSampleI32, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0x00, 0x00}},  // -1, 300
-      {&rf, kSampleI8, Bytes{0xFF, 0x2C}},
-      {&rf, kSampleI8 | kSampleF64, Bytes{0xFF, 0x2C}},  // the 8-bit conversion runs last
-  };
-  for (const auto& row : rows) {
-    ASSERT_EQ(view->AttachSource(row.record), 1);
-    view->StartStreaming(block.bytes);
-    Bytes out(row.want.size() + 8, 0xEE);
-    BufferDescriptor d = Buffer(out.data(), row.flags, 2);
-    view->FillBuffer(&d);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + row.want.size()), row.want)
-        << "type " << row.record->type << " flags 0x" << std::hex << row.flags;
-    for (size_t i = row.want.size(); i < out.size(); ++i)
-      ASSERT_EQ(out[i], 0xEE) << "written past the buffer, flags 0x" << std::hex << row.flags;
-    view->StopStreaming();
-  }
-}
+// ---- Play position ----------------------------------------------------------------
 
 TEST_F(WaveNavTest, StreamingStartsOnlyWithASourceAndStopsInAnyCase) {
   auto empty = MakeView(parent.hwnd);
-  BlockRecord block(64);
-  empty->StartStreaming(block.bytes);
+  empty->StartStreaming();
   EXPECT_FALSE(empty->IsPlaying());
 
   auto view = LoadedView(1000);
-  view->StartStreaming(block.bytes);
+  view->StartStreaming();
   EXPECT_TRUE(view->IsPlaying());
   EXPECT_EQ(view->GetLastDrawnPlayPosition(), -1);
+  EXPECT_NE(view->PlaybackRecord(), nullptr);
   // The files were closed while the host still streamed.
   view->DetachSource();
   view->StopStreaming();
   EXPECT_FALSE(view->IsPlaying()) << "no view stays playing after the host stopped";
-  // A detached view leaves the host's buffer alone.
-  std::vector<int16_t> out(64, 3);
-  BufferDescriptor d = Buffer(out.data(), kSampleI16, 64);
-  view->FillBuffer(&d);
-  EXPECT_EQ(out, std::vector<int16_t>(64, 3));
+  EXPECT_EQ(view->PlaybackRecord(), nullptr) << "a detached view gives nothing to play";
 }
 
 TEST_F(WaveNavTest, RefreshCopiesTheImageUnlessLivePaintIsOff) {
@@ -945,8 +773,7 @@ TEST_F(WaveNavTest, RefreshCopiesTheImageUnlessLivePaintIsOff) {
   EXPECT_EQ(shown.pixels, work.pixels) << "the screen shows the working image";
 
   // While playing with live paint off the screen keeps the old picture.
-  BlockRecord block(64);
-  view->StartStreaming(block.bytes);
+  view->StartStreaming();
   view->SetRefreshWhilePlaying(false);
   ASSERT_TRUE(view->SetCursorPosition(500, false, true));  // drawn, not shown
   const int x = 35 + static_cast<int>(500 * (549.0 / 999.0));
