@@ -748,6 +748,41 @@ TEST(HostWindow, StartStopAndCloseByItsButtons) {
   EXPECT_EQ(lines.empty() ? "" : lines.back(), "call Destroy");
 }
 
+// Clicks and a close that arrive while the host waits for its processing
+// thread to stop are still taken, one after the other in the order given:
+// long cycles (half a second each, paced) keep the host inside that wait
+// while the later messages arrive.
+TEST(HostWindow, ClicksDuringAStopAreTakenInOrder) {
+  const std::string log = Temp().File("gui_during_stop.log");
+  HostProcess process({"run", "--host-log", log, "--block", "22050", "--gui"});
+  ASSERT_TRUE(process.started());
+  WindowSearch search = {process.id(), nullptr};
+  for (int tries = 0; tries < 400 && !search.found; ++tries) {
+    EnumWindows(&FindHostWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(50);
+  }
+  ASSERT_NE(search.found, nullptr) << "no host window";
+  auto click = [&](int id) {
+    PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(search.found, id)));
+  };
+  click(101);
+  Sleep(200);  // the first cycle has run; the thread sleeps until the next
+  click(102);
+  Sleep(100);  // the host now waits for the thread
+  click(101);
+  click(102);
+  PostMessageA(search.found, WM_CLOSE, 0, 0);
+  const Outcome outcome = process.Wait();
+  ASSERT_TRUE(outcome.finished) << "the host did not end after its window was closed";
+  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(ReadText(log)))
+    if (line == "call Start" || line == "call Stop") calls.push_back(line);
+  EXPECT_EQ(calls, (std::vector<std::string>{"call Start", "call Stop", "call Start", "call Stop"}))
+      << ReadText(log);
+}
+
 // The host's parts in-process: the answers of HostCallback, the dialog
 // answerer and the debugger-output capture, linked from host/.
 
