@@ -32,7 +32,13 @@ void PrintUsage(FILE* out) {
       "      --fill BYTE          byte the buffers hold before each Process call\n"
       "                           (default 0): samples the plug-in leaves alone show it\n"
       "      --display-state CODE calls SetDisplayState (slot 14) with CODE\n"
-      "      --open PATH          OpenFileByName (slot 10) with flag 0\n"
+      "      --open PATH          OpenFileByName (slot 10) with flag 0, then SaveState\n"
+      "                           to see whether the plug-in holds the file; when it\n"
+      "                           does not, the run stops with exit status 1 and\n"
+      "                           \"vekhost: the plug-in did not open PATH: REASON\",\n"
+      "                           the reason as the path and the file's header tell\n"
+      "                           it (no such file, not a RIFF WAVE file, 24-bit\n"
+      "                           samples, which the plug-in does not play, ...)\n"
       "      --load-preset PATH   LoadState (slot 18) from a preset file\n"
       "      --save-preset PATH   SaveState (slot 17) into a preset file\n"
       "      --render FRAMES [--out PATH]\n"
@@ -78,6 +84,7 @@ void PrintUsage(FILE* out) {
       "Host log lines:\n"
       "  opcode=N a=A b=0xB answer=R thread=ui|processing|other   one per HostCallback\n"
       "  call NAME ...                 an operation the host calls on the plug-in\n"
+      "  call SaveState purpose=\"see what is open\"   the check after --open\n"
       "  process frames=F pins=P       one per Process call\n"
       "  messagebox caption=\"..\" text=\"..\" answer=OK  /  dialog caption=\"..\"\n"
       "\n"
@@ -85,7 +92,8 @@ void PrintUsage(FILE* out) {
       "past their end gives zeros.\n"
       "\n"
       "Exit status: 0 done; 1 the host could not do it (missing library or export,\n"
-      "unreadable preset or audio file, unwritable output); 2 bad command line;\n"
+      "a file the plug-in did not open, unreadable preset or audio file, unwritable\n"
+      "output); 2 bad command line;\n"
       "3 the plug-in kept reading far past the end of a preset.\n",
       out);
 }
