@@ -1145,6 +1145,7 @@ std::vector<uint8_t> WaveWithoutData() {
 
 TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
   const std::string folder = Temp().File("folder.wav");
+  const std::string tooLong = std::string(300, 'n') + ".wav";  // past what the system's calls take
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   struct Row {
     const char* name;  // nullptr: the folder above
@@ -1176,6 +1177,7 @@ TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
       {"good32.wav", true, WaveOf(8, 32, 2), ""},
       {"good.i16", true, {1, 2, 3, 4}, ""},
       {"two_bytes.i08", true, {1, 2}, ""},
+      {tooLong.c_str(), false, {}, "the file cannot be read ("},
   };
   for (const Row& row : rows) {
     const std::string path = row.name ? Temp().File(std::string("check_") + row.name) : folder;
@@ -1240,6 +1242,8 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // reason, and none of the later steps writes a render or a preset that
 // would look like the file's. A good file still goes on and exits 0.
 TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
+  // The longest path the plug-in's state holds whole: 260 characters.
+  const std::string longest = std::string(260 - Temp().File("open_").size() - 4, 'n') + ".wav";
   struct Row {
     const char* name;
     bool write;
@@ -1252,14 +1256,17 @@ TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
       {"deep.wav", true, WaveOf(2, 24, 4410), "24-bit samples, which the plug-in does not play"},
       {"words.wav", true, Text("RIFX and then some words that are not a header"), "not a RIFF WAVE file"},
       {"fine.wav", true, WaveOf(2, 16, 4410), nullptr},
+      {longest.c_str(), true, WaveOf(2, 16, 4410), nullptr},
   };
+  int serial = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = Temp().File(std::string("open_") + row.name);
     if (row.write) {
       ASSERT_TRUE(WriteBytes(path, row.bytes.data(), row.bytes.size()));
     }
-    const std::string render = path + ".render.wav", preset = path + ".vpreset";
+    const std::string stem = Temp().File("opened" + std::to_string(++serial));
+    const std::string render = stem + ".wav", preset = stem + ".vpreset";
     const Outcome outcome = RunHost({"run", "--open", path, "--render", "100", "--out", render,
                                      "--save-preset", preset});
     if (!row.reason) {
