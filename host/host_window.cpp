@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kBarHeight = 34;
 constexpr UINT_PTR kStatusTimer = 1;
-// A close asked for by the window's frame, queued like the buttons.
-constexpr int kIdClose = 0;
+// A close asked for by the window's frame, queued like the buttons; no
+// WM_COMMAND carries this id.
+constexpr int kIdClose = -1;
 
 class HostWindow {
  public:
@@ -193,7 +194,7 @@ void HostWindow::OnSize(int width, int height) {
 
 void HostWindow::Request(int id) {
   pending_.push_back(id);
-  if (performing_) return;  // the loop below, further up the stack, takes it
+  if (performing_) return;  // the Request further up the stack runs it next
   performing_ = true;
   while (!pending_.empty() && !closed_) {
     const int next = pending_.front();
