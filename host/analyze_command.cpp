@@ -18,6 +18,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "open_check.h"
 #include "paths.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
@@ -172,6 +173,13 @@ bool OpenForScan(const std::string& path, const AnalyzeOptions& options, int fft
     if (vek::ParseWaveHeader(reader, &opened.format) != 1 || opened.format.channels == 0 ||
         opened.format.dataSize == 0) {
       error = path + ": not a RIFF WAVE file with sample data";
+      return false;
+    }
+    // The scan would read such samples as silence and write a spectrum of
+    // zeros that looks like a result.
+    const std::string widthProblem = SampleWidthProblem(opened.format.bitsPerSample);
+    if (!widthProblem.empty()) {
+      error = path + ": " + widthProblem;
       return false;
     }
     if (!vek::SetWaveLayout(record, &opened.format)) {

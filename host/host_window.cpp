@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "commands.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kBarHeight = 34;
 constexpr UINT_PTR kStatusTimer = 1;
+// A close asked for by the window's frame, queued like the buttons; no
+// WM_COMMAND carries this id.
+constexpr int kIdClose = -1;
 
 class HostWindow {
  public:
@@ -31,8 +35,9 @@ class HostWindow {
   void EmbedEditor();
   void DetachEditor();
   void OnSize(int width, int height);
-  void OnCommand(int id);
-  void OnClose();
+  void Request(int id);
+  void Perform(int id);
+  void Close();
   void StartStreaming();
   void StopStreaming();
   void ChoosePreset(bool save);
@@ -46,6 +51,12 @@ class HostWindow {
   HWND status_ = nullptr;
   LONG editorStyle_ = 0;
   bool streaming_ = false;
+  // Stopping pumps messages while the processing thread ends, and a preset
+  // dialog runs its own loop: clicks and closes that arrive meanwhile wait
+  // here and run after the current one, in order, never inside it.
+  std::deque<int> pending_;
+  bool performing_ = false;
+  bool closed_ = false;
 };
 
 int HostWindow::Run() {
@@ -159,13 +170,13 @@ LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSize(LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+      if (HIWORD(wParam) == BN_CLICKED) Request(LOWORD(wParam));
       return 0;
     case WM_TIMER:
       if (wParam == kStatusTimer) ShowStatus();
       return 0;
     case WM_CLOSE:
-      OnClose();
+      Request(kIdClose);
       return 0;
     case WM_DESTROY:
       KillTimer(window_, kStatusTimer);
@@ -181,8 +192,24 @@ void HostWindow::OnSize(int width, int height) {
   if (editor_) MoveWindow(editor_, 0, kBarHeight, width, height - kBarHeight, TRUE);
 }
 
-void HostWindow::OnCommand(int id) {
+void HostWindow::Request(int id) {
+  pending_.push_back(id);
+  if (performing_) return;  // the Request further up the stack runs it next
+  performing_ = true;
+  while (!pending_.empty() && !closed_) {
+    const int next = pending_.front();
+    pending_.pop_front();
+    Perform(next);
+  }
+  pending_.clear();
+  performing_ = false;
+}
+
+void HostWindow::Perform(int id) {
   switch (id) {
+    case kIdClose:
+      Close();
+      return;
     case kIdStart:
       StartStreaming();
       break;
@@ -199,9 +226,10 @@ void HostWindow::OnCommand(int id) {
   ShowStatus();
 }
 
-void HostWindow::OnClose() {
+void HostWindow::Close() {
   StopStreaming();
   DetachEditor();
+  closed_ = true;
   DestroyWindow(window_);
 }
 

@@ -50,16 +50,26 @@ bool Processor::Running() const {
 void Processor::WaitPumping() {
   if (!thread_) return;
   HANDLE handle = thread_.get();
+  bool quit = false;
+  WPARAM quitCode = 0;
   for (;;) {
     const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
     if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = message.wParam;
+        continue;
+      }
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
   }
   thread_.Reset();
+  // The quit belongs to the message loop further up: taken here, it would
+  // leave that loop waiting for ever.
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
 DWORD WINAPI Processor::ThreadMain(void* self) {

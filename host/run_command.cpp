@@ -12,6 +12,7 @@
 #include "dialog_answerer.h"
 #include "host_session.h"
 #include "host_window.h"
+#include "open_check.h"
 #include "paths.h"
 #include "plugin_host.h"
 #include "png_file.h"
@@ -62,6 +63,7 @@ class Runner {
   int Apply(const RunStep& step);
   int EnsurePlugin();
   int Open(const std::string& path);
+  bool PluginHolds(const std::string& path);
   int Render(int64_t frames, const std::string& out);
   int Screenshot(const std::string& path);
   int SavePreset(const std::string& path);
@@ -170,12 +172,22 @@ int Runner::Open(const std::string& path) {
   const int code = EnsurePlugin();
   if (code != kExitOk) return code;
   session_.Log().Line("call OpenFileByName path=\"%s\"", OneLine(path).c_str());
-  // Whether the plug-in takes the file is its own business: it says so
-  // itself (message boxes, debug lines).
+  // Whether the plug-in takes the file is its own business; the host only
+  // looks afterwards, so that a refused file does not go on as if opened.
   plugin_.ops().openFileByName(plugin_.get(), 0, path.c_str(), 0);
   PumpMessagesFor(0);
+  if (!PluginHolds(path)) return Fail(kExitFailure, NotOpenedMessage(path));
   std::printf("open: %s (output pins now %d)\n", path.c_str(), session_.OutputPins());
   return kExitOk;
+}
+
+// OpenFileByName answers nothing: what the plug-in saves as its state is
+// what the host can see of the files it holds.
+bool Runner::PluginHolds(const std::string& path) {
+  session_.BeginPresetSave();
+  session_.Log().Line("call SaveState purpose=\"see what is open\"");
+  plugin_.ops().saveState(plugin_.get());
+  return StateNamesFile(session_.SavedPreset(), path);
 }
 
 int Runner::Render(int64_t frames, const std::string& out) {

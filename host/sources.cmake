@@ -9,6 +9,7 @@ add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/info_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/open_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tone_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analyze_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_session.cpp

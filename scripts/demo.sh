@@ -3,7 +3,8 @@
 # under Wine on a recording (a generated tone, or the file given): opens it
 # in the plug-in, renders a few seconds of the output pins to a file, saves
 # a preset, takes a screenshot of the editor and writes the file's averaged
-# spectrum. Results go to build/demo/.
+# spectrum. Results go to build/demo/. A file the plug-in does not take
+# stops the demo with the host's reason, before anything is written.
 # Usage: scripts/demo.sh [AUDIO_FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,9 @@ source scripts/wine-env.sh
 host="$root/build/win32/bin/vekhost.exe"
 out="$root/build/demo"
 mkdir -p "$out"
+# Results of an earlier demo would pass for this one's if it stops early.
+rm -f "$out/render.wav" "$out/demo.vpreset" "$out/editor.png" "$out/spectrum.csv" \
+      "$out/host.log" "$out/debug.log"
 wine_up || true  # a server already running for the prefix is fine
 trap wine_down EXIT
 
@@ -29,7 +33,14 @@ else
   wine "$host" tone "$input" --seconds 5 --rate "$rate" --channels 2 --bits 16 </dev/null
 fi
 
-# Paths are handed over as Unix paths; vekhost turns them into Wine's.
+stop() {
+  echo "demo: stopped: $1; vekhost's reason is above" >&2
+  exit 1
+}
+
+# Paths are handed over as Unix paths; vekhost turns them into Wine's. The
+# run ends at --open, with exit status 1, when the plug-in does not take
+# the file.
 wine "$host" run \
   --host-log "$out/host.log" \
   --debug-log "$out/debug.log" \
@@ -37,12 +48,14 @@ wine "$host" run \
   --open "$input" \
   --render $((rate * seconds)) --out "$out/render.wav" \
   --save-preset "$out/demo.vpreset" \
-  --screenshot "$out/editor.png" </dev/null
+  --screenshot "$out/editor.png" </dev/null ||
+  stop "vekhost run on $input ended with an error (its logs are in $out)"
 
 # The averaged spectrum of the whole recording, as the editor's FFT scan
 # computes it.
 wine "$host" analyze "$input" --window hann --size 4096 --overlap 50 \
-  --csv "$out/spectrum.csv" </dev/null
+  --csv "$out/spectrum.csv" </dev/null ||
+  stop "vekhost analyze of $input ended with an error"
 
 cat <<REPORT
 

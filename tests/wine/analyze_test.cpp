@@ -379,6 +379,13 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
   const std::string empty = Temp().File("empty.i16");
   ASSERT_TRUE(wine_test::WriteBytes(empty, Bytes()));
   const std::string noFolder = Temp().File("no_such_folder") + "\\out.csv";
+  // Sample widths the plug-in does not play: the scan must not pass their
+  // samples off as silence.
+  const std::string deep = Temp().File("deep24.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(deep, wine_test::WaveFile(2, 44100, 24, Bytes(6 * 3000, 0x40))));
+  const std::string wide = Temp().File("wide64.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(wide, wine_test::WaveFile(1, 44100, 64, Bytes(8 * 3000, 0x40), {}, {}, 3)));
+  const std::string deepCsv = Temp().File("deep24.csv");
   struct Row {
     std::vector<std::string> args;
     DWORD exitCode;
@@ -409,6 +416,9 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
       {{"analyze", empty, "--raw", "1,8000"}, 1, "empty"},
       {{"analyze", wav, "--raw", "1,8000"}, 1, "--raw is for headerless files"},
       {{"analyze", wav, "--csv", noFolder}, 1, "cannot write"},
+      {{"analyze", deep}, 1, "deep24.wav: 24-bit samples, which the plug-in does not play"},
+      {{"analyze", deep, "--csv", deepCsv}, 1, "24-bit samples, which the plug-in does not play"},
+      {{"analyze", wide, "--window", "hann"}, 1, "64-bit samples, which the plug-in does not play"},
   };
   for (const Row& row : rows) {
     std::string joined;
@@ -419,6 +429,7 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
         << joined << ": got \"" << outcome.err << "\", expected \"" << row.message << "\"";
     EXPECT_TRUE(outcome.out.empty()) << joined << ": no CSV after a failure";
   }
+  EXPECT_EQ(GetFileAttributesA(deepCsv.c_str()), INVALID_FILE_ATTRIBUTES) << "a CSV of a 24-bit file";
 }
 
 TEST(HostAnalyze, HelpDescribesTheCommand) {

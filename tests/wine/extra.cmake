@@ -10,7 +10,8 @@ target_sources(vt_host PRIVATE
   ${CMAKE_SOURCE_DIR}/host/sample_type.cpp
   ${CMAKE_SOURCE_DIR}/host/line_log.cpp
   ${CMAKE_SOURCE_DIR}/host/dialog_answerer.cpp
-  ${CMAKE_SOURCE_DIR}/host/debug_capture.cpp)
+  ${CMAKE_SOURCE_DIR}/host/debug_capture.cpp
+  ${CMAKE_SOURCE_DIR}/host/open_check.cpp)
 
 add_test(NAME host.info COMMAND vekhost info WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(host.info PROPERTIES TIMEOUT 120

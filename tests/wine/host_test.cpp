@@ -16,6 +16,7 @@
 #include "host/debug_capture.h"
 #include "host/dialog_answerer.h"
 #include "host/host_session.h"
+#include "host/open_check.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -214,7 +215,8 @@ TEST(HostCommandLine, HelpNamesEveryCommandAndOption) {
   for (const char* word :
        {"vekhost info", "vekhost run", "vekhost tone", "--plugin", "--rate", "--block", "--type",
         "--pins", "--open", "--load-preset", "--save-preset", "--render", "--out", "--realtime",
-        "--debug-log", "--host-log", "--screenshot", "--gui", "--seconds", "--channels", "--bits"})
+        "--debug-log", "--host-log", "--screenshot", "--gui", "--seconds", "--channels", "--bits",
+        "the plug-in did not open PATH"})
     EXPECT_TRUE(Contains(outcome.out, word)) << word;
 }
 
@@ -524,14 +526,15 @@ TEST(HostLogs, HostLogHasOneLinePerRequest) {
   EXPECT_EQ(lines.back(), "call Destroy");
 }
 
-// Opening a file the plug-in cannot take is the plug-in's business: a run
-// still ends by itself, and every message box it shows is answered and
-// reported in both places.
+// Opening a file the plug-in cannot take ends the run by itself with the
+// reason, and every message box the plug-in shows is answered and reported
+// in both places.
 TEST(HostDialogs, RunWithARefusedFileEndsByItself) {
   const std::string log = Temp().File("refused.log");
   const Outcome outcome =
       RunHost({"run", "--host-log", log, "--open", Temp().File("no_such_recording.wav")});
-  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  EXPECT_EQ(outcome.exitCode, 1u) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "the plug-in did not open")) << outcome.err;
   const std::string hostLog = ReadText(log);
   EXPECT_TRUE(Contains(hostLog, "call OpenFileByName path=")) << hostLog;
   const bool boxReported = Contains(outcome.err, "message box");
@@ -746,6 +749,41 @@ TEST(HostWindow, StartStopAndCloseByItsButtons) {
   const int start = FindLine(lines, "call Start");
   EXPECT_GE(FindLine(lines, "opcode=9 ", start), 0);
   EXPECT_EQ(lines.empty() ? "" : lines.back(), "call Destroy");
+}
+
+// Clicks and a close that arrive while the host waits for its processing
+// thread to stop are still taken, one after the other in the order given:
+// long cycles (half a second each, paced) keep the host inside that wait
+// while the later messages arrive.
+TEST(HostWindow, ClicksDuringAStopAreTakenInOrder) {
+  const std::string log = Temp().File("gui_during_stop.log");
+  HostProcess process({"run", "--host-log", log, "--block", "22050", "--gui"});
+  ASSERT_TRUE(process.started());
+  WindowSearch search = {process.id(), nullptr};
+  for (int tries = 0; tries < 400 && !search.found; ++tries) {
+    EnumWindows(&FindHostWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(50);
+  }
+  ASSERT_NE(search.found, nullptr) << "no host window";
+  auto click = [&](int id) {
+    PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(search.found, id)));
+  };
+  click(101);
+  Sleep(200);  // the first cycle has run; the thread sleeps until the next
+  click(102);
+  Sleep(100);  // the host now waits for the thread
+  click(101);
+  click(102);
+  PostMessageA(search.found, WM_CLOSE, 0, 0);
+  const Outcome outcome = process.Wait();
+  ASSERT_TRUE(outcome.finished) << "the host did not end after its window was closed";
+  EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(ReadText(log)))
+    if (line == "call Start" || line == "call Stop") calls.push_back(line);
+  EXPECT_EQ(calls, (std::vector<std::string>{"call Start", "call Stop", "call Start", "call Stop"}))
+      << ReadText(log);
 }
 
 // The host's parts in-process: the answers of HostCallback, the dialog
@@ -1082,6 +1120,169 @@ TEST(HostPeakCache, OpeningWritesMinMaxOfEvery128Frames) {
     size_t firstDifference = 0;
     while (firstDifference < got.size() && got[firstDifference] == want[firstDifference]) ++firstDifference;
     EXPECT_EQ(firstDifference, got.size()) << "first differing cache byte";
+  }
+}
+
+// Opening files: whether the plug-in took the file, and why not.
+
+std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// A header whose format block says what the row asks, over `frames` frames
+// (frames of one byte per sample and channel at least, so that a format of
+// 0 channels still has data behind it).
+std::vector<uint8_t> WaveOf(int channels, int bits, size_t frames) {
+  const size_t frameBytes = static_cast<size_t>(channels > 0 ? channels : 1) * (bits / 8 > 0 ? bits / 8 : 1);
+  return RiffWave(channels, bits, std::vector<uint8_t>(frames * frameBytes, 0x11), false);
+}
+
+// Only "RIFF", "WAVE" and the format chunk: the walk meets the end of the
+// file before any data chunk.
+std::vector<uint8_t> WaveWithoutData() {
+  std::vector<uint8_t> wave = WaveOf(2, 16, 0);
+  wave.resize(wave.size() - 8);
+  return wave;
+}
+
+TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
+  const std::string folder = Temp().File("folder.wav");
+  const std::string tooLong = std::string(300, 'n') + ".wav";  // past what the system's calls take
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  struct Row {
+    const char* name;  // nullptr: the folder above
+    bool write;        // false: the file does not exist
+    std::vector<uint8_t> bytes;
+    const char* reason;  // "" when the host sees nothing wrong
+  };
+  const Row rows[] = {
+      // name              write bytes                       reason
+      {"absent.wav", false, {}, "no such file"},
+      {nullptr, false, {}, "a folder, not a file"},
+      {"take.mp3", true, Text("ID3 and more"), "not a file the plug-in reads (.wav, .i08"},
+      {"no_extension", true, WaveOf(2, 16, 10), "not a file the plug-in reads"},
+      {"text.wav", true, Text("just some text, not a header"), "not a RIFF WAVE file"},
+      {"short.wav", true, Text("RIFF"), "not a RIFF WAVE file"},
+      {"no_data.wav", true, WaveWithoutData(), "not a RIFF WAVE file (it has no data chunk)"},
+      {"empty_data.wav", true, WaveOf(2, 16, 0), "no samples (its data chunk is empty)"},
+      {"zero_channels.wav", true, WaveOf(0, 16, 10), "a format of 0 channels"},
+      {"ten_channels.wav", true, WaveOf(10, 16, 10), "10 channels, more than the 8 the plug-in opens"},
+      {"b24.wav", true, WaveOf(2, 24, 10), "24-bit samples, which the plug-in does not play"},
+      {"b64.wav", true, WaveOf(1, 64, 10), "64-bit samples, which the plug-in does not play"},
+      {"b12.wav", true, WaveOf(1, 12, 10), "12-bit samples, which the plug-in does not play"},
+      {"empty.wav", true, {}, "an empty file"},
+      {"empty.f32", true, {}, "an empty file"},
+      {"one_byte.i16", true, {0x01}, "only 1 byte, less than the plug-in plays"},
+      {"three_bytes.i32", true, {1, 2, 3}, "only 3 bytes, less than the plug-in plays"},
+      {"good16.wav", true, WaveOf(2, 16, 10), ""},
+      {"good8.WAV", true, WaveOf(1, 8, 3), ""},
+      {"good32.wav", true, WaveOf(8, 32, 2), ""},
+      {"good.i16", true, {1, 2, 3, 4}, ""},
+      {"two_bytes.i08", true, {1, 2}, ""},
+      {tooLong.c_str(), false, {}, "the file cannot be read ("},
+  };
+  for (const Row& row : rows) {
+    const std::string path = row.name ? Temp().File(std::string("check_") + row.name) : folder;
+    if (row.write) {
+      ASSERT_TRUE(WriteBytes(path, row.bytes.data(), row.bytes.size())) << path;
+    }
+    const std::string reason = host::RefusalReason(path);
+    if (*row.reason == '\0')
+      EXPECT_EQ(reason, "") << path;
+    else
+      EXPECT_EQ(reason.compare(0, std::strlen(row.reason), row.reason), 0)
+          << path << ": got \"" << reason << "\", expected \"" << row.reason << "...\"";
+  }
+}
+
+// The saved state: three list values, then 274-byte records (path, mask,
+// channel count, marker), the last one marked 0xABCDEF.
+std::vector<uint8_t> StateWith(const std::vector<std::string>& paths, bool markLast = true) {
+  std::vector<uint8_t> state(12, 0);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<uint8_t> record(274, 0);
+    std::memcpy(record.data(), paths[i].data(), paths[i].size());
+    record[262] = 3;
+    record[266] = 2;
+    const uint32_t marker = markLast && i + 1 == paths.size() ? 0xABCDEF : 0;
+    std::memcpy(&record[270], &marker, 4);
+    state.insert(state.end(), record.begin(), record.end());
+  }
+  return state;
+}
+
+TEST(HostOpenCheck, StateNamesTheFilesOfItsRecords) {
+  std::vector<uint8_t> cutShort = StateWith({"z:\\tmp\\a.wav"});
+  cutShort.pop_back();
+  std::vector<uint8_t> pastTheLast = StateWith({"z:\\tmp\\a.wav"});
+  const std::vector<uint8_t> more = StateWith({"z:\\tmp\\b.wav"});
+  pastTheLast.insert(pastTheLast.end(), more.begin() + 12, more.end());
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> state;
+    const char* path;
+    bool named;
+  };
+  const Row rows[] = {
+      // what                       state                                             path             named
+      {"nothing open", StateWith({}), "z:\\tmp\\a.wav", false},
+      {"the file, lower case", StateWith({"z:\\tmp\\a.wav"}), "Z:\\TMP\\A.wav", true},
+      {"another file", StateWith({"z:\\tmp\\a.wav"}), "z:\\tmp\\b.wav", false},
+      {"a longer name", StateWith({"z:\\tmp\\a.wav"}), "z:\\tmp\\a.wa", false},
+      {"the second record", StateWith({"z:\\tmp\\a.wav", "z:\\tmp\\b.wav"}), "z:\\tmp\\b.wav", true},
+      {"a record cut short", cutShort, "z:\\tmp\\a.wav", false},
+      {"after the last record", pastTheLast, "z:\\tmp\\b.wav", false},
+      {"an empty state", {}, "z:\\tmp\\a.wav", false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(host::StateNamesFile(row.state, row.path), row.named) << row.what;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A file the plug-in does not take ends the run at once: exit 1 with the
+// reason, and none of the later steps writes a render or a preset that
+// would look like the file's. A good file still goes on and exits 0.
+TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
+  // The longest path the plug-in's state holds whole: 260 characters.
+  const std::string longest = std::string(260 - Temp().File("open_").size() - 4, 'n') + ".wav";
+  struct Row {
+    const char* name;
+    bool write;
+    std::vector<uint8_t> bytes;
+    const char* reason;  // nullptr: the plug-in opens it
+  };
+  const Row rows[] = {
+      // name           write bytes                            reason
+      {"gone.wav", false, {}, "no such file"},
+      {"deep.wav", true, WaveOf(2, 24, 4410), "24-bit samples, which the plug-in does not play"},
+      {"words.wav", true, Text("RIFX and then some words that are not a header"), "not a RIFF WAVE file"},
+      {"fine.wav", true, WaveOf(2, 16, 4410), nullptr},
+      {longest.c_str(), true, WaveOf(2, 16, 4410), nullptr},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Temp().File(std::string("open_") + row.name);
+    if (row.write) {
+      ASSERT_TRUE(WriteBytes(path, row.bytes.data(), row.bytes.size()));
+    }
+    const std::string stem = Temp().File("opened" + std::to_string(++serial));
+    const std::string render = stem + ".wav", preset = stem + ".vpreset";
+    const Outcome outcome = RunHost({"run", "--open", path, "--render", "100", "--out", render,
+                                     "--save-preset", preset});
+    if (!row.reason) {
+      EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+      EXPECT_TRUE(Contains(outcome.out, "open: " + path + " (output pins now 2)")) << outcome.out;
+      EXPECT_FALSE(Contains(outcome.err, "did not open")) << outcome.err;
+      EXPECT_TRUE(Exists(render));
+      EXPECT_TRUE(Exists(preset));
+      continue;
+    }
+    EXPECT_EQ(outcome.exitCode, 1u) << outcome.err;
+    const std::string message = "vekhost: the plug-in did not open " + path + ": " + row.reason + "\n";
+    EXPECT_TRUE(Contains(outcome.err, message)) << "expected \"" << message << "\", got\n" << outcome.err;
+    EXPECT_FALSE(Contains(outcome.out, "open:")) << outcome.out;
+    EXPECT_FALSE(Exists(render)) << "a render after a refused open";
+    EXPECT_FALSE(Exists(preset)) << "a preset after a refused open";
   }
 }
 
