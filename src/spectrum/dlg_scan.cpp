@@ -76,6 +76,7 @@ void DlgScan::SetChannels(const SourceFile* records, int channelCount) {
   inputs_.channelCount = channelCount;
 }
 
+void DlgScan::SetFftSize(int fftSize) { inputs_.fftSize = fftSize; }
 void DlgScan::SetWindowType(int windowType) { inputs_.windowType = windowType; }
 void DlgScan::SetOverlap(double overlap) { inputs_.overlap = overlap; }
 

@@ -6,6 +6,7 @@
 //   DlgScan scan;
 //   scan.SetRange(first, last);
 //   scan.SetChannels(records.data(), count);      // read only, not copied
+//   scan.SetFftSize(4096);
 //   scan.SetWindowType(windowType);
 //   scan.SetOverlap(0.5);
 //   if (scan.DoModal(IDD_SCAN, nullptr) == IDOK)
@@ -40,6 +41,7 @@ class DlgScan : public tk::Dialog {
   // Inputs, set before the dialog runs.
   void SetRange(int startFrame, int endFrame);
   void SetChannels(const SourceFile* records, int channelCount);
+  void SetFftSize(int fftSize);  // N; a scan with N < 1 has nothing to do
   void SetWindowType(int windowType);
   void SetOverlap(double overlap);  // 0.5 until set
 

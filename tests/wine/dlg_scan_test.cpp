@@ -94,6 +94,7 @@ class ControlledStream final : public vek::ByteStream {
 struct Channels {
   vek::WaveFormat format;
   std::vector<vek::SourceFile> records;
+  int fftSize = 0;
   int lastFrame = 0;
 };
 
@@ -106,10 +107,7 @@ std::unique_ptr<Channels> WaveChannels(std::shared_ptr<const vek::ByteStream> st
   r.type = vek::kTypeWave;
   r.audioStream = stream;
   if (!vek::SetWaveLayout(r, &channels->format)) return nullptr;
-  r.fftSize = fftSize;
-  r.frequencyTop = r.sampleRate / 2.0;
-  r.levelTop = 6.0;
-  r.levelBottom = -150.0;
+  channels->fftSize = fftSize;
   for (int c = 0; c < r.channelCount; ++c) {
     channels->records.push_back(r);
     channels->records.back().channelIndex = c;
@@ -132,6 +130,7 @@ Result PortableScan(const Channels& channels, int start, int end, int window, do
   in.endFrame = end;
   in.records = channels.records.data();
   in.channelCount = static_cast<int32_t>(channels.records.size());
+  in.fftSize = channels.fftSize;
   in.windowType = window;
   in.overlap = overlap;
   vek::ScanState state;
@@ -244,6 +243,7 @@ int CountLines(const vek::TraceCapture& trace, const std::string& prefix) {
 void RunScan(DlgScan& scan, const Channels& channels, int start, int end, int window, double overlap) {
   scan.SetRange(start, end);
   scan.SetChannels(channels.records.data(), static_cast<int>(channels.records.size()));
+  scan.SetFftSize(channels.fftSize);
   scan.SetWindowType(window);
   scan.SetOverlap(overlap);
 }
@@ -298,23 +298,25 @@ TEST(DlgScan, FinishedScanGivesThePortableResult) {
 }
 
 TEST(DlgScan, NothingToScanEndsWithOkAndNoResult) {
-  const auto channels = WaveChannels(vek::MakeMemoryStream(ToneWave(1, 5000)), 0);  // N = 0
+  const auto channels = WaveChannels(vek::MakeMemoryStream(ToneWave(1, 5000)), 256);
   ASSERT_TRUE(channels);
   struct Row {
     const char* what;
     const vek::SourceFile* records;
     int count;
+    int fftSize;
   };
   const Row rows[] = {
-      {"no records", nullptr, 1},
-      {"no channels", channels->records.data(), 0},
-      {"FFT size 0", channels->records.data(), 1},
+      {"no records", nullptr, 1, 256},
+      {"no channels", channels->records.data(), 0, 256},
+      {"FFT size 0", channels->records.data(), 1, 0},
   };
   for (const Row& row : rows) {
     vek::TraceCapture trace;
     ObservedScan scan;
     scan.SetRange(0, 4000);
     scan.SetChannels(row.records, row.count);
+    scan.SetFftSize(row.fftSize);
     EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK) << row.what;
     EXPECT_TRUE(scan.TakeResult().empty()) << row.what;
     ASSERT_EQ(scan.seen.size(), 1u) << row.what;
@@ -561,7 +563,7 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   ASSERT_TRUE(channels);
   ParentWindow parent;
   FFTNav view(parent.hwnd, 10, 20, 610, 220, vek::SPECTRUM_CREATION_VALUE);
-  view.Attach(channels->records.data(), 2, 2, 0.5);
+  view.Attach(channels->records.data(), 2, channels->fftSize, 2, 0.5);
   ASSERT_TRUE(view.IsActive());
 
   {
