@@ -740,10 +740,13 @@ bool NavManager::RunLoader() {
   HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
   const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
   if (disabled) EnableWindow(mainDialog, FALSE);
+  // Enabled again before the load dialog hides, or the platform activates
+  // another program's window and the editor drops behind the host.
+  if (disabled) loader.SetWindowToEnable(mainDialog);
   loading = true;
   loader.DoModal(IDD_LOAD, nullptr);
   loading = false;
-  if (disabled) EnableWindow(mainDialog, TRUE);
+  if (disabled) EnableWindow(mainDialog, TRUE);  // also when the dialog never came up
   return !channelMaxima.empty() && !channelMinima.empty();
 }
 

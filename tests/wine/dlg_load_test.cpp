@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog/prop_dialog.h"
+#include "plugin/plug_in.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/byte_stream.h"
@@ -538,6 +540,122 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
     EXPECT_TRUE(load.channelMaxima.empty());
     EXPECT_FALSE(load.peakStream);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The window the caller disabled while the dialog runs
+
+// Whether a window is enabled at the moments the load dialog goes away: when
+// it is hidden (the platform then activates another window) and when it is
+// destroyed. Recorded by a hook on this thread.
+class EndWatch {
+ public:
+  explicit EndWatch(HWND watched) : watched_(watched) {
+    active_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &EndWatch::OnCall, nullptr, GetCurrentThreadId());
+  }
+  ~EndWatch() {
+    UnhookWindowsHookEx(hook_);
+    active_ = nullptr;
+  }
+  EndWatch(const EndWatch&) = delete;
+  EndWatch& operator=(const EndWatch&) = delete;
+
+  bool hooked() const { return hook_ != nullptr; }
+  // -1 until seen, then 1 enabled or 0 disabled.
+  int enabledAtInit = -1;
+  int enabledAtHide = -1;
+  int enabledAtDestroy = -1;
+
+ private:
+  static bool IsLoadDialog(HWND hwnd) {
+    char caption[64] = {};
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    return std::strcmp(caption, kCaption) == 0;
+  }
+  void OnSent(const CWPSTRUCT& m) {
+    if (!IsLoadDialog(m.hwnd)) return;
+    const int enabled = IsWindowEnabled(watched_) ? 1 : 0;
+    if (m.message == WM_INITDIALOG) enabledAtInit = enabled;
+    if (m.message == WM_DESTROY) enabledAtDestroy = enabled;
+    if (m.message == WM_WINDOWPOSCHANGING && enabledAtHide < 0 &&
+        (reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW))
+      enabledAtHide = enabled;
+  }
+  static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && active_) active_->OnSent(*reinterpret_cast<const CWPSTRUCT*>(l));
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+
+  static EndWatch* active_;
+  HWND watched_;
+  HHOOK hook_ = nullptr;
+};
+
+EndWatch* EndWatch::active_ = nullptr;
+
+TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
+  struct Row {
+    const char* name;
+    bool withJob;
+    bool given;  // the window is handed to the dialog
+  };
+  const Row rows[] = {
+      // name                               job    given
+      {"after a pass", true, true},
+      {"with nothing to load", false, true},
+      {"not given: left as the caller set it", true, false},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("short.wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(1, 16, Samples16(1, 5000))));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wine_test::ParentWindow owner;
+    EnableWindow(owner.hwnd, FALSE);
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 1));
+    PeakCacheJob job = load.Job();
+    EndWatch watch(owner.hwnd);
+    ASSERT_TRUE(watch.hooked());
+    vek::DlgLoad dlg;
+    if (row.withJob) dlg.SetJob(&job);
+    if (row.given) dlg.SetWindowToEnable(owner.hwnd);
+    EXPECT_EQ(dlg.Run(), IDOK);
+    EXPECT_EQ(watch.enabledAtInit, 0);
+    ASSERT_NE(watch.enabledAtHide, -1) << "the dialog was never hidden";
+    EXPECT_EQ(watch.enabledAtHide, row.given ? 1 : 0);
+    EXPECT_EQ(watch.enabledAtDestroy, row.given ? 1 : 0);
+    EXPECT_EQ(IsWindowEnabled(owner.hwnd) != FALSE, row.given);
+  }
+}
+
+// An open through the main dialog: the manager disables the main dialog
+// for the load, and it is enabled again before the load dialog is hidden,
+// so that it is the window the platform can activate then.
+TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
+  wine_test::TestHost host;
+  wine_test::CurrentHost() = &host;
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("take.wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 20000))));
+  PlugIn* plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  PropDialog& dialog = plugIn->Dialog();
+  ShowWindow(dialog.hwnd(), SW_SHOW);
+  wine_test::PumpMessages();
+  {
+    EndWatch watch(dialog.hwnd());
+    ASSERT_TRUE(watch.hooked());
+    ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr, 1024, 2, 0.5));
+    EXPECT_EQ(watch.enabledAtInit, 0) << "disabled while the loader runs";
+    EXPECT_EQ(watch.enabledAtHide, 1);
+    EXPECT_EQ(watch.enabledAtDestroy, 1);
+  }
+  EXPECT_TRUE(IsWindowEnabled(dialog.hwnd()));
+  plugIn->table->deletingDestructor(plugIn, 1);
+  wine_test::CurrentHost() = nullptr;
 }
 
 }  // namespace
