@@ -11,9 +11,9 @@
 //   spectrum->Detach();
 //
 // The FFT size and the frequency and dB ranges are held once, for all
-// channels (vek::SpectrumSettings). Setters return 1 when they applied a change and 0
-// when they refused it or nothing changed (SetFreqRange and SetDbRange
-// always return 0).
+// channels (vek::SpectrumSettings). Setters return 1 when they applied a
+// change and 0 when they refused it or nothing changed (SetFreqRange and
+// SetDbRange always return 0).
 #pragma once
 
 #include <windows.h>
