@@ -251,6 +251,8 @@ int FFTNav::SetLogScale(int on) {
   return 1;
 }
 
+vek::BinGrid FFTNav::Grid() const { return vek::BinGrid{settings.fftSize, SampleRate()}; }
+
 vek::FreqSpan FFTNav::FrequencySpan() const {
   return vek::FreqSpan{settings.frequencyBottom, settings.frequencyTop};
 }
@@ -270,7 +272,7 @@ void FFTNav::ApplyFrequencyRange(double low, double high) {
 
 int FFTNav::SetFreqRange(double low, double high) {
   if (!HasChannels()) return 0;
-  const vek::BinGrid grid{settings.fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const bool log = logScale != 0;
   const double a = vek::SnapToBin(low, grid, log);
@@ -287,7 +289,7 @@ int FFTNav::SetFreqRange(double low, double high) {
 
 int FFTNav::SetFreqMax(double frequency, bool show) {
   if (!HasChannels() || !(frequency >= 0.0)) return 0;
-  const vek::BinGrid grid{settings.fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const double top = vek::NearestBinFrequency(frequency, grid);
   if (top == settings.frequencyTop) return 0;
@@ -303,7 +305,7 @@ int FFTNav::SetFreqMax(double frequency, bool show) {
 
 int FFTNav::SetFreqMin(double frequency, bool show) {
   if (!HasChannels() || !(frequency >= 0.0)) return 0;
-  const vek::BinGrid grid{settings.fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const double bottom = vek::NearestBinFrequency(frequency, grid);
   if (bottom == settings.frequencyBottom) return 0;
@@ -318,25 +320,14 @@ int FFTNav::SetFreqMin(double frequency, bool show) {
   return 1;
 }
 
-int FFTNav::ZoomInX() {
-  if (!HasChannels()) return 0;
-  const vek::BinGrid grid{settings.fftSize, SampleRate()};
-  if (!vek::IsUsableGrid(grid)) return 0;
-  const vek::FreqSpan span =
-      vek::ZoomedFreqRange(FrequencySpan(), vek::kZoomInFactor, grid, logScale != 0);
-  if (span.low == settings.frequencyBottom && span.high == settings.frequencyTop) return 0;
-  if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
-  ApplyFrequencyRange(span.low, span.high);
-  AfterChange();
-  return 1;
-}
+int FFTNav::ZoomInX() { return ZoomXBy(vek::kZoomInFactor); }
+int FFTNav::ZoomOutX() { return ZoomXBy(vek::kZoomOutFactor); }
 
-int FFTNav::ZoomOutX() {
+int FFTNav::ZoomXBy(double factor) {
   if (!HasChannels()) return 0;
-  const vek::BinGrid grid{settings.fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
-  const vek::FreqSpan span =
-      vek::ZoomedFreqRange(FrequencySpan(), vek::kZoomOutFactor, grid, logScale != 0);
+  const vek::FreqSpan span = vek::ZoomedFreqRange(FrequencySpan(), factor, grid, logScale != 0);
   if (span.low == settings.frequencyBottom && span.high == settings.frequencyTop) return 0;
   if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
   ApplyFrequencyRange(span.low, span.high);

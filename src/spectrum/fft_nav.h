@@ -26,6 +26,7 @@
 #include "toolkit/window.h"
 
 namespace vek {
+struct BinGrid;
 struct FreqSpan;
 struct DbSpan;
 }  // namespace vek
@@ -132,10 +133,12 @@ class FFTNav : public tk::Window {
 
   bool HasChannels() const { return active != 0 && !records.empty(); }
   int SampleRate() const;
+  vek::BinGrid Grid() const;  // N and R of the channels
   vek::FreqSpan FrequencySpan() const;
   vek::DbSpan LevelSpan() const;
   void SetLevels(const vek::DbSpan& span);
   void ApplyFrequencyRange(double low, double high);
+  int ZoomXBy(double factor);
   void AfterChange();
   void RefreshLogRatio();
   void BuildLegend();

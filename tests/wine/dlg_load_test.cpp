@@ -184,6 +184,11 @@ class DialogSpy {
   };
   std::vector<Box> boxes;                // message boxes, answered with OK
   HWND dialog = nullptr;                 // the load dialog, once it exists
+  // When set: whether this window is enabled (1) or not (0) as the load
+  // dialog initialises, is hidden (the platform then activates another
+  // window) and is destroyed; -1 until seen.
+  HWND watched = nullptr;
+  int enabledAtInit = -1, enabledAtHide = -1, enabledAtDestroy = -1;
 
  private:
   static bool IsLoadDialog(HWND hwnd) {
@@ -193,6 +198,7 @@ class DialogSpy {
   }
 
   void OnSent(const CWPSTRUCT& m) {
+    if (watched && IsLoadDialog(m.hwnd)) WatchEnd(m);
     if (m.message >= vek::DL_ENDLOAD && m.message <= vek::DL_UPDATEPRG) {
       loaderMessages.push_back({m.message, m.wParam, m.lParam});
       return;
@@ -205,6 +211,15 @@ class DialogSpy {
       barRanges.push_back({static_cast<int>(m.wParam), static_cast<int>(m.lParam)});
     if (id == IDC_LOAD_TOTAL && m.message == WM_SETTEXT)
       labelTexts.emplace_back(reinterpret_cast<const char*>(m.lParam));
+  }
+
+  void WatchEnd(const CWPSTRUCT& m) {
+    const int enabled = IsWindowEnabled(watched) ? 1 : 0;
+    if (m.message == WM_INITDIALOG) enabledAtInit = enabled;
+    if (m.message == WM_DESTROY) enabledAtDestroy = enabled;
+    if (m.message == WM_WINDOWPOSCHANGING && enabledAtHide < 0 &&
+        (reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW))
+      enabledAtHide = enabled;
   }
 
   void OnActivate(HWND hwnd) {
@@ -545,55 +560,6 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
 // ---------------------------------------------------------------------------
 // The window the caller disabled while the dialog runs
 
-// Whether a window is enabled at the moments the load dialog goes away: when
-// it is hidden (the platform then activates another window) and when it is
-// destroyed. Recorded by a hook on this thread.
-class EndWatch {
- public:
-  explicit EndWatch(HWND watched) : watched_(watched) {
-    active_ = this;
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &EndWatch::OnCall, nullptr, GetCurrentThreadId());
-  }
-  ~EndWatch() {
-    UnhookWindowsHookEx(hook_);
-    active_ = nullptr;
-  }
-  EndWatch(const EndWatch&) = delete;
-  EndWatch& operator=(const EndWatch&) = delete;
-
-  bool hooked() const { return hook_ != nullptr; }
-  // -1 until seen, then 1 enabled or 0 disabled.
-  int enabledAtInit = -1;
-  int enabledAtHide = -1;
-  int enabledAtDestroy = -1;
-
- private:
-  static bool IsLoadDialog(HWND hwnd) {
-    char caption[64] = {};
-    GetWindowTextA(hwnd, caption, sizeof caption);
-    return std::strcmp(caption, kCaption) == 0;
-  }
-  void OnSent(const CWPSTRUCT& m) {
-    if (!IsLoadDialog(m.hwnd)) return;
-    const int enabled = IsWindowEnabled(watched_) ? 1 : 0;
-    if (m.message == WM_INITDIALOG) enabledAtInit = enabled;
-    if (m.message == WM_DESTROY) enabledAtDestroy = enabled;
-    if (m.message == WM_WINDOWPOSCHANGING && enabledAtHide < 0 &&
-        (reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW))
-      enabledAtHide = enabled;
-  }
-  static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
-    if (code == HC_ACTION && active_) active_->OnSent(*reinterpret_cast<const CWPSTRUCT*>(l));
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-
-  static EndWatch* active_;
-  HWND watched_;
-  HHOOK hook_ = nullptr;
-};
-
-EndWatch* EndWatch::active_ = nullptr;
-
 TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
   struct Row {
     const char* name;
@@ -617,8 +583,9 @@ TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
     Load load;
     ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 1));
     PeakCacheJob job = load.Job();
-    EndWatch watch(owner.hwnd);
+    DialogSpy watch;
     ASSERT_TRUE(watch.hooked());
+    watch.watched = owner.hwnd;
     vek::DlgLoad dlg;
     if (row.withJob) dlg.SetJob(&job);
     if (row.given) dlg.SetWindowToEnable(owner.hwnd);
@@ -646,8 +613,9 @@ TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
   ShowWindow(dialog.hwnd(), SW_SHOW);
   wine_test::PumpMessages();
   {
-    EndWatch watch(dialog.hwnd());
+    DialogSpy watch;
     ASSERT_TRUE(watch.hooked());
+    watch.watched = dialog.hwnd();
     ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr, 1024, 2, 0.5));
     EXPECT_EQ(watch.enabledAtInit, 0) << "disabled while the loader runs";
     EXPECT_EQ(watch.enabledAtHide, 1);
