@@ -146,7 +146,6 @@ int main(int argc, char** argv) {
   }
   record.type = vek::kTypeWave;
   record.audioStream = stream;
-  record.fftSize = kFftSize;
   std::vector<vek::SourceFile> records(kChannels, record);
   for (int c = 0; c < kChannels; ++c) records[static_cast<size_t>(c)].channelIndex = c;
   ReadWholeFile(*stream);
@@ -158,6 +157,7 @@ int main(int argc, char** argv) {
   in.endFrame = static_cast<int32_t>(end);
   in.records = records.data();
   in.channelCount = kChannels;
+  in.fftSize = kFftSize;
   in.windowType = vek::WindowHann;
   in.overlap = kOverlap;
 

@@ -148,7 +148,7 @@ struct OpenedFile {
 
 // Opens the file the way the plug-in does (extension, header, layout);
 // false with a message when it cannot be analysed.
-bool OpenForScan(const std::string& path, const AnalyzeOptions& options, int fftSize, OpenedFile& opened,
+bool OpenForScan(const std::string& path, const AnalyzeOptions& options, OpenedFile& opened,
                  std::string& error) {
   const int type = vek::TypeFromExtension(path.c_str());
   if (type == vek::kTypeNone) {
@@ -167,7 +167,6 @@ bool OpenForScan(const std::string& path, const AnalyzeOptions& options, int fft
   vek::SourceFile record;
   record.type = type;
   record.audioStream = stream;
-  record.fftSize = fftSize;
   if (type == vek::kTypeWave) {
     vek::StreamReader reader(*stream);
     if (vek::ParseWaveHeader(reader, &opened.format) != 1 || opened.format.channels == 0 ||
@@ -260,7 +259,7 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   const std::string path = HostPath(options.file);
   const int fftSize = static_cast<int>(options.size);
   OpenedFile opened;
-  if (!OpenForScan(path, options, fftSize, opened, error)) return Fail(kExitFailure, error);
+  if (!OpenForScan(path, options, opened, error)) return Fail(kExitFailure, error);
 
   const int64_t start = options.haveStart ? options.start : 0;
   const int64_t end = options.haveEnd ? options.end : opened.lastFrame;
@@ -281,6 +280,7 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   in.endFrame = static_cast<int32_t>(end);
   in.records = opened.records.data();
   in.channelCount = static_cast<int32_t>(opened.records.size());
+  in.fftSize = fftSize;
   in.windowType = options.window;
   in.overlap = static_cast<double>(options.overlapPercent) / 100.0;
   ErrorStreamProgress progress;

@@ -630,12 +630,13 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
     first = false;
   }
 
-  std::vector<vek::SourceFile> records = ValidRecords(spectrum ? spectrum->GetFftSize() : 0);
+  std::vector<vek::SourceFile> records = ValidRecords();
   if (spectrum) {
+    const int fftSize = spectrum->GetFftSize();
     const int windowType = spectrum->GetWindowType();
     const double overlap = spectrum->GetOverlap();
     spectrum->Detach();
-    spectrum->Attach(records.data(), static_cast<int>(records.size()), windowType, overlap);
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), fftSize, windowType, overlap);
     ApplyButtonColours();
   }
   if (overview) {
@@ -664,13 +665,12 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
 
 // ---- Spectrum and overview records ------------------------------------------------
 
-std::vector<vek::SourceFile> NavManager::ValidRecords(int fftSize) const {
+std::vector<vek::SourceFile> NavManager::ValidRecords() const {
   std::vector<vek::SourceFile> records;
   for (WaveNav* v = firstView; v; v = v->Next()) {
     const vek::SourceFile* r = v->GetSource();
     if (!r || r->channelCount == 0 || !r->audioStream) continue;
     records.push_back(*r);
-    records.back().fftSize = fftSize;
   }
   return records;
 }
@@ -695,10 +695,10 @@ std::vector<COLORREF> NavManager::OverviewColours() const {
 
 void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType,
                                             double overlap) {
-  std::vector<vek::SourceFile> records = ValidRecords(fftSize);
+  std::vector<vek::SourceFile> records = ValidRecords();
   if (!records.empty() && spectrum) {
     spectrum->Detach();
-    spectrum->Attach(records.data(), static_cast<int>(records.size()), windowType, overlap);
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), fftSize, windowType, overlap);
     ApplyButtonColours();
   }
   if (!overview) return;
@@ -752,10 +752,13 @@ bool NavManager::RunLoader() {
   HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
   const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
   if (disabled) EnableWindow(mainDialog, FALSE);
+  // Enabled again before the load dialog hides, or the platform activates
+  // another program's window and the editor drops behind the host.
+  if (disabled) loader.SetWindowToEnable(mainDialog);
   loading = true;
   loader.DoModal(IDD_LOAD, nullptr);
   loading = false;
-  if (disabled) EnableWindow(mainDialog, TRUE);
+  if (disabled) EnableWindow(mainDialog, TRUE);  // also when the dialog never came up
   return !channelMaxima.empty() && !channelMinima.empty();
 }
 
@@ -787,7 +790,6 @@ bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSiz
   const int keptSelectionEnd = mode == 1 && firstView ? firstView->Record().selectionEnd : 0;
   source = vek::SourceFile();
   source.type = type;
-  source.fftSize = fftSize;
   std::memcpy(source.peakPath, cachePath, sizeof cachePath);
   if (!vek::SetPathField(source.audioPath, path)) return fail();
   source.audioStream = stream;
@@ -839,10 +841,6 @@ bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSiz
   }
   source.amplitudeTop = defaultTop;
   source.amplitudeBottom = defaultBottom;
-  source.frequencyTop = source.sampleRate * 0.5;
-  source.frequencyBottom = 0.0;
-  source.levelTop = 6.0;
-  source.levelBottom = -150.0;
 
   const double keptMaximum = dataMaximum;
   const double keptMinimum = dataMinimum;

@@ -161,7 +161,7 @@ class NavManager {
   void RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType, double overlap);
   void ApplyButtonColours();
   std::vector<COLORREF> OverviewColours() const;
-  std::vector<vek::SourceFile> ValidRecords(int fftSize) const;
+  std::vector<vek::SourceFile> ValidRecords() const;
   void PlaceStackViews(const RECT& area);
   std::vector<vek::StackSlot> Slots() const;
   void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);

@@ -63,63 +63,24 @@ int OffsetFromLParam(LPARAM l) { return static_cast<int32_t>(l); }
 
 }  // namespace
 
-DlgLoad::DlgLoad(HWND parent) : parent_(parent) {}
+DlgLoad::DlgLoad(HWND parent)
+    : WorkerDialog(TIMER_LOAD_START, WORKER_START_DELAY_MS, DL_ENDLOAD), parent_(parent) {}
 
-DlgLoad::~DlgLoad() { WaitForLoader(); }
-
-INT_PTR DlgLoad::DoModal(int templateId, HWND parent) {
-  // The template's progress bar needs its window class.
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  const INT_PTR code = Dialog::DoModal(templateId, parent);
-  WaitForLoader();
-  return code;
-}
+// DL_ENDLOAD was the thread's last act, so this wait is short.
+DlgLoad::~DlgLoad() { JoinWorker(); }
 
 INT_PTR DlgLoad::Run() { return DoModal(IDD_LOAD, parent_); }
 
-BOOL DlgLoad::OnInitDialog(HWND, LPARAM) {
-  // The pass starts from the timer so that the dialog shows first.
-  SetTimer(hwnd_, TIMER_LOAD_START, WORKER_START_DELAY_MS, nullptr);
-  return TRUE;
-}
-
-void DlgLoad::OnTimer(UINT_PTR id) {
-  if (id != TIMER_LOAD_START) {
-    Default();
-    return;
-  }
-  KillTimer(hwnd_, TIMER_LOAD_START);
-  StartLoader();
-}
-
-void DlgLoad::StartLoader() {
-  if (loaderStarted_) return;
-  loaderStarted_ = true;
-  loaderTarget_ = hwnd_;
-  loader_.Reset(CreateThread(nullptr, 0, &DlgLoad::LoaderMain, this, 0, nullptr));
-  // Without a thread there is no pass: end the dialog as if it had ended.
-  if (!loader_) PostMessageA(hwnd_, DL_ENDLOAD, 0, 0);
-}
-
-DWORD WINAPI DlgLoad::LoaderMain(void* context) {
-  auto* self = static_cast<DlgLoad*>(context);
-  const HWND dialog = self->loaderTarget_;
-  if (self->job_) {
+DWORD DlgLoad::RunWorker() {
+  const HWND dialog = WorkerTarget();
+  if (job_) {
     DialogProgress progress(dialog);
-    self->result_.store(BuildPeakCache(*self->job_, &progress));
+    result_.store(BuildPeakCache(*job_, &progress));
   }
   // The last thing the thread does: the dialog may end and the job go as
   // soon as this message arrives.
   PostMessageA(dialog, DL_ENDLOAD, 0, 0);
   return 0;
-}
-
-void DlgLoad::WaitForLoader() {
-  // DL_ENDLOAD was the thread's last act, so this wait is short; a thread
-  // still sending to the destroyed dialog gets its answer at once.
-  if (loader_) WaitForSingleObject(loader_.get(), INFINITE);
-  loader_.Reset();
 }
 
 LRESULT DlgLoad::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
@@ -169,11 +130,11 @@ void DlgLoad::OnEndLoad() {
 
 // The user cannot close the dialog before the pass has finished.
 void DlgLoad::OnOK() {
-  if (done_) Dialog::OnOK();
+  if (done_) WorkerDialog::OnOK();
 }
 
 void DlgLoad::OnCancel() {
-  if (done_) Dialog::OnCancel();
+  if (done_) WorkerDialog::OnCancel();
 }
 
 }  // namespace vek

@@ -5,6 +5,7 @@
 //   PeakCacheJob job = ...;          // the NavManager's record and outputs
 //   DlgLoad dlg;                     // no parent window
 //   dlg.SetJob(&job);
+//   dlg.SetWindowToEnable(mainDialog);  // the caller disabled it meanwhile
 //   dlg.DoModal(IDD_LOAD, nullptr);  // or dlg.Run(): IDOK once the pass has ended
 //   if (dlg.result() == 1) ...;      // BuildPeakCache's result
 //
@@ -19,12 +20,11 @@
 #include <atomic>
 
 #include "source/peak_cache.h"
-#include "toolkit/dialog.h"
-#include "toolkit/handles.h"
+#include "toolkit/worker_dialog.h"
 
 namespace vek {
 
-class DlgLoad : public tk::Dialog {
+class DlgLoad : public tk::WorkerDialog {
  public:
   explicit DlgLoad(HWND parent = nullptr);
   ~DlgLoad() override;
@@ -33,12 +33,10 @@ class DlgLoad : public tk::Dialog {
   // thread only ends the dialog.
   void SetJob(PeakCacheJob* job) { job_ = job; }
 
-  // Runs the dialog modally until the pass has ended; the dialog's code
-  // (IDOK), or -1 when it could not be created. The loader thread has
-  // finished when this returns. (Hides tk::Dialog::DoModal, which does not
-  // know the thread.)
-  INT_PTR DoModal(int templateId, HWND parent);
-  // The same with the template IDD_LOAD and the parent given at construction.
+  // DoModal runs the dialog until the pass has ended: IDOK, or -1 when it
+  // could not be created; the loader thread has finished when it returns.
+  // Run: the same with the template IDD_LOAD and the parent given at
+  // construction.
   INT_PTR Run();
 
   // BuildPeakCache's result: 1 when the cache was written, else 0.
@@ -46,8 +44,6 @@ class DlgLoad : public tk::Dialog {
   bool done() const { return done_; }
 
  protected:
-  BOOL OnInitDialog(HWND focus, LPARAM init) override;
-  void OnTimer(UINT_PTR id) override;
   void OnOK() override;
   void OnCancel() override;
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
@@ -56,9 +52,8 @@ class DlgLoad : public tk::Dialog {
   void OnInitProgress(int start, int end);
   void OnUpdateProgress(int position);
   void OnEndLoad();
-  void StartLoader();
-  void WaitForLoader();
-  static DWORD WINAPI LoaderMain(void* context);
+  // The loader thread: the pass, then DL_ENDLOAD.
+  DWORD RunWorker() override;
 
   HWND parent_;
   PeakCacheJob* job_ = nullptr;
@@ -66,10 +61,7 @@ class DlgLoad : public tk::Dialog {
   int rangeEnd_ = 0;
   int lastPercent_ = 0;
   bool done_ = false;
-  bool loaderStarted_ = false;
-  HWND loaderTarget_ = nullptr;  // the dialog window, as the thread knows it
   std::atomic<int> result_{0};
-  tk::KernelHandle loader_;
 };
 
 }  // namespace vek

@@ -61,11 +61,6 @@ struct SourceFile {
   char audioPath[kPathFieldSize] = {};
   double viewStartExact = 0.0;
   double viewEndExact = 0.0;
-  int fftSize = 0;
-  double frequencyTop = 0.0;
-  double frequencyBottom = 0.0;
-  double levelTop = 0.0;
-  double levelBottom = 0.0;
 };
 
 // Index of the last '.' of the path, searching down to index 1; -1 when

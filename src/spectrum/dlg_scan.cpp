@@ -55,15 +55,14 @@ int IntFromWParam(WPARAM w) { return static_cast<int32_t>(static_cast<uint32_t>(
 
 }  // namespace
 
-DlgScan::DlgScan(HWND parent) : parent_(parent) {}
+DlgScan::DlgScan(HWND parent)
+    : WorkerDialog(TIMER_SCAN_START, WORKER_START_DELAY_MS, DS_ENDSCAN), parent_(parent) {}
 
 DlgScan::~DlgScan() {
   // Only reached with a worker when the dialog went away some other way
   // than DS_ENDSCAN or Stop; the worker's buffers are freed with it.
-  if (worker_) {
-    if (stopEvent_) SetEvent(stopEvent_.get());
-    WaitForSingleObject(worker_.get(), INFINITE);
-  }
+  if (HasWorker() && stopEvent_) SetEvent(stopEvent_.get());
+  JoinWorker();
 }
 
 void DlgScan::SetRange(int startFrame, int endFrame) {
@@ -76,17 +75,12 @@ void DlgScan::SetChannels(const SourceFile* records, int channelCount) {
   inputs_.channelCount = channelCount;
 }
 
+void DlgScan::SetFftSize(int fftSize) { inputs_.fftSize = fftSize; }
 void DlgScan::SetWindowType(int windowType) { inputs_.windowType = windowType; }
 void DlgScan::SetOverlap(double overlap) { inputs_.overlap = overlap; }
 
 INT_PTR DlgScan::DoModal(int templateId, HWND parent) {
-  // The template's progress bar needs its window class.
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-  const INT_PTR code = Dialog::DoModal(templateId, parent);
-  // After DS_ENDSCAN the worker has only its return left to do.
-  if (worker_) WaitForSingleObject(worker_.get(), INFINITE);
-  worker_.Reset();
+  const INT_PTR code = WorkerDialog::DoModal(templateId, parent);
   stopEvent_.Reset();
   return code;
 }
@@ -101,38 +95,20 @@ std::vector<std::vector<double>> DlgScan::TakeResult() {
 
 void DlgScan::ReleaseResult() { std::vector<std::vector<double>>().swap(state_.result); }
 
-BOOL DlgScan::OnInitDialog(HWND, LPARAM) {
+BOOL DlgScan::OnInitDialog(HWND focus, LPARAM init) {
   progressBar_ = ItemHandle(IDC_SCAN_PROGRESS);
-  // The worker starts from the timer so that the dialog shows first.
-  SetTimer(hwnd_, TIMER_SCAN_START, WORKER_START_DELAY_MS, nullptr);
-  return TRUE;
+  return WorkerDialog::OnInitDialog(focus, init);
 }
 
-void DlgScan::OnTimer(UINT_PTR id) {
-  if (id == TIMER_SCAN_START) {
-    KillTimer(hwnd_, TIMER_SCAN_START);
-    StartWorker();
-  }
-  Default();
-}
+void DlgScan::BeforeWorkerStarts() { stopEvent_.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr)); }
 
-void DlgScan::StartWorker() {
-  if (worker_) return;
-  stopEvent_.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-  workerTarget_ = hwnd_;
-  worker_.Reset(CreateThread(nullptr, 0, &DlgScan::ScanWorker, this, 0, nullptr));
-  // Without a thread there is no scan: end as a scan with nothing to do.
-  if (!worker_) PostMessageA(hwnd_, DS_ENDSCAN, 0, 0);
-}
-
-DWORD WINAPI DlgScan::ScanWorker(void* dialog) {
-  auto* self = static_cast<DlgScan*>(dialog);
-  const HWND target = self->workerTarget_;
-  WorkerProgress progress(target, self->stopEvent_.get());
-  RunFftScan(self->inputs_, progress, self->state_);
+DWORD DlgScan::RunWorker() {
+  const HWND target = WorkerTarget();
+  WorkerProgress progress(target, stopEvent_.get());
+  RunFftScan(inputs_, progress, state_);
   // The flag is read before the post: once DS_ENDSCAN is out the dialog
   // may end and take its state with it.
-  if (!self->state_.stopFlag) PostMessageA(target, DS_ENDSCAN, 0, 0);
+  if (!state_.stopFlag) PostMessageA(target, DS_ENDSCAN, 0, 0);
   return kWorkerExitCode;
 }
 
@@ -174,48 +150,31 @@ void DlgScan::OnEndScan() {
   ReleaseWorkBuffers();
   Trace("End Scan .\n");
   finished_ = true;
-  Dialog::OnOK();
+  WorkerDialog::OnOK();
 }
 
 // Enter would otherwise end the dialog with IDOK while the worker still
 // writes the result: only DS_ENDSCAN ends it with IDOK.
 void DlgScan::OnOK() {
-  if (finished_) Dialog::OnOK();
+  if (finished_) WorkerDialog::OnOK();
 }
 
 void DlgScan::OnCancel() {
   state_.stopFlag = false;
   if (stopEvent_) SetEvent(stopEvent_.get());
-  if (worker_) {
+  if (HasWorker()) {
     Trace("Stop Scan\n");
+    // A worker caught in its DS_INITPRG send gets its answer meanwhile.
     if (!WaitForWorker(kStopWaitMs)) {
       Trace("Terminate Scan\n");
-      TerminateThread(worker_.get(), kTerminatedExitCode);
-      // Termination is asynchronous; its buffers go only once it is gone.
-      WaitForSingleObject(worker_.get(), INFINITE);
+      // Its buffers, plan included, go only once it is gone.
+      TerminateWorker(kTerminatedExitCode);
     }
-    worker_.Reset();
+    JoinWorker();
     stopEvent_.Reset();
   }
   ReleaseWorkBuffers();
-  EndDialog(IDCANCEL);
-}
-
-// Waits for the worker to end while still answering the messages it sends:
-// a worker caught in its DS_INITPRG send would otherwise wait for this
-// thread as long as this thread waits for it.
-bool DlgScan::WaitForWorker(DWORD timeoutMs) {
-  const HANDLE worker = worker_.get();
-  const DWORD began = GetTickCount();
-  for (;;) {
-    const DWORD elapsed = GetTickCount() - began;
-    const DWORD left = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
-    const DWORD woke = MsgWaitForMultipleObjects(1, &worker, FALSE, left, QS_SENDMESSAGE);
-    if (woke == WAIT_OBJECT_0) return true;
-    if (woke != WAIT_OBJECT_0 + 1) return false;
-    MSG none;
-    PeekMessageA(&none, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  EndWorkerDialog(IDCANCEL);
 }
 
 void DlgScan::ReleaseWorkBuffers() { state_.ReleaseBuffers(); }

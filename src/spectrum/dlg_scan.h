@@ -6,6 +6,7 @@
 //   DlgScan scan;
 //   scan.SetRange(first, last);
 //   scan.SetChannels(records.data(), count);      // read only, not copied
+//   scan.SetFftSize(4096);
 //   scan.SetWindowType(windowType);
 //   scan.SetOverlap(0.5);
 //   if (scan.DoModal(IDD_SCAN, nullptr) == IDOK)
@@ -27,12 +28,12 @@
 
 #include "source/source_file.h"
 #include "spectrum/scan_core.h"
-#include "toolkit/dialog.h"
 #include "toolkit/handles.h"
+#include "toolkit/worker_dialog.h"
 
 namespace vek {
 
-class DlgScan : public tk::Dialog {
+class DlgScan : public tk::WorkerDialog {
  public:
   explicit DlgScan(HWND parent = nullptr);
   ~DlgScan() override;
@@ -40,13 +41,13 @@ class DlgScan : public tk::Dialog {
   // Inputs, set before the dialog runs.
   void SetRange(int startFrame, int endFrame);
   void SetChannels(const SourceFile* records, int channelCount);
+  void SetFftSize(int fftSize);  // N; a scan with N < 1 has nothing to do
   void SetWindowType(int windowType);
   void SetOverlap(double overlap);  // 0.5 until set
 
   // Runs the dialog modally; IDOK when the scan finished, IDCANCEL when it
   // was stopped, -1 when the dialog could not be created. No worker runs
-  // any more when this returns. (Hides tk::Dialog::DoModal, which does not
-  // know the worker.)
+  // any more when this returns.
   INT_PTR DoModal(int templateId, HWND parent);
   // The same with the template IDD_SCAN and the parent given at construction.
   INT_PTR Run();
@@ -57,36 +58,33 @@ class DlgScan : public tk::Dialog {
   std::vector<std::vector<double>> TakeResult();
   void ReleaseResult();
 
-  // The scan worker's thread procedure; its argument is the dialog. Returns
-  // 100, or ends with 101 when Stop had to terminate it.
-  static DWORD WINAPI ScanWorker(void* dialog);
-
   static constexpr DWORD kWorkerExitCode = 100;
   static constexpr DWORD kTerminatedExitCode = 101;
   static constexpr DWORD kStopWaitMs = 4000;
 
  protected:
   BOOL OnInitDialog(HWND focus, LPARAM init) override;
-  void OnTimer(UINT_PTR id) override;
   void OnOK() override;
   // Stop (command 2, also Escape and the close box).
   void OnCancel() override;
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
 
  private:
-  void StartWorker();
+  // The stop event, made just before the worker.
+  void BeforeWorkerStarts() override;
+  // The scan worker (ScanWorker): the scan, then DS_ENDSCAN unless it was
+  // stopped. Returns 100; Stop ends it with 101 when it had to be
+  // terminated.
+  DWORD RunWorker() override;
   void OnInitProgress(int total, int position);
   void OnUpdateProgress(int framesDone);
   void OnEndScan();
-  bool WaitForWorker(DWORD timeoutMs);
   void ReleaseWorkBuffers();
 
   HWND parent_;
   ScanInputs inputs_;
   HWND progressBar_ = nullptr;  // control 1014
-  HWND workerTarget_ = nullptr;  // the dialog window, as the worker knows it
-  tk::KernelHandle stopEvent_;   // auto-reset, made just before the worker
-  tk::KernelHandle worker_;
+  tk::KernelHandle stopEvent_;   // auto-reset
   bool finished_ = false;  // DS_ENDSCAN arrived
   ScanState state_;
 };

@@ -1,9 +1,7 @@
 #include "spectrum/fft.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "spectrum/spectral_kernels.h"
 #include "spectrum/fft_tables.h"
@@ -34,64 +32,8 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// Plan memory. Every thread has one plan block of its own in thread-local
-// storage, and a create on a thread whose own block is free uses it: the
-// callers' plan per block then allocates nothing and costs a few stores.
-// Plans that are alive beside it come from the heap; their blocks are kept
-// in a small shared pool after destroy and handed out again. Either way a
-// destroyed plan's memory stays valid, so a second destroy reads tag 0 and
-// reports -17 instead of reading freed memory. A thread's own plan lives as
-// long as the thread: plans are destroyed by the time their thread ends.
-thread_local FftPlan threadPlan;  // zero-initialised: tag 0, free
-
-class ParkedHeapPlans {
- public:
-  ParkedHeapPlans() = default;
-  ParkedHeapPlans(const ParkedHeapPlans&) = delete;
-  ParkedHeapPlans& operator=(const ParkedHeapPlans&) = delete;
-  ~ParkedHeapPlans() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (int32_t i = 0; i < count_; ++i) std::free(plans_[i]->block);
-    count_ = 0;
-    closed_ = true;
-  }
-
-  FftPlan* Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return count_ > 0 ? plans_[--count_] : nullptr;
-  }
-
-  void Park(FftPlan* plan) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!closed_ && count_ < kCapacity)
-      plans_[count_++] = plan;
-    else
-      std::free(plan->block);
-  }
-
- private:
-  static constexpr int32_t kCapacity = 16;
-  std::mutex mutex_;
-  FftPlan* plans_[kCapacity];
-  int32_t count_ = 0;
-  bool closed_ = false;
-};
-
-ParkedHeapPlans parkedHeapPlans;
-
-__attribute__((noinline)) void ReleaseHeapPlan(FftPlan* plan) { parkedHeapPlans.Park(plan); }
-
-// A 64-byte aligned heap block holding a plan.
-FftPlan* AllocateHeapPlan() {
-  FftPlan* plan = parkedHeapPlans.Take();
-  if (plan != nullptr) return plan;
-  void* block = std::malloc(sizeof(FftPlan) + kAlignment - 1);
-  if (block == nullptr) return nullptr;
-  plan = AlignUp<FftPlan>(block);
-  plan->block = block;
-  plan->ownsBlock = 1;
-  return plan;
-}
+// Room for one plan at a 64-byte boundary; freed by DestroyFftPlan.
+void* AllocatePlanBlock() { return std::malloc(sizeof(FftPlan) + kAlignment - 1); }
 
 const fft_detail::FftKernels& ActiveKernels() {
   return GetSpectralCapabilityIndex() == kCapabilityAvx ? *fft_detail::AvxKernels() : fft_detail::kSse2Kernels;
@@ -141,37 +83,12 @@ void RunPasses(const FftTables& tables, Complex* data, Complex* scratch) {
   if (tables.passCount > 0) RunPass(kernels, tables.passes[tables.passCount - 1], from, data);
 }
 
-// The tag of a thread's own plan is read by that thread's creates and
-// written by the destroy, which may run on another thread: the release by
-// destroy hands the block back only after its last use.
-bool PlanIsAlive(const FftPlan* p) { return __atomic_load_n(&p->tag, __ATOMIC_ACQUIRE) == kFftPlanAliveTag; }
-
-// A copy of the prepared plan with the caller's hint; the block fields are
-// the caller's to set.
-void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint) {
+// A copy of the prepared plan with the caller's hint, living in `block`.
+void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, void* block) {
   *p = tables->planImages[FlagIndex(flag)];
   p->hint = hint;
-}
-
-// Tables still to build, or the thread's own plan in use: everything that
-// may allocate.
-__attribute__((noinline)) int32_t CreatePlanSlowly(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
-  const FftTables* tables = fft_detail::GetFftTables(order);
-  if (tables == nullptr) return StatusNoMemory;
-  FftPlan* p = &threadPlan;
-  if (!PlanIsAlive(p)) {
-    FillPlan(p, tables, flag, hint);
-    p->block = p;
-  } else {
-    p = AllocateHeapPlan();
-    if (p == nullptr) return StatusNoMemory;
-    void* block = p->block;
-    FillPlan(p, tables, flag, hint);
-    p->ownsBlock = 1;
-    p->block = block;
-  }
-  *plan = p;
-  return StatusSuccess;
+  p->ownsBlock = 1;
+  p->block = block;
 }
 
 }  // namespace
@@ -184,12 +101,12 @@ int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint)
   if (!IsScalingFlag(flag)) return StatusBadFlag;
   if (order > kFftMaxOrder) return StatusOrderRange;
 
-  // The common case, kept free of calls: tables built, own plan free.
-  const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
-  FftPlan* p = &threadPlan;
-  if (tables == nullptr || PlanIsAlive(p)) return CreatePlanSlowly(plan, order, flag, hint);
-  FillPlan(p, tables, flag, hint);
-  p->block = p;
+  const FftTables* tables = fft_detail::GetFftTables(order);
+  if (tables == nullptr) return StatusNoMemory;
+  void* block = AllocatePlanBlock();
+  if (block == nullptr) return StatusNoMemory;
+  FftPlan* p = AlignUp<FftPlan>(block);
+  FillPlan(p, tables, flag, hint, block);
   *plan = p;
   return StatusSuccess;
 }
@@ -225,9 +142,8 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
 int32_t DestroyFftPlan(FftPlan* plan) {
   if (plan == nullptr) return StatusNullPointer;
   if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
-  const bool ownsBlock = plan->ownsBlock != 0;
-  __atomic_store_n(&plan->tag, 0, __ATOMIC_RELEASE);
-  if (ownsBlock) ReleaseHeapPlan(plan);
+  plan->tag = 0;
+  if (plan->ownsBlock != 0) std::free(plan->block);
   return StatusSuccess;
 }
 

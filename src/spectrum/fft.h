@@ -11,12 +11,11 @@
 // ForwardFftInPlace replaces x[0..N-1] by X[k] = s·Σ x[n]·exp(-2πi·kn/N) in
 // natural order, s = 1 for ScaleInverse and ScaleNone, 1/N for ScaleForward,
 // 1/sqrt(N) for ScaleSqrt. A plan belongs to one caller at a time; separate
-// plans may be used on separate threads at once. Creating and destroying a
-// plan is cheap (the twiddle tables are built once per size and shared, and
-// a thread's first live plan lives in memory kept for that thread), so
-// callers may make one per block. A plan is destroyed before the thread that
-// created it ends; a destroyed plan's memory stays valid, so a second
-// destroy reports -17.
+// plans may be used on separate threads at once. The twiddle tables are
+// built once per size and shared; a plan itself is one small heap block, so
+// make one for a run of transforms and reuse it. Destroy frees that block:
+// the plan pointer is dead afterwards. Only a plan that does not own its
+// block (a copy with ownsBlock 0) can still be asked, and reports -17.
 #pragma once
 
 #include <cstdint>

@@ -87,7 +87,7 @@ void FFTNav::CopyToScreen() {
 void FFTNav::RefreshAxesOnly() { CopyToScreen(); }
 
 int FFTNav::Redraw(int pan, bool force, bool show) {
-  if (!active || records.empty() || records[0].fftSize <= 4) return 0;
+  if (!active || records.empty() || settings.fftSize <= 4) return 0;
   if (pan == 0 && !dirty && !force) return 0;
   dirty = 0;
   FillSolid(curveLayer.dc(), clientRect, background);
@@ -117,11 +117,13 @@ void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bo
 
 // Data
 
-void FFTNav::Attach(const vek::SourceFile* attached, int count, int type, double fraction) {
+void FFTNav::Attach(const vek::SourceFile* attached, int count, int fftSize, int type,
+                    double fraction) {
   if (active) Detach();
   if (!attached || count <= 0) return;
   ReleaseBuffers();
   records.assign(attached, attached + count);
+  settings = vek::AttachedSpectrumSettings(fftSize, records[0].sampleRate);
   overlap = fraction;
   windowType = type;
   lastReadOffset = 0;
@@ -139,6 +141,7 @@ void FFTNav::Detach() {
   spectra.clear();
   legend.clear();
   records.clear();
+  settings = vek::DetachedSpectrumSettings();
   ReleaseBuffers();
   active = 0;
   dataMinimumDb = 0.0;
@@ -200,8 +203,7 @@ int FFTNav::SampleRate() const { return records.empty() ? 0 : records[0].sampleR
 
 void FFTNav::RefreshLogRatio() {
   if (!logScale || records.empty()) return;
-  if (records[0].frequencyBottom != 0.0)
-    logRatio = records[0].frequencyTop / records[0].frequencyBottom;
+  if (settings.frequencyBottom != 0.0) logRatio = settings.frequencyTop / settings.frequencyBottom;
 }
 
 void FFTNav::AfterChange() {
@@ -221,8 +223,8 @@ int FFTNav::SetWindowType(int type) {
 int FFTNav::SetFftSize(int size) {
   // Sizes come from the dialog's list or a stored preset; the buffers are
   // sized from them, so anything else is refused.
-  if (!HasChannels() || !IsFftSize(size) || size == records[0].fftSize) return 0;
-  for (vek::SourceFile& record : records) record.fftSize = size;
+  if (!HasChannels() || !IsFftSize(size) || size == settings.fftSize) return 0;
+  settings.fftSize = size;
   showScanResult = 0;
   // A result holds N/2 + 1 bins of the old size: it can never be shown
   // again, and must not be read as one of the new size.
@@ -249,22 +251,33 @@ int FFTNav::SetLogScale(int on) {
   return 1;
 }
 
+vek::BinGrid FFTNav::Grid() const { return vek::BinGrid{settings.fftSize, SampleRate()}; }
+
+vek::FreqSpan FFTNav::FrequencySpan() const {
+  return vek::FreqSpan{settings.frequencyBottom, settings.frequencyTop};
+}
+
+vek::DbSpan FFTNav::LevelSpan() const { return vek::DbSpan{settings.levelBottom, settings.levelTop}; }
+
+void FFTNav::SetLevels(const vek::DbSpan& span) {
+  settings.levelBottom = span.bottom;
+  settings.levelTop = span.top;
+}
+
 void FFTNav::ApplyFrequencyRange(double low, double high) {
-  for (vek::SourceFile& record : records) {
-    record.frequencyBottom = low;
-    record.frequencyTop = high;
-  }
+  settings.frequencyBottom = low;
+  settings.frequencyTop = high;
   buffersPlotWidth = 0;
 }
 
 int FFTNav::SetFreqRange(double low, double high) {
   if (!HasChannels()) return 0;
-  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const bool log = logScale != 0;
   const double a = vek::SnapToBin(low, grid, log);
   const double b = vek::SnapToBin(high, grid, log);
-  if (a == records[0].frequencyBottom && b == records[0].frequencyTop) return 0;
+  if (a == settings.frequencyBottom && b == settings.frequencyTop) return 0;
   if (vek::MoreThan16BinsApart(a, b, grid)) {
     ApplyFrequencyRange(a, b);
     AfterChange();
@@ -276,13 +289,13 @@ int FFTNav::SetFreqRange(double low, double high) {
 
 int FFTNav::SetFreqMax(double frequency, bool show) {
   if (!HasChannels() || !(frequency >= 0.0)) return 0;
-  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const double top = vek::NearestBinFrequency(frequency, grid);
-  if (top == records[0].frequencyTop) return 0;
-  if (!vek::MoreThan16BinsApart(records[0].frequencyBottom, top, grid)) return 0;
+  if (top == settings.frequencyTop) return 0;
+  if (!vek::MoreThan16BinsApart(settings.frequencyBottom, top, grid)) return 0;
   if (top > vek::NyquistFrequency(grid)) return 0;
-  for (vek::SourceFile& record : records) record.frequencyTop = top;
+  settings.frequencyTop = top;
   buffersPlotWidth = 0;
   dirty = 1;
   Redraw(0, false, show);
@@ -292,14 +305,14 @@ int FFTNav::SetFreqMax(double frequency, bool show) {
 
 int FFTNav::SetFreqMin(double frequency, bool show) {
   if (!HasChannels() || !(frequency >= 0.0)) return 0;
-  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
   const double bottom = vek::NearestBinFrequency(frequency, grid);
-  if (bottom == records[0].frequencyBottom) return 0;
-  if (!vek::MoreThan16BinsApart(bottom, records[0].frequencyTop, grid)) return 0;
+  if (bottom == settings.frequencyBottom) return 0;
+  if (!vek::MoreThan16BinsApart(bottom, settings.frequencyTop, grid)) return 0;
   // log10 of the lowest frequency must exist: at least the first bin.
   if (logScale && bottom < vek::BinFrequency(1.0, grid)) return 0;
-  for (vek::SourceFile& record : records) record.frequencyBottom = bottom;
+  settings.frequencyBottom = bottom;
   buffersPlotWidth = 0;
   dirty = 1;
   Redraw(0, false, show);
@@ -307,27 +320,15 @@ int FFTNav::SetFreqMin(double frequency, bool show) {
   return 1;
 }
 
-int FFTNav::ZoomInX() {
-  if (!HasChannels()) return 0;
-  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
-  if (!vek::IsUsableGrid(grid)) return 0;
-  const vek::FreqSpan span = vek::ZoomedFreqRange(
-      {records[0].frequencyBottom, records[0].frequencyTop}, vek::kZoomInFactor, grid, logScale != 0);
-  if (span.low == records[0].frequencyBottom && span.high == records[0].frequencyTop) return 0;
-  if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
-  ApplyFrequencyRange(span.low, span.high);
-  AfterChange();
-  return 1;
-}
+int FFTNav::ZoomInX() { return ZoomXBy(vek::kZoomInFactor); }
+int FFTNav::ZoomOutX() { return ZoomXBy(vek::kZoomOutFactor); }
 
-int FFTNav::ZoomOutX() {
+int FFTNav::ZoomXBy(double factor) {
   if (!HasChannels()) return 0;
-  const vek::BinGrid grid{records[0].fftSize, SampleRate()};
+  const vek::BinGrid grid = Grid();
   if (!vek::IsUsableGrid(grid)) return 0;
-  const vek::FreqSpan span = vek::ZoomedFreqRange(
-      {records[0].frequencyBottom, records[0].frequencyTop}, vek::kZoomOutFactor, grid,
-      logScale != 0);
-  if (span.low == records[0].frequencyBottom && span.high == records[0].frequencyTop) return 0;
+  const vek::FreqSpan span = vek::ZoomedFreqRange(FrequencySpan(), factor, grid, logScale != 0);
+  if (span.low == settings.frequencyBottom && span.high == settings.frequencyTop) return 0;
   if (!vek::MoreThan16BinsApart(span.low, span.high, grid)) return 0;
   ApplyFrequencyRange(span.low, span.high);
   AfterChange();
@@ -336,27 +337,19 @@ int FFTNav::ZoomOutX() {
 
 int FFTNav::ZoomFullX() {
   if (!HasChannels()) return 0;
-  bool full = true;
-  for (const vek::SourceFile& record : records)
-    full = full && record.frequencyTop == record.sampleRate * 0.5 && record.frequencyBottom == 0.0;
-  if (full) return 0;
-  for (vek::SourceFile& record : records) {
-    record.frequencyTop = record.sampleRate * 0.5;
-    record.frequencyBottom = 0.0;
-  }
-  buffersPlotWidth = 0;
+  // The channels share one sample rate: the band is the first one's.
+  const vek::FreqSpan full{0.0, SampleRate() * 0.5};
+  if (settings.frequencyBottom == full.low && settings.frequencyTop == full.high) return 0;
+  ApplyFrequencyRange(full.low, full.high);
   AfterChange();
   return 1;
 }
 
 int FFTNav::SetDbRange(double low, double high) {
   if (!HasChannels()) return 0;
-  if (low == records[0].levelBottom && high == records[0].levelTop) return 0;
+  if (low == settings.levelBottom && high == settings.levelTop) return 0;
   if (vek::DbSpanWideEnough(low, high)) {
-    for (vek::SourceFile& record : records) {
-      record.levelBottom = low;
-      record.levelTop = high;
-    }
+    SetLevels(vek::DbSpan{low, high});
     buffersPlotWidth = 0;
     AfterChange();
   } else {
@@ -367,35 +360,26 @@ int FFTNav::SetDbRange(double low, double high) {
 
 int FFTNav::ZoomInY() {
   if (!HasChannels()) return 0;
-  vek::DbSpan span{records[0].levelBottom, records[0].levelTop};
+  vek::DbSpan span = LevelSpan();
   if (!vek::ZoomDbIn(span)) return 0;
-  for (vek::SourceFile& record : records) {
-    record.levelBottom = span.bottom;
-    record.levelTop = span.top;
-  }
+  SetLevels(span);
   AfterChange();
   return 1;
 }
 
 int FFTNav::ZoomOutY() {
   if (!HasChannels()) return 0;
-  const vek::DbSpan span = vek::ZoomDbOut({records[0].levelBottom, records[0].levelTop});
-  if (span.bottom == records[0].levelBottom && span.top == records[0].levelTop) return 0;
-  for (vek::SourceFile& record : records) {
-    record.levelBottom = span.bottom;
-    record.levelTop = span.top;
-  }
+  const vek::DbSpan span = vek::ZoomDbOut(LevelSpan());
+  if (span.bottom == settings.levelBottom && span.top == settings.levelTop) return 0;
+  SetLevels(span);
   AfterChange();
   return 1;
 }
 
 int FFTNav::ZoomFullY() {
   if (!HasChannels() || dataMinimumDb == dataMaximumDb) return 0;
-  if (dataMinimumDb == records[0].levelBottom && dataMaximumDb == records[0].levelTop) return 0;
-  for (vek::SourceFile& record : records) {
-    record.levelBottom = dataMinimumDb;
-    record.levelTop = dataMaximumDb;
-  }
+  if (dataMinimumDb == settings.levelBottom && dataMaximumDb == settings.levelTop) return 0;
+  SetLevels(vek::DbSpan{dataMinimumDb, dataMaximumDb});
   AfterChange();
   return 1;
 }
@@ -452,6 +436,7 @@ int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   vek::DlgScan scan;
   scan.SetRange(startFrame, endFrame);
   scan.SetChannels(records.data(), static_cast<int>(records.size()));
+  scan.SetFftSize(settings.fftSize);
   scan.SetWindowType(windowType);
   scan.SetOverlap(overlap);
   // Owned by the main dialog, which is disabled meanwhile: nothing may
@@ -474,12 +459,6 @@ const vek::SourceFile* FFTNav::GetRecord(int channel) const {
   if (channel < 0 || channel >= static_cast<int>(records.size())) return nullptr;
   return &records[channel];
 }
-
-double FFTNav::GetFrequencyMin() const { return records.empty() ? 0.0 : records[0].frequencyBottom; }
-double FFTNav::GetFrequencyMax() const { return records.empty() ? 22050.0 : records[0].frequencyTop; }
-double FFTNav::GetLevelMin() const { return records.empty() ? 0.0 : records[0].levelBottom; }
-double FFTNav::GetLevelMax() const { return records.empty() ? 0.0 : records[0].levelTop; }
-int FFTNav::GetFftSize() const { return records.empty() ? 0 : records[0].fftSize; }
 
 void FFTNav::GetLastScannedRange(int* start, int* end) const {
   if (start) *start = lastScanStart;

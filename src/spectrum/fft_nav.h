@@ -5,15 +5,15 @@
 //
 //   FFTNav* spectrum = new FFTNav(dialog, area.left, area.top, area.right,
 //                                 area.bottom, vek::SPECTRUM_CREATION_VALUE);
-//   spectrum->Attach(records.data(), count, windowType, overlap);
+//   spectrum->Attach(records.data(), count, fftSize, windowType, overlap);
 //   spectrum->SetFreqMax(8000.0, true);              // 1 when applied
 //   COLORREF face = spectrum->ChannelColour(view, 0, true);
 //   spectrum->Detach();
 //
-// Every setter writes its value into all channel records, so the ranges are
-// common to all channels. Setters return 1 when they applied a change and 0
-// when they refused it or nothing changed (SetFreqRange and SetDbRange
-// always return 0).
+// The FFT size and the frequency and dB ranges are held once, for all
+// channels (vek::SpectrumSettings). Setters return 1 when they applied a
+// change and 0 when they refused it or nothing changed (SetFreqRange and
+// SetDbRange always return 0).
 #pragma once
 
 #include <windows.h>
@@ -21,8 +21,15 @@
 #include <vector>
 
 #include "source/source_file.h"
+#include "spectrum/spectrum_settings.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
+
+namespace vek {
+struct BinGrid;
+struct FreqSpan;
+struct DbSpan;
+}  // namespace vek
 
 class FFTNav : public tk::Window {
  public:
@@ -32,10 +39,11 @@ class FFTNav : public tk::Window {
   ~FFTNav() override;
 
   // Data
-  // Copies count records (byte copies share the records' streams and
-  // format blocks) and builds the legend; a null pointer or a count <= 0
-  // leaves the view detached.
-  void Attach(const vek::SourceFile* records, int count, int windowType, double overlap);
+  // Copies count records (the copies share the records' streams and
+  // format blocks), starts from the whole band 0 .. R/2 of the first
+  // record at -150 .. 6 dB with the given FFT size, and builds the legend;
+  // a null pointer or a count <= 0 leaves the view detached.
+  void Attach(const vek::SourceFile* records, int count, int fftSize, int windowType, double overlap);
   void Detach();
 
   // Spectrum settings from the main dialog.
@@ -83,13 +91,14 @@ class FFTNav : public tk::Window {
   bool IsActive() const { return active != 0; }
   int GetChannelCount() const { return static_cast<int>(records.size()); }
   const vek::SourceFile* GetRecord(int channel) const;
-  // frequencyBottom / frequencyTop of the first record; 0 and 22050.0
-  // while the view holds no record.
-  double GetFrequencyMin() const;
-  double GetFrequencyMax() const;
-  double GetLevelMin() const;
-  double GetLevelMax() const;
-  int GetFftSize() const;  // of the first record; 0 without one
+  // The ranges shown; 0 .. 22050.0 Hz and 0 .. 0 dB while the view holds
+  // no record.
+  const vek::SpectrumSettings& GetSettings() const { return settings; }
+  double GetFrequencyMin() const { return settings.frequencyBottom; }
+  double GetFrequencyMax() const { return settings.frequencyTop; }
+  double GetLevelMin() const { return settings.levelBottom; }
+  double GetLevelMax() const { return settings.levelTop; }
+  int GetFftSize() const { return settings.fftSize; }  // 0 without records
   int GetWindowType() const { return windowType; }
   double GetOverlap() const { return overlap; }
   double GetLogRatio() const { return logRatio; }
@@ -124,7 +133,12 @@ class FFTNav : public tk::Window {
 
   bool HasChannels() const { return active != 0 && !records.empty(); }
   int SampleRate() const;
+  vek::BinGrid Grid() const;  // N and R of the channels
+  vek::FreqSpan FrequencySpan() const;
+  vek::DbSpan LevelSpan() const;
+  void SetLevels(const vek::DbSpan& span);
   void ApplyFrequencyRange(double low, double high);
+  int ZoomXBy(double factor);
   void AfterChange();
   void RefreshLogRatio();
   void BuildLegend();
@@ -157,6 +171,7 @@ class FFTNav : public tk::Window {
   // Data
   BYTE active = 0;
   std::vector<vek::SourceFile> records;
+  vek::SpectrumSettings settings;
   int windowType = 0;
   double overlap = 0.5;
   int logScale = 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -178,18 +177,13 @@ int32_t FloorLog2(int64_t n) {
 }
 
 // Window, transform and magnitudes of bins 0..N/2 of one block, with the
-// primitives in the order every spectrum of the system uses them.
-void TransformBlock(int32_t windowType, int32_t n, Complex* block, double* magnitude) {
+// primitives in the order every spectrum of the system uses them; the plan
+// and its work buffer are the scan's, made once.
+void TransformBlock(int32_t windowType, int32_t n, ScanState& state, double* magnitude) {
+  Complex* block = state.complexBuffer.data();
   if (windowType >= WindowHamming && windowType <= WindowBlackman) ApplyWindowOfType(windowType, block, n);
-  FftPlan* plan = nullptr;
-  CreateFftPlan(&plan, FloorLog2(n), ScaleInverse, 0);
-  int32_t workBytes = 0;
-  GetFftWorkSize(plan, &workBytes);
-  uint8_t* work = workBytes > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(workBytes))) : nullptr;
-  ForwardFftInPlace(block, plan, work);
+  ForwardFftInPlace(block, state.plan.get(), state.workBuffer.empty() ? nullptr : state.workBuffer.data());
   ComplexMagnitude(block, magnitude, n / 2 + 1);
-  DestroyFftPlan(plan);
-  std::free(work);
 }
 
 // sum[j] += magnitude[j] × weight, two at a time.
@@ -207,13 +201,27 @@ int64_t PlannedBlocks(int64_t frames, double overlap, int32_t n, int64_t hop) {
   return static_cast<int64_t>(blocks);
 }
 
+// The plan of order log2 N (flag 2, hint 0) and the work buffer it asks for.
+bool MakePlan(int32_t n, ScanState& state) {
+  FftPlan* plan = nullptr;
+  if (CreateFftPlan(&plan, FloorLog2(n), ScaleInverse, 0) != StatusSuccess) return false;
+  state.plan.reset(plan);
+  int32_t workBytes = 0;
+  GetFftWorkSize(plan, &workBytes);
+  state.workBuffer.assign(static_cast<size_t>(workBytes > 0 ? workBytes : 0), 0);
+  return true;
+}
+
 bool AllocateBuffers(int32_t channels, int32_t n, ScanState& state) {
   try {
     const size_t bins = static_cast<size_t>(n / 2 + 1);
     state.result.assign(static_cast<size_t>(channels), std::vector<double>(bins, 0.0));
     state.magnitudeBuffer.assign(bins, 0.0);
     state.complexBuffer.assign(static_cast<size_t>(n), Complex{0.0, 0.0});
-    return true;
+    if (MakePlan(n, state)) return true;
+    state.result.clear();
+    state.ReleaseBuffers();
+    return false;
   } catch (const std::bad_alloc&) {
     state.result.clear();
     state.ReleaseBuffers();
@@ -223,10 +231,14 @@ bool AllocateBuffers(int32_t channels, int32_t n, ScanState& state) {
 
 }  // namespace
 
+void FftPlanDeleter::operator()(FftPlan* plan) const { DestroyFftPlan(plan); }
+
 void ScanState::ReleaseBuffers() {
   std::vector<uint8_t>().swap(readBuffer);
   std::vector<Complex>().swap(complexBuffer);
   std::vector<double>().swap(magnitudeBuffer);
+  plan.reset();
+  std::vector<uint8_t>().swap(workBuffer);
 }
 
 int64_t ScanFrameBytes(const SourceFile& record) {
@@ -238,7 +250,7 @@ void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state) 
   state.weight = 0.0;
   state.result.clear();
   if (in.records == nullptr || in.channelCount < 1) return;
-  const int32_t n = in.records[0].fftSize;
+  const int32_t n = in.fftSize;
   if (n < 1) return;
   if (!AllocateBuffers(in.channelCount, n, state)) return;
 
@@ -259,7 +271,7 @@ void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state) 
   for (int32_t c = 0; c < in.channelCount && !state.stopFlag; ++c) {
     const SourceFile& record = in.records[c];
     const ChannelStretch stretch = StretchOf(record, in);
-    if (stretch.Empty() || record.channelCount <= 0 || record.fftSize <= 0) continue;
+    if (stretch.Empty() || record.channelCount <= 0) continue;
     const ChannelLayout layout = LayoutOf(record, stretch.frameBytes);
     state.readBuffer.clear();
     state.weight = 1.0 / static_cast<double>(PlannedBlocks(stretch.end - stretch.start, in.overlap, n, hop));
@@ -274,7 +286,7 @@ void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state) 
       const BlockRead read = ReadBlock(layout, p, n, state.readBuffer, block);
       if (read.bytes > 0) {
         std::memset(static_cast<void*>(block + read.filled), 0, sizeof(Complex) * static_cast<size_t>(n - read.filled));
-        TransformBlock(in.windowType, n, block, state.magnitudeBuffer.data());
+        TransformBlock(in.windowType, n, state, state.magnitudeBuffer.data());
         AddWeighted(state.magnitudeBuffer.data(), state.weight, bins, sum.data());
       }
       p += hop;

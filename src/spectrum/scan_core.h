@@ -5,15 +5,15 @@
 //
 //   ScanInputs in;                        // what StartScan copies in
 //   in.startFrame = 1000; in.endFrame = 50000;
-//   in.records = records; in.channelCount = 2;
+//   in.records = records; in.channelCount = 2; in.fftSize = 4096;
 //   in.windowType = WindowHann; in.overlap = 0.5;
 //   ScanState state;                      // owned by the dialog
 //   RunFftScan(in, progress, state);      // on the worker thread
 //   if (!state.stopFlag) ...              // finished: state.result[c][j]
 //   state.ReleaseBuffers();
 //
-// The stretch of every channel is cut into blocks of N frames (N: the FFT
-// size of the first record) that start every N·(1 - overlap) frames; each
+// The stretch of every channel is cut into blocks of N frames (N: the
+// inputs' FFT size) that start every N·(1 - overlap) frames; each
 // block is read from the file, windowed and transformed, and the magnitudes
 // of bins 0..N/2 are averaged over the blocks: result[c][j] is the sum of
 // |X_b[j]| / B over the B planned blocks b (linear, not dB).
@@ -21,9 +21,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "source/source_file.h"
+#include "spectrum/fft.h"
 #include "spectrum/spectral.h"
 
 namespace vek {
@@ -33,6 +35,7 @@ struct ScanInputs {
   int32_t endFrame = 0;    // blocks start at frames below it
   const SourceFile* records = nullptr;  // one per channel, read only
   int32_t channelCount = 0;
+  int32_t fftSize = 0;     // N, a power of two
   int32_t windowType = 0;  // 0 none, 1 Hamming, 2 Hann, 3 Bartlett, 4 Blackman
   double overlap = 0.5;    // shared fraction of a block: 0.25, 0.5 or 0.75
 };
@@ -51,9 +54,18 @@ class ScanProgress {
   virtual bool StopSignalled() = 0;
 };
 
+// Destroys an FFT plan (DestroyFftPlan).
+struct FftPlanDeleter {
+  void operator()(FftPlan* plan) const;
+};
+using FftPlanHandle = std::unique_ptr<FftPlan, FftPlanDeleter>;
+
 // The scan's working state, owned by the dialog. The result goes to the
 // spectrum view when the scan finished; its buffers are the dialog's to
-// release.
+// release. Everything the blocks need is made once, before the first block:
+// a block allocates nothing, so a worker stopped the hard way between two
+// blocks holds no lock of the heap and leaves nothing the dialog cannot
+// free.
 struct ScanState {
   // Set by the scan when it noticed the stop event. Atomic because the
   // dialog's Stop path clears it while the worker may be reading it.
@@ -65,6 +77,8 @@ struct ScanState {
   std::vector<uint8_t> readBuffer;
   std::vector<Complex> complexBuffer;
   std::vector<double> magnitudeBuffer;
+  FftPlanHandle plan;              // of order log2 N, for every block
+  std::vector<uint8_t> workBuffer;  // the plan's work size (may be empty)
 
   void ReleaseBuffers();
 };

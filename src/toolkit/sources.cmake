@@ -5,6 +5,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/module.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/worker_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handles.cpp)
 else()
   list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trace_posix.cpp)

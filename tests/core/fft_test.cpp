@@ -546,20 +546,26 @@ TEST(SpectralPlan, StatusesOfWorkSizeTransformAndDestroy) {
   EXPECT_EQ(vek::DestroyFftPlan(nullptr), vek::StatusNullPointer);
   EXPECT_EQ(bytes, 99);
 
-  ASSERT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
-  EXPECT_EQ(plan->tag, 0);
-  // A destroyed plan: the tag is tested before the data pointer.
+  // A destroyed plan: destroy frees an owned block, so the dead plan is a
+  // copy that does not own one and stays readable. The tag is tested
+  // before the data pointer.
+  FftPlan copy = *plan;
+  copy.ownsBlock = 0;
+  ASSERT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess);
+  EXPECT_EQ(copy.tag, 0);
   const std::vector<Complex> before = x;
-  EXPECT_EQ(vek::ForwardFftInPlace(x.data(), plan, nullptr), vek::StatusContextMismatch);
-  EXPECT_EQ(vek::ForwardFftInPlace(nullptr, plan, nullptr), vek::StatusContextMismatch);
-  EXPECT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusContextMismatch);
+  EXPECT_EQ(vek::ForwardFftInPlace(x.data(), &copy, nullptr), vek::StatusContextMismatch);
+  EXPECT_EQ(vek::ForwardFftInPlace(nullptr, &copy, nullptr), vek::StatusContextMismatch);
+  EXPECT_EQ(vek::GetFftWorkSize(&copy, &bytes), vek::StatusContextMismatch);
   EXPECT_EQ(bytes, 99);
   EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(Complex) * x.size()), 0);
-  EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusContextMismatch) << "second destroy";
+  EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusContextMismatch) << "second destroy";
+  EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess) << "the owner, still alive";
 }
 
 // Plans alive side by side on one thread, released in another order than
-// made, each destroyed twice.
+// made, each destroyed twice (through a copy that does not own its block:
+// an owned block is freed by the first destroy), then for real.
 TEST(SpectralPlan, SeveralPlansAtOnce) {
   const int32_t orders[] = {6, 12, 3, 9, 12, 1};
   std::vector<FftPlan*> plans;
@@ -581,8 +587,11 @@ TEST(SpectralPlan, SeveralPlansAtOnce) {
     EXPECT_EQ(plans[i]->hint, orders[i]);
   }
   for (size_t i : {2, 0, 5, 1, 4, 3}) {
+    FftPlan copy = *plans[i];
+    copy.ownsBlock = 0;
+    EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess) << "plan " << i;
+    EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusContextMismatch) << "plan " << i;
     EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusSuccess) << "plan " << i;
-    EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusContextMismatch) << "plan " << i;
   }
 }
 

@@ -38,10 +38,9 @@ struct TestFile {
   std::unique_ptr<vek::WaveFormat> format;
   SourceFile record;
 
-  SourceFile Channel(int index, int fftSize) const {
+  SourceFile Channel(int index) const {
     SourceFile r = record;
     r.channelIndex = index;
-    r.fftSize = fftSize;
     return r;
   }
 };
@@ -191,10 +190,9 @@ long double ReferenceWindow(int type, long n, long size) {
 
 // The averaged magnitude spectra, computed straight from the definition.
 std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Bytes*>& files,
-                                                    const std::vector<SourceFile>& records, int start, int end,
-                                                    int windowType, double overlap, long* total = nullptr) {
+                                                    const std::vector<SourceFile>& records, long n, int start,
+                                                    int end, int windowType, double overlap, long* total = nullptr) {
   if (total) *total = 0;
-  const long n = records[0].fftSize;
   const long bins = n / 2 + 1;
   std::vector<long double> cosTable(n), sinTable(n);
   for (long i = 0; i < n; ++i) {
@@ -241,14 +239,16 @@ std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Byte
 }
 
 // Records every call the scan makes; stops when asked to at a given poll.
-// The inputs of a scan of frames start ... end - 1 of `count` records.
-ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t start, int32_t end,
+// The inputs of a scan of frames start ... end - 1 of `count` records with
+// blocks of fftSize frames.
+ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t fftSize, int32_t start, int32_t end,
                    int32_t windowType = 0, double overlap = 0.5) {
   ScanInputs in;
   in.startFrame = start;
   in.endFrame = end;
   in.records = records;
   in.channelCount = count;
+  in.fftSize = fftSize;
   in.windowType = windowType;
   in.overlap = overlap;
   return in;
@@ -332,15 +332,15 @@ TEST(FftScan, MatchesDirectComputation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TestFile file = MakeFile(c.kind, c.channels, c.frames, 17, c.trailer);
-    const std::vector<SourceFile> records = {file.Channel(c.channel, c.fftSize)};
-    const ScanInputs in = Stretch(records.data(), 1, c.start, c.end, c.window, c.overlap);
+    const std::vector<SourceFile> records = {file.Channel(c.channel)};
+    const ScanInputs in = Stretch(records.data(), 1, c.fftSize, c.start, c.end, c.window, c.overlap);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
     EXPECT_FALSE(state.stopFlag);
     EXPECT_EQ(progress.initCalls, 1);
     long total = -1;
-    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, c.start, c.end, c.window, c.overlap, &total),
+    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, c.fftSize, c.start, c.end, c.window, c.overlap, &total),
                       c.what);
     EXPECT_EQ(progress.total, total);
   }
@@ -349,28 +349,28 @@ TEST(FftScan, MatchesDirectComputation) {
 TEST(FftScan, SeveralChannelsAndSkippedOnes) {
   // Channel 0 and 1 of a stereo file, channel 2 from a short mono file that
   // ends before the stretch begins (skipped: zeros, nothing to the total),
-  // channel 3 with an FFT size of 0 (skipped, but counted in the total).
+  // then channel 1 once more, after the skipped one.
   const TestFile stereo = MakeFile(Kind::I16, 2, 3000, 5);
   const TestFile shortMono = MakeFile(Kind::I16, 1, 500, 6);
-  std::vector<SourceFile> records = {stereo.Channel(0, 128), stereo.Channel(1, 128), shortMono.Channel(0, 128),
-                                     stereo.Channel(1, 0)};
-  const ScanInputs in = Stretch(records.data(), 4, 1000, 2000, 2, 0.5);
+  std::vector<SourceFile> records = {stereo.Channel(0), stereo.Channel(1), shortMono.Channel(0), stereo.Channel(1)};
+  const ScanInputs in = Stretch(records.data(), 4, 128, 1000, 2000, 2, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
 
   EXPECT_EQ(progress.total, 3 * 1000);
-  const auto ref = ReferenceScan({&stereo.bytes, &stereo.bytes}, {records[0], records[1]}, 1000, 2000, 2, 0.5);
+  const auto ref = ReferenceScan({&stereo.bytes, &stereo.bytes}, {records[0], records[1]}, 128, 1000, 2000, 2, 0.5);
   ASSERT_EQ(state.result.size(), 4u);
   ScanState firstTwo;
   firstTwo.result = {state.result[0], state.result[1]};
   ExpectSpectraNear(firstTwo, ref, "stereo channels");
-  for (size_t ch : {2u, 3u}) {
-    ASSERT_EQ(state.result[ch].size(), 65u);
-    for (double v : state.result[ch]) EXPECT_EQ(v, 0.0) << "skipped channel " << ch;
-  }
-  // The skipped channels add nothing to the frames done.
-  for (int32_t v : progress.updates) EXPECT_LE(v, 2000) << "progress counted a skipped channel";
+  ASSERT_EQ(state.result[2].size(), 65u);
+  for (double v : state.result[2]) EXPECT_EQ(v, 0.0) << "skipped channel";
+  EXPECT_EQ(state.result[3], state.result[1]) << "the same channel after a skipped one";
+  // The skipped channel adds nothing to the frames done: the last channel
+  // goes on from 2000, below the total.
+  for (int32_t v : progress.updates) EXPECT_LT(v, 3000) << "progress counted a skipped channel";
+  EXPECT_GT(progress.updates.back(), 2000);
 }
 
 // An 8-bit file is analysed as unsigned values: silence (128) gives a bin 0
@@ -388,8 +388,8 @@ TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
     const size_t dataStart = static_cast<size_t>(file.record.dataStart);
     for (size_t i = dataStart; i < file.bytes.size(); ++i) file.bytes[i] = c.kind == Kind::Wav24 ? 0x55 : 0x80;
     file.record.audioStream = vek::MakeMemoryStream(file.bytes);
-    const std::vector<SourceFile> records = {file.Channel(0, 64)};
-    const ScanInputs in = Stretch(records.data(), 1, 0, 900, 0, 0.5);
+    const std::vector<SourceFile> records = {file.Channel(0)};
+    const ScanInputs in = Stretch(records.data(), 1, 64, 0, 900, 0, 0.5);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
@@ -410,8 +410,8 @@ TEST(FftScan, DivisorStaysThePlannedBlockCount) {
     file.bytes[i + 1] = 0;
   }
   file.record.audioStream = vek::MakeMemoryStream(file.bytes);
-  const std::vector<SourceFile> records = {file.Channel(0, 64)};
-  const ScanInputs in = Stretch(records.data(), 1, 0, 5000, 0, 0.5);
+  const std::vector<SourceFile> records = {file.Channel(0)};
+  const ScanInputs in = Stretch(records.data(), 1, 64, 0, 5000, 0, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -428,8 +428,8 @@ TEST(FftScan, BlockStartsForSeventyFivePercent) {
   TestFile file = MakeFile(Kind::I16, 1, 50000, 3);
   auto stream = std::make_shared<RecordingStream>(file.bytes);
   file.record.audioStream = stream;
-  const std::vector<SourceFile> records = {file.Channel(0, 4096)};
-  const ScanInputs in = Stretch(records.data(), 1, 1000, 1000 + 40960, 2, 0.75);
+  const std::vector<SourceFile> records = {file.Channel(0)};
+  const ScanInputs in = Stretch(records.data(), 1, 4096, 1000, 1000 + 40960, 2, 0.75);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -444,8 +444,8 @@ TEST(FftScan, ProgressSteps) {
   // Total 1000 frames: step 10. Hop 32: the counter passes the step after
   // every block it is 0 for, so every second block posts (p - s) + done.
   TestFile a = MakeFile(Kind::I16, 1, 2000, 4);
-  const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(0, 64)};
-  const ScanInputs in = Stretch(records.data(), 2, 0, 500, 1, 0.5);
+  const std::vector<SourceFile> records = {a.Channel(0), a.Channel(0)};
+  const ScanInputs in = Stretch(records.data(), 2, 64, 0, 500, 1, 0.5);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -475,10 +475,56 @@ TEST(FftScan, ProgressSteps) {
   for (int32_t v : progress.updates) EXPECT_LT(v, progress.total);
 }
 
+// The plan and the work buffer are made before the first block and every
+// block of every channel uses the same ones; they go with the buffers.
+TEST(FftScan, OnePlanAndWorkBufferForTheWholeScan) {
+  struct Case {
+    int32_t fftSize;
+    bool needsWork;  // above order 10
+  };
+  const Case cases[] = {{64, false}, {2048, true}};
+  for (const Case& c : cases) {
+    TestFile a = MakeFile(Kind::I16, 2, 9000, 13);
+    const std::vector<SourceFile> records = {a.Channel(0), a.Channel(1)};
+    const ScanInputs in = Stretch(records.data(), 2, c.fftSize, 0, 8000, 2, 0.5);
+    ScanState state;
+    struct PlanWatch : RecordingProgress {
+      const ScanState* state = nullptr;
+      std::vector<const vek::FftPlan*> plans;
+      std::vector<const uint8_t*> work;
+      bool StopSignalled() override {
+        plans.push_back(state->plan.get());
+        work.push_back(state->workBuffer.empty() ? nullptr : state->workBuffer.data());
+        return RecordingProgress::StopSignalled();
+      }
+    } progress;
+    progress.state = &state;
+    vek::RunFftScan(in, progress, state);
+    const size_t blocks = 2 * ((8000 + c.fftSize / 2 - 1) / (c.fftSize / 2));
+    ASSERT_EQ(progress.plans.size(), blocks) << "N " << c.fftSize;
+    ASSERT_NE(progress.plans.front(), nullptr) << "made before the first block";
+    for (size_t b = 0; b < blocks; ++b) {
+      EXPECT_EQ(progress.plans[b], progress.plans.front()) << "N " << c.fftSize << " block " << b;
+      EXPECT_EQ(progress.work[b], progress.work.front()) << "N " << c.fftSize << " block " << b;
+    }
+    EXPECT_EQ(state.plan.get(), progress.plans.front());
+    EXPECT_EQ(state.plan->tag, vek::kFftPlanAliveTag);
+    EXPECT_EQ(int32_t{1} << state.plan->order, c.fftSize);
+    int32_t bytes = -1;
+    ASSERT_EQ(vek::GetFftWorkSize(state.plan.get(), &bytes), vek::StatusSuccess);
+    EXPECT_EQ(state.workBuffer.size(), static_cast<size_t>(bytes)) << "N " << c.fftSize;
+    EXPECT_EQ(bytes > 0, c.needsWork) << "N " << c.fftSize;
+    state.ReleaseBuffers();
+    EXPECT_EQ(state.plan, nullptr);
+    EXPECT_TRUE(state.workBuffer.empty());
+    EXPECT_EQ(state.result.size(), 2u) << "the result stays for the view";
+  }
+}
+
 TEST(FftScan, StopEndsTheScan) {
   TestFile a = MakeFile(Kind::I16, 2, 4000, 8);
-  const std::vector<SourceFile> records = {a.Channel(0, 64), a.Channel(1, 64)};
-  const ScanInputs in = Stretch(records.data(), 2, 0, 3000, 2, 0.5);
+  const std::vector<SourceFile> records = {a.Channel(0), a.Channel(1)};
+  const ScanInputs in = Stretch(records.data(), 2, 64, 0, 3000, 2, 0.5);
   RecordingProgress progress(/*stopAtPoll=*/5);
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -490,21 +536,22 @@ TEST(FftScan, StopEndsTheScan) {
 
 TEST(FftScan, NothingToScan) {
   TestFile a = MakeFile(Kind::I16, 1, 1000, 9);
-  const std::vector<SourceFile> zeroSize = {a.Channel(0, 0)};
-  const std::vector<SourceFile> fine = {a.Channel(0, 64)};
+  const std::vector<SourceFile> fine = {a.Channel(0)};
   struct Case {
     const char* what;
     const SourceFile* records;
     int32_t count;
+    int32_t fftSize;
   };
   const Case cases[] = {
-      {"no records", nullptr, 1},
-      {"no channels", fine.data(), 0},
-      {"negative channel count", fine.data(), -2},
-      {"FFT size 0", zeroSize.data(), 1},
+      {"no records", nullptr, 1, 64},
+      {"no channels", fine.data(), 0, 64},
+      {"negative channel count", fine.data(), -2, 64},
+      {"FFT size 0", fine.data(), 1, 0},
+      {"negative FFT size", fine.data(), 1, -64},
   };
   for (const Case& c : cases) {
-    const ScanInputs in = Stretch(c.records, c.count, 0, 500);
+    const ScanInputs in = Stretch(c.records, c.count, c.fftSize, 0, 500);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
@@ -519,16 +566,16 @@ TEST(FftScan, NothingToScan) {
 // zero, no giant read buffer, no read outside the block.
 TEST(FftScan, RecordsWithoutUsableLayout) {
   TestFile wav = MakeFile(Kind::Wav16, 2, 600, 10);
-  SourceFile noFormat = wav.Channel(0, 64);
+  SourceFile noFormat = wav.Channel(0);
   noFormat.format = vek::WaveFormat{};
-  SourceFile unknownType = wav.Channel(0, 64);
+  SourceFile unknownType = wav.Channel(0);
   unknownType.type = 9;
   vek::WaveFormat fourBits = *wav.format;
   fourBits.bitsPerSample = 4;  // 4 / 8 = 0 bytes per sample
-  SourceFile zeroFrame = wav.Channel(0, 64);
+  SourceFile zeroFrame = wav.Channel(0);
   zeroFrame.format = fourBits;
   const std::vector<SourceFile> records = {noFormat, unknownType, zeroFrame};
-  const ScanInputs in = Stretch(records.data(), 3, 0, 500, 2);
+  const ScanInputs in = Stretch(records.data(), 3, 64, 0, 500, 2);
   RecordingProgress progress;
   ScanState state;
   vek::RunFftScan(in, progress, state);
@@ -559,12 +606,12 @@ TEST(FftScan, HugeFramesAndInconsistentRecords) {
     SCOPED_TRACE(c.what);
     TestFile file = MakeFile(c.kind, c.fileChannels, c.frames, 12);
     file.record.channelCount = c.recordChannels;
-    const std::vector<SourceFile> records = {file.Channel(c.channel, 64)};
-    const ScanInputs in = Stretch(records.data(), 1, 0, c.frames, 2, 0.5);
+    const std::vector<SourceFile> records = {file.Channel(c.channel)};
+    const ScanInputs in = Stretch(records.data(), 1, 64, 0, c.frames, 2, 0.5);
     RecordingProgress progress;
     ScanState state;
     vek::RunFftScan(in, progress, state);
-    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, 0, c.frames, 2, 0.5), c.what);
+    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, 64, 0, c.frames, 2, 0.5), c.what);
   }
 }
 

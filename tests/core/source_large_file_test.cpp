@@ -212,7 +212,6 @@ TEST_F(SourceLargeFile, ScanAtTheFarEnd) {
     } else {
       ASSERT_TRUE(vek::SetRawLayout(record, c.length, 2, 48000)) << c.name;
     }
-    record.fftSize = kSize;
     const int64_t last = vek::LastFrame(record);
     ASSERT_EQ(last, static_cast<int64_t>((c.length - c.dataStart) / 4) - 1) << c.name;
 
@@ -223,6 +222,7 @@ TEST_F(SourceLargeFile, ScanAtTheFarEnd) {
     in.endFrame = static_cast<int32_t>(last - kSize);
     in.records = channels.data();
     in.channelCount = 2;
+    in.fftSize = kSize;
     in.windowType = 0;
     in.overlap = 0.5;
     struct Quiet : vek::ScanProgress {

@@ -1,5 +1,6 @@
 // The spectrum view's portable arithmetic: channel colours, legend layout,
-// bin snapping, the 16-bin rule and the zoom steps of both axes.
+// bin snapping, the 16-bin rule, the zoom steps of both axes, and the
+// settings the view starts from.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "spectrum/freq_range.h"
 #include "spectrum/spectrum_colours.h"
+#include "spectrum/spectrum_settings.h"
 
 namespace vek {
 namespace {
@@ -220,6 +222,34 @@ TEST(DbRange, ZoomOutStopsAtPlusMinus1000) {
   const DbSpan limit = ZoomDbOut({-1000.0, 1000.0});
   EXPECT_DOUBLE_EQ(limit.bottom, -1000.0);
   EXPECT_DOUBLE_EQ(limit.top, 1000.0);
+}
+
+TEST(SpectrumSettings, AttachedAndDetached) {
+  struct Row {
+    int fftSize, sampleRate;
+    double top;  // fmax: R / 2
+  };
+  const Row rows[] = {
+      // N      R      fmax
+      {4096, 44100, 22050.0},
+      {64, 8000, 4000.0},
+      {32768, 96000, 48000.0},
+      {1024, 11025, 5512.5},
+  };
+  for (const Row& row : rows) {
+    const SpectrumSettings s = AttachedSpectrumSettings(row.fftSize, row.sampleRate);
+    EXPECT_EQ(s.fftSize, row.fftSize) << "R " << row.sampleRate;
+    EXPECT_DOUBLE_EQ(s.frequencyBottom, 0.0) << "R " << row.sampleRate;
+    EXPECT_DOUBLE_EQ(s.frequencyTop, row.top) << "R " << row.sampleRate;
+    EXPECT_DOUBLE_EQ(s.levelBottom, -150.0) << "R " << row.sampleRate;
+    EXPECT_DOUBLE_EQ(s.levelTop, 6.0) << "R " << row.sampleRate;
+  }
+  const SpectrumSettings none = DetachedSpectrumSettings();
+  EXPECT_EQ(none.fftSize, 0);
+  EXPECT_DOUBLE_EQ(none.frequencyBottom, 0.0);
+  EXPECT_DOUBLE_EQ(none.frequencyTop, 22050.0);
+  EXPECT_DOUBLE_EQ(none.levelBottom, 0.0);
+  EXPECT_DOUBLE_EQ(none.levelTop, 0.0);
 }
 
 }  // namespace

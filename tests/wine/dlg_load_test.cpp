@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog/prop_dialog.h"
+#include "plugin/plug_in.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/byte_stream.h"
@@ -182,6 +184,11 @@ class DialogSpy {
   };
   std::vector<Box> boxes;                // message boxes, answered with OK
   HWND dialog = nullptr;                 // the load dialog, once it exists
+  // When set: whether this window is enabled (1) or not (0) as the load
+  // dialog initialises, is hidden (the platform then activates another
+  // window) and is destroyed; -1 until seen.
+  HWND watched = nullptr;
+  int enabledAtInit = -1, enabledAtHide = -1, enabledAtDestroy = -1;
 
  private:
   static bool IsLoadDialog(HWND hwnd) {
@@ -191,6 +198,7 @@ class DialogSpy {
   }
 
   void OnSent(const CWPSTRUCT& m) {
+    if (watched && IsLoadDialog(m.hwnd)) WatchEnd(m);
     if (m.message >= vek::DL_ENDLOAD && m.message <= vek::DL_UPDATEPRG) {
       loaderMessages.push_back({m.message, m.wParam, m.lParam});
       return;
@@ -203,6 +211,15 @@ class DialogSpy {
       barRanges.push_back({static_cast<int>(m.wParam), static_cast<int>(m.lParam)});
     if (id == IDC_LOAD_TOTAL && m.message == WM_SETTEXT)
       labelTexts.emplace_back(reinterpret_cast<const char*>(m.lParam));
+  }
+
+  void WatchEnd(const CWPSTRUCT& m) {
+    const int enabled = IsWindowEnabled(watched) ? 1 : 0;
+    if (m.message == WM_INITDIALOG) enabledAtInit = enabled;
+    if (m.message == WM_DESTROY) enabledAtDestroy = enabled;
+    if (m.message == WM_WINDOWPOSCHANGING && enabledAtHide < 0 &&
+        (reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW))
+      enabledAtHide = enabled;
   }
 
   void OnActivate(HWND hwnd) {
@@ -538,6 +555,75 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
     EXPECT_TRUE(load.channelMaxima.empty());
     EXPECT_FALSE(load.peakStream);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The window the caller disabled while the dialog runs
+
+TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
+  struct Row {
+    const char* name;
+    bool withJob;
+    bool given;  // the window is handed to the dialog
+  };
+  const Row rows[] = {
+      // name                               job    given
+      {"after a pass", true, true},
+      {"with nothing to load", false, true},
+      {"not given: left as the caller set it", true, false},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("short.wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(1, 16, Samples16(1, 5000))));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wine_test::ParentWindow owner;
+    EnableWindow(owner.hwnd, FALSE);
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 1));
+    PeakCacheJob job = load.Job();
+    DialogSpy watch;
+    ASSERT_TRUE(watch.hooked());
+    watch.watched = owner.hwnd;
+    vek::DlgLoad dlg;
+    if (row.withJob) dlg.SetJob(&job);
+    if (row.given) dlg.SetWindowToEnable(owner.hwnd);
+    EXPECT_EQ(dlg.Run(), IDOK);
+    EXPECT_EQ(watch.enabledAtInit, 0);
+    ASSERT_NE(watch.enabledAtHide, -1) << "the dialog was never hidden";
+    EXPECT_EQ(watch.enabledAtHide, row.given ? 1 : 0);
+    EXPECT_EQ(watch.enabledAtDestroy, row.given ? 1 : 0);
+    EXPECT_EQ(IsWindowEnabled(owner.hwnd) != FALSE, row.given);
+  }
+}
+
+// An open through the main dialog: the manager disables the main dialog
+// for the load, and it is enabled again before the load dialog is hidden,
+// so that it is the window the platform can activate then.
+TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
+  wine_test::TestHost host;
+  wine_test::CurrentHost() = &host;
+  TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("take.wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 20000))));
+  PlugIn* plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  PropDialog& dialog = plugIn->Dialog();
+  ShowWindow(dialog.hwnd(), SW_SHOW);
+  wine_test::PumpMessages();
+  {
+    DialogSpy watch;
+    ASSERT_TRUE(watch.hooked());
+    watch.watched = dialog.hwnd();
+    ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr, 1024, 2, 0.5));
+    EXPECT_EQ(watch.enabledAtInit, 0) << "disabled while the loader runs";
+    EXPECT_EQ(watch.enabledAtHide, 1);
+    EXPECT_EQ(watch.enabledAtDestroy, 1);
+  }
+  EXPECT_TRUE(IsWindowEnabled(dialog.hwnd()));
+  plugIn->table->deletingDestructor(plugIn, 1);
+  wine_test::CurrentHost() = nullptr;
 }
 
 }  // namespace

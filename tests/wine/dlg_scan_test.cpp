@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -89,11 +90,42 @@ class ControlledStream final : public vek::ByteStream {
   HANDLE held_;
 };
 
+// A stream that keeps its reader on a leash: at most `lead` reads of sample
+// data beyond the point where the test last let it go. The scan reads once
+// per block, so the worker posts a known handful of updates and then waits
+// for the dialog, however fast or slow either thread runs.
+class LeashedStream final : public vek::ByteStream {
+ public:
+  LeashedStream(std::shared_ptr<const vek::ByteStream> inner, int lead) : inner_(std::move(inner)), lead_(lead) {}
+
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    if (offset >= 44) {  // past the header
+      const int read = ++reads_;
+      // Bounded, so that a broken test fails instead of hanging.
+      for (const DWORD began = GetTickCount(); read - released_ > lead_ && GetTickCount() - began < 10000;) Sleep(1);
+    }
+    return inner_->ReadAt(offset, dst, n);
+  }
+  uint64_t Size() const override { return inner_->Size(); }
+
+  // `lead` more reads from the one waiting now.
+  void Release() const { released_ = reads_.load() - 1; }
+  // The reader waits for Release.
+  bool Holding() const { return reads_ - released_ > lead_; }
+
+ private:
+  std::shared_ptr<const vek::ByteStream> inner_;
+  const int lead_;
+  mutable std::atomic<int> reads_{0};
+  mutable std::atomic<int> released_{0};
+};
+
 // The records of every channel of a RIFF WAVE stream, as the spectrum view
 // holds them; the format block lives as long as the object.
 struct Channels {
   vek::WaveFormat format;
   std::vector<vek::SourceFile> records;
+  int fftSize = 0;
   int lastFrame = 0;
 };
 
@@ -106,10 +138,7 @@ std::unique_ptr<Channels> WaveChannels(std::shared_ptr<const vek::ByteStream> st
   r.type = vek::kTypeWave;
   r.audioStream = stream;
   if (!vek::SetWaveLayout(r, &channels->format)) return nullptr;
-  r.fftSize = fftSize;
-  r.frequencyTop = r.sampleRate / 2.0;
-  r.levelTop = 6.0;
-  r.levelBottom = -150.0;
+  channels->fftSize = fftSize;
   for (int c = 0; c < r.channelCount; ++c) {
     channels->records.push_back(r);
     channels->records.back().channelIndex = c;
@@ -132,6 +161,7 @@ Result PortableScan(const Channels& channels, int start, int end, int window, do
   in.endFrame = end;
   in.records = channels.records.data();
   in.channelCount = static_cast<int32_t>(channels.records.size());
+  in.fftSize = channels.fftSize;
   in.windowType = window;
   in.overlap = overlap;
   vek::ScanState state;
@@ -215,19 +245,27 @@ class ObservedScan : public DlgScan {
     int upper;
   };
   std::vector<Seen> seen;
-  // Handling of the first few DS_UPDATEPRG takes this long, so that the
-  // worker's later ones queue up behind it.
-  DWORD slowUpdateMs = 0;
-  int slowUpdates = 0;
+  // The worker reads through this stream; every DS_UPDATEPRG handled lets
+  // it go on.
+  const LeashedStream* leash = nullptr;
+  // The first few DS_UPDATEPRG wait until the worker has posted all it may
+  // (it holds on the leash) or has ended, so that later updates are queued
+  // behind them.
+  int waitingUpdates = 0;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == vek::DS_UPDATEPRG && slowUpdates > 0) {
-      --slowUpdates;
-      Sleep(slowUpdateMs);
+    if (msg == vek::DS_UPDATEPRG && leash && waitingUpdates > 0) {
+      --waitingUpdates;
+      MSG end;
+      for (const DWORD began = GetTickCount();
+           !leash->Holding() && !PeekMessageA(&end, hwnd(), vek::DS_ENDSCAN, vek::DS_ENDSCAN, PM_NOREMOVE) &&
+           GetTickCount() - began < 10000;)
+        Sleep(1);
     }
     const HWND bar = ItemHandle(IDC_SCAN_PROGRESS);
     const LRESULT result = DlgScan::HandleMessage(msg, w, l);
+    if (msg == vek::DS_UPDATEPRG && leash) leash->Release();
     if (msg == vek::DS_INITPRG || msg == vek::DS_UPDATEPRG || msg == vek::DS_ENDSCAN)
       seen.push_back({msg, static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)),
                       static_cast<int>(SendMessageA(bar, PBM_GETRANGE, FALSE, 0))});
@@ -244,6 +282,7 @@ int CountLines(const vek::TraceCapture& trace, const std::string& prefix) {
 void RunScan(DlgScan& scan, const Channels& channels, int start, int end, int window, double overlap) {
   scan.SetRange(start, end);
   scan.SetChannels(channels.records.data(), static_cast<int>(channels.records.size()));
+  scan.SetFftSize(channels.fftSize);
   scan.SetWindowType(window);
   scan.SetOverlap(overlap);
 }
@@ -298,23 +337,25 @@ TEST(DlgScan, FinishedScanGivesThePortableResult) {
 }
 
 TEST(DlgScan, NothingToScanEndsWithOkAndNoResult) {
-  const auto channels = WaveChannels(vek::MakeMemoryStream(ToneWave(1, 5000)), 0);  // N = 0
+  const auto channels = WaveChannels(vek::MakeMemoryStream(ToneWave(1, 5000)), 256);
   ASSERT_TRUE(channels);
   struct Row {
     const char* what;
     const vek::SourceFile* records;
     int count;
+    int fftSize;
   };
   const Row rows[] = {
-      {"no records", nullptr, 1},
-      {"no channels", channels->records.data(), 0},
-      {"FFT size 0", channels->records.data(), 1},
+      {"no records", nullptr, 1, 256},
+      {"no channels", channels->records.data(), 0, 256},
+      {"FFT size 0", channels->records.data(), 1, 0},
   };
   for (const Row& row : rows) {
     vek::TraceCapture trace;
     ObservedScan scan;
     scan.SetRange(0, 4000);
     scan.SetChannels(row.records, row.count);
+    scan.SetFftSize(row.fftSize);
     EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK) << row.what;
     EXPECT_TRUE(scan.TakeResult().empty()) << row.what;
     ASSERT_EQ(scan.seen.size(), 1u) << row.what;
@@ -326,13 +367,24 @@ TEST(DlgScan, NothingToScanEndsWithOkAndNoResult) {
 // ---------------------------------------------------------------------------
 // Progress
 
+// The worker may run four updates ahead of the dialog: the first few
+// handlers wait until those four are out, so three of them queue behind
+// each; the others are handled as they come. Either way about a quarter of
+// the hundred updates or more reach the bar, whatever the load.
 TEST(DlgScan, ProgressNeverMovesBackNorPastTheTotal) {
-  const auto channels = WaveChannels(vek::MakeMemoryStream(ToneWave(2, 200000)), 256);
+  constexpr int kFrames = 200000, kFftSize = 256, kHop = kFftSize / 2;
+  // Blocks between two updates: the counter passes the 1 % step after
+  // step / hop blocks (rounded up), and the next block posts.
+  const int step = 2 * (kFrames - 1) / 100;
+  const int blocksPerUpdate = (step + kHop - 1) / kHop + 1;
+  auto stream = std::make_shared<LeashedStream>(vek::MakeMemoryStream(ToneWave(2, kFrames)), 4 * blocksPerUpdate);
+  const auto channels = WaveChannels(stream, kFftSize);
   ASSERT_TRUE(channels);
+  ASSERT_EQ(channels->lastFrame, kFrames - 1);
   vek::TraceCapture trace;
   ObservedScan scan;
-  scan.slowUpdateMs = 15;
-  scan.slowUpdates = 8;
+  scan.leash = stream.get();
+  scan.waitingUpdates = 3;
   RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
   ScanDialogDriver driver;
   ASSERT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK);
@@ -347,7 +399,7 @@ TEST(DlgScan, ProgressNeverMovesBackNorPastTheTotal) {
     previous = s.position;
     updates += s.message == vek::DS_UPDATEPRG ? 1 : 0;
   }
-  EXPECT_GT(updates, 5);
+  EXPECT_GT(updates, 20);
   previous = 0;
   for (const ScanDialogDriver::Sample& s : driver.samples()) {
     EXPECT_GE(s.position, previous);
@@ -561,7 +613,7 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   ASSERT_TRUE(channels);
   ParentWindow parent;
   FFTNav view(parent.hwnd, 10, 20, 610, 220, vek::SPECTRUM_CREATION_VALUE);
-  view.Attach(channels->records.data(), 2, 2, 0.5);
+  view.Attach(channels->records.data(), 2, channels->fftSize, 2, 0.5);
   ASSERT_TRUE(view.IsActive());
 
   {

@@ -33,11 +33,6 @@ std::vector<vek::SourceFile> MakeRecords(int channels) {
     r.channelIndex = i;
     r.sampleRate = 44100;
     r.dataEnd = 8191;
-    r.fftSize = 4096;
-    r.frequencyTop = 22050.0;
-    r.frequencyBottom = 0.0;
-    r.levelTop = 6.0;
-    r.levelBottom = -150.0;
   }
   return records;
 }
@@ -49,15 +44,13 @@ class FFTNavTest : public ::testing::Test {
 
   void AttachChannels(int channels) {
     const std::vector<vek::SourceFile> records = MakeRecords(channels);
-    view.Attach(records.data(), channels, 2, 0.5);
+    view.Attach(records.data(), channels, 4096, 2, 0.5);
     ASSERT_TRUE(view.IsActive());
   }
-  // Every record holds the same range.
+  // The one range of all channels.
   void ExpectRange(double low, double high) {
-    for (int i = 0; i < view.GetChannelCount(); ++i) {
-      EXPECT_DOUBLE_EQ(view.GetRecord(i)->frequencyBottom, low) << "record " << i;
-      EXPECT_DOUBLE_EQ(view.GetRecord(i)->frequencyTop, high) << "record " << i;
-    }
+    EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), low);
+    EXPECT_DOUBLE_EQ(view.GetFrequencyMax(), high);
   }
 };
 
@@ -120,14 +113,14 @@ TEST_F(FFTNavTest, PaintCopiesAndTraces) {
 
 TEST_F(FFTNavTest, AttachCopiesTheRecordsAndDetachDropsThem) {
   std::vector<vek::SourceFile> records = MakeRecords(2);
-  view.Attach(records.data(), 2, 3, 0.75);
+  view.Attach(records.data(), 2, 4096, 3, 0.75);
   ASSERT_TRUE(view.IsActive());
   EXPECT_EQ(view.GetChannelCount(), 2);
   EXPECT_EQ(view.GetWindowType(), 3);
   EXPECT_DOUBLE_EQ(view.GetOverlap(), 0.75);
   EXPECT_EQ(view.GetFftSize(), 4096);
   // A copy: the caller's array may change or go away.
-  records[0].frequencyTop = 1.0;
+  records[0].sampleRate = 8000;
   records[1].channelIndex = 7;
   EXPECT_DOUBLE_EQ(view.GetFrequencyMax(), 22050.0);
   EXPECT_EQ(view.GetRecord(1)->channelIndex, 1);
@@ -141,17 +134,57 @@ TEST_F(FFTNavTest, AttachCopiesTheRecordsAndDetachDropsThem) {
   EXPECT_EQ(view.GetChannelCount(), 0);
   EXPECT_EQ(view.ChannelColour(0, 0, true), 0u);
   EXPECT_DOUBLE_EQ(view.GetFrequencyMax(), 22050.0);
+  EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 0.0);
+  EXPECT_EQ(view.GetFftSize(), 0);
+  EXPECT_DOUBLE_EQ(view.GetLevelMin(), 0.0);
+  EXPECT_DOUBLE_EQ(view.GetLevelMax(), 0.0);
+}
+
+// The view holds one FFT size and one pair of ranges for all channels; an
+// attach starts from the whole band of the first record's rate at
+// -150 .. 6 dB, whatever the previous attachment had been zoomed to.
+TEST_F(FFTNavTest, AttachStartsFromTheWholeBandOfTheFirstRecord) {
+  AttachChannels(2);
+  ASSERT_EQ(view.SetFreqMax(8000.0, false), 1);
+  ASSERT_EQ(view.ZoomInY(), 1);
+  ASSERT_EQ(view.SetFftSize(1024), 1);
+  struct Row {
+    const char* what;
+    int firstRate, secondRate;
+    int fftSize;
+  };
+  const Row rows[] = {
+      // what                          rates          N
+      {"same rate again", 44100, 44100, 4096},
+      {"the first record's rate", 48000, 44100, 2048},
+      {"another size", 22050, 22050, 32768},
+  };
+  for (const Row& row : rows) {
+    std::vector<vek::SourceFile> records = MakeRecords(2);
+    records[0].sampleRate = row.firstRate;
+    records[1].sampleRate = row.secondRate;
+    view.Attach(records.data(), 2, row.fftSize, 0, 0.5);
+    ASSERT_TRUE(view.IsActive()) << row.what;
+    EXPECT_EQ(view.GetFftSize(), row.fftSize) << row.what;
+    EXPECT_EQ(view.GetSettings().fftSize, row.fftSize) << row.what;
+    EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 0.0) << row.what;
+    EXPECT_DOUBLE_EQ(view.GetFrequencyMax(), row.firstRate / 2.0) << row.what;
+    EXPECT_DOUBLE_EQ(view.GetLevelMin(), -150.0) << row.what;
+    EXPECT_DOUBLE_EQ(view.GetLevelMax(), 6.0) << row.what;
+    EXPECT_EQ(view.ZoomFullX(), 0) << row.what << ": already the whole band";
+  }
 }
 
 TEST_F(FFTNavTest, AttachReplacesAndRefusesNothingToAttach) {
   AttachChannels(3);
   const std::vector<vek::SourceFile> one = MakeRecords(1);
-  view.Attach(one.data(), 1, 0, 0.5);
+  view.Attach(one.data(), 1, 4096, 0, 0.5);
   EXPECT_EQ(view.GetChannelCount(), 1);
   // A null array or no records: the old records are detached, nothing else.
-  view.Attach(nullptr, 2, 0, 0.5);
+  view.Attach(nullptr, 2, 4096, 0, 0.5);
   EXPECT_FALSE(view.IsActive());
-  view.Attach(one.data(), 0, 0, 0.5);
+  EXPECT_EQ(view.GetFftSize(), 0);
+  view.Attach(one.data(), 0, 4096, 0, 0.5);
   EXPECT_FALSE(view.IsActive());
   EXPECT_EQ(view.GetChannelCount(), 0);
 }
@@ -326,8 +359,7 @@ TEST_F(FFTNavTest, SpectrumSettingsLeaveTheScanResult) {
   }
   EXPECT_EQ(view.GetWindowType(), 4);
   EXPECT_DOUBLE_EQ(view.GetOverlap(), 0.25);
-  EXPECT_EQ(view.GetRecord(0)->fftSize, 8192);
-  EXPECT_EQ(view.GetRecord(1)->fftSize, 8192);
+  EXPECT_EQ(view.GetFftSize(), 8192);
 }
 
 TEST_F(FFTNavTest, PositionPlaybackAndScanFlags) {
