@@ -17,7 +17,6 @@
 //
 //   vek_fft_bench [runs] [--each]   (default 3 runs; --each prints every
 //                                    placement's times as well)
-#include <alloca.h>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -26,92 +25,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "fft_placements.h"
 #include "spectrum/fft.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using vek::Complex;
+using namespace vek_bench;
 
-constexpr int kMinOrder = 6;
-constexpr int kMaxOrder = 15;
 constexpr int kRounds = 7;
 constexpr long kPlanReps = 200000;
-constexpr size_t kPage = 4096;
 constexpr double kLargestDifference = 1e-12;
-
-// Offsets within a page for data, work buffer and stack, chosen so that the
-// three meet at the same offset, a cache line apart and half a page apart.
-struct Placement {
-  size_t data, work, stack;
-};
-constexpr Placement kPlacements[] = {
-    {0, 0, 0},       {0, 64, 2048},     {64, 0, 64},      {512, 512, 1024},  {1024, 3072, 0},
-    {2048, 0, 2048}, {2048, 2112, 128}, {3008, 960, 3008}, {3584, 3584, 512}, {4032, 4032, 4032},
-};
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using Arena = std::unique_ptr<uint8_t, FreeDeleter>;
-
-Arena PageAlignedArena(size_t bytes) {
-  return Arena(static_cast<uint8_t*>(std::aligned_alloc(kPage, (bytes + 2 * kPage) / kPage * kPage)));
-}
-
-void FillSignal(Complex* x, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    x[i].re = std::sin(0.37 * static_cast<double>(i)) + 0.25 * std::cos(1.9 * static_cast<double>(i));
-    x[i].im = 0.0;
-  }
-}
-
-// Repetitions so that one round takes about 2 ms at 0.5 ns per n·log2 n.
-long RepsFor(int order) {
-  const double perCall = 0.5 * static_cast<double>(size_t{1} << order) * order;
-  return std::max(20L, static_cast<long>(2e6 / perCall));
-}
-
-template <typename Body>
-double NanosecondsPerCall(long reps, Body body) {
-  const auto start = Clock::now();
-  for (long r = 0; r < reps; ++r) body();
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(reps);
-}
-
-template <typename Body>
-double BestNanosecondsPerCall(long reps, Body body) {
-  double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) best = std::min(best, NanosecondsPerCall(reps, body));
-  return best;
-}
-
-// Runs body with the stack pointer moved down by shift bytes, so that
-// anything the callee keeps on its stack lands at another page offset.
-template <typename Body>
-__attribute__((noinline)) double WithStackShift(size_t shift, Body body) {
-  volatile uint8_t* pad = static_cast<volatile uint8_t*>(alloca(shift + 16));
-  pad[0] = 0;
-  const double t = body();
-  pad[0] = 1;
-  return t;
-}
-
-// Half a second of transforms first, so that the processor has reached its
-// working clock before anything is timed.
-void WarmUp() {
-  std::vector<Complex> x(4096);
-  FillSignal(x.data(), x.size());
-  vek::FftPlan* plan = nullptr;
-  vek::CreateFftPlan(&plan, 12, vek::ScaleInverse, 0);
-  std::vector<uint8_t> work(1 << 17);
-  const auto start = Clock::now();
-  while (Clock::now() - start < std::chrono::milliseconds(500)) vek::ForwardFftInPlace(x.data(), plan, work.data());
-  vek::DestroyFftPlan(plan);
-}
 
 struct SizeFigures {
   double oursBest = 1e300, oursWorst = 0, measureWorst = 0, estimateWorst = 0, plan = 1e300;
@@ -134,8 +60,8 @@ class SizeBench {
         n_(size_t{1} << order),
         bytes_(n_ * sizeof(Complex)),
         input_(n_),
-        dataArena_(PageAlignedArena(bytes_)),
-        workArena_(PageAlignedArena(bytes_ + 64)),
+        dataArena_(bytes_),
+        workArena_(2 * bytes_ + kPage),
         reference_(static_cast<fftw_complex*>(fftw_malloc(bytes_))) {
     FillSignal(input_.data(), n_);
     // FFTW_MEASURE overwrites the array it plans on; the input is copied in
@@ -156,7 +82,7 @@ class SizeBench {
 
   void RunPlacement(const Placement& at, bool showEach, SizeFigures* f) {
     Complex* data = DataAt(at.data);
-    uint8_t* work = workArena_.get() + at.work;
+    uint8_t* work = workArena_.At(at.work);
     const long reps = RepsFor(order_);
     vek::FftPlan* plan = nullptr;
     vek::CreateFftPlan(&plan, order_, vek::ScaleInverse, 0);
@@ -184,7 +110,6 @@ class SizeBench {
         tMeasure = std::min(tMeasure, NanosecondsPerCall(reps, fftw(measure_)));
         tEstimate = std::min(tEstimate, NanosecondsPerCall(reps, fftw(estimate_)));
       }
-      return 0.0;
     });
     ours();
     f->largestDifference = std::max(f->largestDifference, LargestDifference(data, reference_, n_));
@@ -202,7 +127,7 @@ class SizeBench {
   // Create + destroy as the callers do it, one plan at a time.
   double PlanNanoseconds() {
     const int order = order_;
-    return BestNanosecondsPerCall(kPlanReps, [order] {
+    return BestNanosecondsPerCall(kRounds, kPlanReps, [order] {
       vek::FftPlan* p = nullptr;
       vek::CreateFftPlan(&p, order, vek::ScaleInverse, 0);
       vek::DestroyFftPlan(p);
@@ -213,12 +138,12 @@ class SizeBench {
 
  private:
   static fftw_complex* Fftw(Complex* p) { return reinterpret_cast<fftw_complex*>(p); }
-  Complex* DataAt(size_t offset) { return reinterpret_cast<Complex*>(dataArena_.get() + offset); }
+  Complex* DataAt(size_t offset) { return reinterpret_cast<Complex*>(dataArena_.At(offset)); }
 
   int order_;
   size_t n_, bytes_;
   std::vector<Complex> input_;
-  Arena dataArena_, workArena_;
+  PageArena dataArena_, workArena_;
   fftw_complex* reference_;
   fftw_plan measure_ = nullptr, estimate_ = nullptr;
 };
@@ -264,7 +189,7 @@ int main(int argc, char** argv) {
   std::printf("ForwardFftInPlace (implementation %d, %s) against FFTW %s (FFTW_MEASURE; FFTW_ESTIMATE beside)\n",
               best, best == vek::kCapabilityAvx ? "AVX" : "SSE2", fftw_version);
   std::printf("input copied in before every call; worst of %d runs x %zu placements per size\n", runs,
-              sizeof kPlacements / sizeof kPlacements[0]);
+              kPlacementCount);
   WarmUp();
   const bool met = RunTable(runs, showEach);
   std::printf("targets (worst ratio <= 1.5, <= 1.25 at N = 4096, create+destroy <= 5%%, difference <= %.0e): %s\n",
