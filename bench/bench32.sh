@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The figures users get: the DLL is 32-bit code, and FFTW has no 32-bit
 # build here. Times ForwardFftInPlace natively (against FFTW) and as 32-bit
-# code under Wine, and the scan of the 60-minute file natively, in numpy and
-# as 32-bit code under Wine, all in this one run, and prints them side by
-# side. Every FFT figure is the worst placement of its size.
+# code under Wine, the scan of the 60-minute file natively, in numpy and as
+# 32-bit code under Wine, and the peak cache pass against a plain read of
+# the same 1 GiB file natively and under Wine, all in this one run, and
+# prints them side by side. Every FFT figure is the worst placement of its
+# size.
 #
 #   bash bench/bench32.sh [runs]        (default 3; needs the native and
 #                                        win32 trees configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
-cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench >/dev/null
-cmake --build build/win32 -j 4 --target vb_fft vb_scan >/dev/null
+cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench vek_peak_bench >/dev/null
+cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak >/dev/null
 source scripts/wine-env.sh
 
 work=$(mktemp -d)
@@ -48,3 +50,10 @@ bits32=$(sed -n 's/^32-bit scan \([0-9.]*\) s.*/\1/p' "$work/scan32.txt")
 awk -v n="$native" -v p="$numpy" -v w="$bits32" 'BEGIN {
   printf "scan: native %.3f s (%.3f x numpy), 32-bit under Wine %.3f s (%.3f x numpy, %.3f x native), numpy %.3f s\n",
          n, n / p, w, w / p, w / n, p }'
+
+echo
+echo "== peak cache pass against a plain read of a 1 GiB file"
+echo "native:"
+build/native/bin/vek_peak_bench --keep "$work/peak.wav" | tail -3
+echo "32-bit under Wine:"
+wine build/win32/bin/vb_peak.exe "$(winepath -w "$work/peak.wav" 2>/dev/null)" </dev/null | tr -d '\r' | tail -3
