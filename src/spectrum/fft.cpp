@@ -43,15 +43,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// The first 64-byte aligned address at or after room + kScratchDistance
-// bytes past data modulo 4 KiB; room must span N values plus 4 KiB.
-Complex* PlaceScratch(const Complex* data, void* room) {
-  const uintptr_t start = reinterpret_cast<uintptr_t>(AlignUp<uint8_t>(room));
-  const uintptr_t want = (reinterpret_cast<uintptr_t>(data) + kScratchDistance) & (kAliasPage - 1);
-  const uintptr_t ahead = ((want - start) & (kAliasPage - 1)) & ~uintptr_t{kAlignment - 1};
-  return reinterpret_cast<Complex*>(start + ahead);
-}
-
 // Plan memory. Every thread has one plan block of its own in thread-local
 // storage, and a create on a thread whose own block is free uses it: the
 // callers' plan per block then allocates nothing and costs a few stores.
@@ -142,6 +133,16 @@ void RunPass(const fft_detail::FftKernels& k, const PassPlan& pass, const Comple
     case PassKind::Last4: k.last4(x, y, pass.s); break;
     case PassKind::Last8: k.last8(x, y, pass.s); break;
   }
+}
+
+// The scratch inside room: 64-byte aligned, less than 4 KiB past room's
+// first aligned address, and kScratchDistance (less up to 63) bytes past
+// the data modulo 4 KiB. Room must span N values plus 4 KiB and the slack.
+Complex* PlaceScratch(const Complex* data, void* room) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(AlignUp<uint8_t>(room));
+  const uintptr_t want = (reinterpret_cast<uintptr_t>(data) + kScratchDistance) & (kAliasPage - 1);
+  const uintptr_t ahead = ((want - start) & (kAliasPage - 1)) & ~uintptr_t{kAlignment - 1};
+  return reinterpret_cast<Complex*>(start + ahead);
 }
 
 // Ping-pong between data and scratch; the last pass, which may run in
