@@ -10,10 +10,11 @@
 //
 // A size is timed with its data, its work buffer and the stack at several
 // places in memory (each offset within a 4 KiB page and against the other
-// two), in several runs; a placement's time is the best of a few rounds,
-// and the table shows the WORST placement of each size, since which place
-// a user's buffers land in is not up to them. Ours is checked against
-// FFTW's result in the same run.
+// two, and data only 8-byte aligned), in several runs; a placement's time
+// is the best of a few rounds, and the table shows the WORST placement of
+// each size, since which place a user's buffers land in is not up to them.
+// FFTW's worst is taken over the placements aligned as fftw_malloc aligns.
+// Ours is checked against FFTW's result in the same run.
 //
 //   vek_fft_bench [runs] [--each]   (default 3 runs; --each prints every
 //                                    placement's times as well)
@@ -102,11 +103,17 @@ class SizeBench {
     };
     // The three take turns round by round, so that a moment when the
     // machine is busy elsewhere costs one round of one of them rather than
-    // a whole placement; each keeps its best round.
-    double tOurs = 1e300, tMeasure = 1e300, tEstimate = 1e300;
+    // a whole placement; each keeps its best round. FFTW runs a plan only on
+    // arrays aligned as the one it was planned on (as fftw_malloc gives
+    // them), so data off that alignment times ours alone.
+    const bool fftwToo = fftw_alignment_of(reinterpret_cast<double*>(data)) ==
+                         fftw_alignment_of(reinterpret_cast<double*>(DataAt(0)));
+    double tOurs = 1e300, tMeasure = 0, tEstimate = 0;
     WithStackShift(at.stack, [&] {
+      if (fftwToo) tMeasure = tEstimate = 1e300;
       for (int round = 0; round < kRounds; ++round) {
         tOurs = std::min(tOurs, NanosecondsPerCall(reps, ours));
+        if (!fftwToo) continue;
         tMeasure = std::min(tMeasure, NanosecondsPerCall(reps, fftw(measure_)));
         tEstimate = std::min(tEstimate, NanosecondsPerCall(reps, fftw(estimate_)));
       }
@@ -115,9 +122,12 @@ class SizeBench {
     f->largestDifference = std::max(f->largestDifference, LargestDifference(data, reference_, n_));
     vek::DestroyFftPlan(plan);
 
-    if (showEach)
+    if (showEach && fftwToo)
       std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f, MEASURE %.3f, ESTIMATE %.3f us\n",
                   n_, at.data, at.work, at.stack, tOurs / 1000, tMeasure / 1000, tEstimate / 1000);
+    else if (showEach)
+      std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f us\n", n_, at.data, at.work,
+                  at.stack, tOurs / 1000);
     f->oursBest = std::min(f->oursBest, tOurs);
     f->oursWorst = std::max(f->oursWorst, tOurs);
     f->measureWorst = std::max(f->measureWorst, tMeasure);

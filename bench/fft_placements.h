@@ -26,13 +26,16 @@ constexpr int kMaxOrder = 15;
 constexpr size_t kPage = 4096;
 
 // Offsets within a page for data, work buffer and stack, chosen so that the
-// three meet at the same offset, a cache line apart and half a page apart.
+// three meet at the same offset, a cache line apart and half a page apart;
+// the last two put the data off its cache lines, only 8-byte aligned as a
+// 32-bit heap may hand it out.
 struct Placement {
   size_t data, work, stack;
 };
 constexpr Placement kPlacements[] = {
     {0, 0, 0},       {0, 64, 2048},     {64, 0, 64},       {512, 512, 1024},  {1024, 3072, 0},
     {2048, 0, 2048}, {2048, 2112, 128}, {3008, 960, 3008}, {3584, 3584, 512}, {4032, 4032, 4032},
+    {8, 0, 8},       {2056, 1032, 1040},
 };
 constexpr size_t kPlacementCount = sizeof kPlacements / sizeof kPlacements[0];
 
