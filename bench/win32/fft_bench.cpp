@@ -5,7 +5,8 @@
 // no 32-bit FFTW here; bench/bench32.sh prints these figures beside the
 // native ones and FFTW's.
 //
-//   wine build/win32/bin/vb_fft.exe [runs]   (default 3)
+//   wine build/win32/bin/vb_fft.exe [runs] [--each]   (default 3 runs;
+//       --each prints every placement's time as well)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ struct Figures {
 };
 
 // The worst and best placement of one size for the implementation in use.
-Figures TimeSize(int order, int runs) {
+Figures TimeSize(int order, int runs, bool showEach) {
   const size_t n = size_t{1} << order;
   const size_t bytes = n * sizeof(Complex);
   std::vector<Complex> input(n);
@@ -49,6 +50,9 @@ Figures TimeSize(int order, int runs) {
           vek::ForwardFftInPlace(data, plan, work);
         });
       });
+      if (showEach)
+        std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: %.3f us\n", n, at.data, at.work,
+                    at.stack, t / 1000);
       f.best = std::min(f.best, t);
       f.worst = std::max(f.worst, t);
     }
@@ -60,7 +64,14 @@ Figures TimeSize(int order, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  int runs = 3;
+  bool showEach = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--each") == 0)
+      showEach = true;
+    else
+      runs = std::max(1, std::atoi(argv[i]));
+  }
   const int32_t chosen = vek::GetSpectralCapabilityIndex();
   std::printf("ForwardFftInPlace, 32-bit (implementation %d, %s; the plain SSE2 one beside)\n", chosen,
               chosen == vek::kCapabilityAvx ? "AVX" : "SSE2");
@@ -70,9 +81,9 @@ int main(int argc, char** argv) {
   std::printf("%7s %12s %12s %12s %12s\n", "N", "best [us]", "worst [us]", "plain best", "plain worst");
   for (int order = kMinOrder; order <= kMaxOrder; ++order) {
     vek::SetSpectralCapabilityIndex(chosen);
-    const Figures ours = TimeSize(order, runs);
+    const Figures ours = TimeSize(order, runs, showEach);
     vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
-    const Figures plain = TimeSize(order, runs);
+    const Figures plain = TimeSize(order, runs, showEach);
     vek::SetSpectralCapabilityIndex(chosen);
     std::printf("%7zu %12.3f %12.3f %12.3f %12.3f\n", size_t{1} << order, ours.best / 1000, ours.worst / 1000,
                 plain.best / 1000, plain.worst / 1000);
