@@ -2,147 +2,214 @@
 // N = 64 … 32768; and the cost of CreateFftPlan + DestroyFftPlan relative to
 // one transform of the same size.
 //
-// FFTW: plan made with FFTW_ESTIMATE, only fftw_execute is timed. Each time
-// is the best of several rounds of many repetitions (steady_clock).
+// Every call, ours and FFTW's alike, is preceded by copying the same finite
+// input into the array, as the scan does with each block: transforms run
+// over and over on their own output grow to infinity and NaN, which changes
+// FFTW's speed. The reference is FFTW planned with FFTW_MEASURE (what a user
+// who cares about speed plans with); FFTW_ESTIMATE is a second column.
+//
+// A size is timed with its data, its work buffer and the stack at several
+// places in memory (each offset within a 4 KiB page and against the other
+// two, and data only 8-byte aligned), in several runs; a placement's time
+// is the best of a few rounds, and the table shows the WORST placement of
+// each size, since which place a user's buffers land in is not up to them.
+// FFTW's worst is taken over the placements aligned as fftw_malloc aligns.
+// Ours is checked against FFTW's result in the same run.
+//
+//   vek_fft_bench [runs] [--each]   (default 3 runs; --each prints every
+//                                    placement's times as well)
 #include <fftw3.h>
-#include <xmmintrin.h>
-#include <pmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fft_placements.h"
 #include "spectrum/fft.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using vek::Complex;
+using namespace vek_bench;
 
 constexpr int kRounds = 7;
-constexpr long kPlanReps = 1000000;
+constexpr long kPlanReps = 200000;
+constexpr double kLargestDifference = 1e-12;
 
-template <typename Body>
-double BestNanosecondsPerCall(long reps, Body body) {
-  double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = Clock::now();
-    for (long r = 0; r < reps; ++r) body();
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    best = std::min(best, ns / static_cast<double>(reps));
-  }
-  return best;
-}
+struct SizeFigures {
+  double oursBest = 1e300, oursWorst = 0, measureWorst = 0, estimateWorst = 0, plan = 1e300;
+  double largestDifference = 0;  // relative to FFTW's largest magnitude
+};
 
-void FillSignal(Complex* x, size_t n) {
+double LargestDifference(const Complex* ours, const fftw_complex* ref, size_t n) {
+  double scale = 0, diff = 0;
   for (size_t i = 0; i < n; ++i) {
-    x[i].re = std::sin(0.37 * static_cast<double>(i)) + 0.25 * std::cos(1.9 * static_cast<double>(i));
-    x[i].im = 0.0;
+    scale = std::max(scale, std::hypot(ref[i][0], ref[i][1]));
+    diff = std::max(diff, std::hypot(ours[i].re - ref[i][0], ours[i].im - ref[i][1]));
   }
+  return diff / scale;
 }
 
-// Repetitions so that one round takes about 20 ms at 0.5 ns per n·log2 n.
-long RepsFor(int order) {
-  const double perCall = 0.5 * static_cast<double>(size_t{1} << order) * order;
-  return std::max(50L, static_cast<long>(20e6 / perCall));
-}
+class SizeBench {
+ public:
+  explicit SizeBench(int order)
+      : order_(order),
+        n_(size_t{1} << order),
+        bytes_(n_ * sizeof(Complex)),
+        input_(n_),
+        dataArena_(bytes_),
+        workArena_(2 * bytes_ + kPage),
+        reference_(static_cast<fftw_complex*>(fftw_malloc(bytes_))) {
+    FillSignal(input_.data(), n_);
+    // FFTW_MEASURE overwrites the array it plans on; the input is copied in
+    // before every call anyway.
+    Complex* planned = DataAt(0);
+    measure_ = fftw_plan_dft_1d(static_cast<int>(n_), Fftw(planned), Fftw(planned), FFTW_FORWARD, FFTW_MEASURE);
+    estimate_ = fftw_plan_dft_1d(static_cast<int>(n_), Fftw(planned), Fftw(planned), FFTW_FORWARD, FFTW_ESTIMATE);
+    std::memcpy(reference_, input_.data(), bytes_);
+    fftw_execute_dft(measure_, reference_, reference_);
+  }
+  SizeBench(const SizeBench&) = delete;
+  SizeBench& operator=(const SizeBench&) = delete;
+  ~SizeBench() {
+    fftw_destroy_plan(measure_);
+    fftw_destroy_plan(estimate_);
+    fftw_free(reference_);
+  }
 
-// Half a second of transforms first, so that the processor has reached its
-// working clock before anything is timed.
-void WarmUp() {
-  std::vector<Complex> x(4096);
-  FillSignal(x.data(), x.size());
-  vek::FftPlan* plan = nullptr;
-  vek::CreateFftPlan(&plan, 12, vek::ScaleInverse, 0);
-  std::vector<uint8_t> work(1 << 17);
-  const auto start = Clock::now();
-  while (Clock::now() - start < std::chrono::milliseconds(500)) vek::ForwardFftInPlace(x.data(), plan, work.data());
-  vek::DestroyFftPlan(plan);
-}
-
-// One table: every size for the implementation in use. Returns whether
-// every row met its targets.
-bool RunTable() {
-  std::printf("%7s %12s %12s %8s %18s %10s\n", "N", "ours [us]", "fftw [us]", "ratio",
-              "create+destroy[ns]", "c+d/fft");
-  bool allWithin = true;
-  for (int order = 6; order <= 15; ++order) {
-    const size_t n = size_t{1} << order;
-    const long reps = RepsFor(order);
-
-    // Both transforms run unscaled on their own output over and over; the
-    // values grow (to infinity in the end, which costs SSE nothing) and
-    // never turn subnormal. Flush-to-zero is on for both all the same.
-    fftw_complex* fx = static_cast<fftw_complex*>(fftw_malloc(n * sizeof(fftw_complex)));
-    fftw_plan fp = fftw_plan_dft_1d(static_cast<int>(n), fx, fx, FFTW_FORWARD, FFTW_ESTIMATE);
-    FillSignal(reinterpret_cast<Complex*>(fx), n);
-    std::vector<Complex> ours(n);
-    FillSignal(ours.data(), n);
-
+  void RunPlacement(const Placement& at, bool showEach, SizeFigures* f) {
+    Complex* data = DataAt(at.data);
+    uint8_t* work = workArena_.At(at.work);
+    const long reps = RepsFor(order_);
     vek::FftPlan* plan = nullptr;
-    vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0);
+    vek::CreateFftPlan(&plan, order_, vek::ScaleInverse, 0);
     int32_t workBytes = 0;
     vek::GetFftWorkSize(plan, &workBytes);
-    std::vector<uint8_t> work(static_cast<size_t>(workBytes));
-    uint8_t* workPtr = work.empty() ? nullptr : work.data();
+    uint8_t* workPtr = workBytes > 0 ? work : nullptr;
 
-    // Warm both up (tables, caches) before timing.
-    for (int i = 0; i < 10; ++i) {
-      vek::ForwardFftInPlace(ours.data(), plan, workPtr);
-      fftw_execute(fp);
-    }
-    auto fftwBody = [&] { fftw_execute(fp); };
-    auto oursBody = [&] { vek::ForwardFftInPlace(ours.data(), plan, workPtr); };
-    // Create + destroy as the scan does it: one plan at a time per thread,
-    // so the transform's own plan is released around it.
-    auto planBody = [&] {
+    const auto ours = [&] {
+      std::memcpy(data, input_.data(), bytes_);
+      vek::ForwardFftInPlace(data, plan, workPtr);
+    };
+    const auto fftw = [&](fftw_plan p) {
+      return [this, data, p] {
+        std::memcpy(data, input_.data(), bytes_);
+        fftw_execute_dft(p, Fftw(data), Fftw(data));
+      };
+    };
+    // The three take turns round by round, so that a moment when the
+    // machine is busy elsewhere costs one round of one of them rather than
+    // a whole placement; each keeps its best round. FFTW runs a plan only on
+    // arrays aligned as the one it was planned on (as fftw_malloc gives
+    // them), so data off that alignment times ours alone.
+    const bool fftwToo = fftw_alignment_of(reinterpret_cast<double*>(data)) ==
+                         fftw_alignment_of(reinterpret_cast<double*>(DataAt(0)));
+    double tOurs = 1e300, tMeasure = 0, tEstimate = 0;
+    WithStackShift(at.stack, [&] {
+      if (fftwToo) tMeasure = tEstimate = 1e300;
+      for (int round = 0; round < kRounds; ++round) {
+        tOurs = std::min(tOurs, NanosecondsPerCall(reps, ours));
+        if (!fftwToo) continue;
+        tMeasure = std::min(tMeasure, NanosecondsPerCall(reps, fftw(measure_)));
+        tEstimate = std::min(tEstimate, NanosecondsPerCall(reps, fftw(estimate_)));
+      }
+    });
+    ours();
+    f->largestDifference = std::max(f->largestDifference, LargestDifference(data, reference_, n_));
+    vek::DestroyFftPlan(plan);
+
+    if (showEach && fftwToo)
+      std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f, MEASURE %.3f, ESTIMATE %.3f us\n",
+                  n_, at.data, at.work, at.stack, tOurs / 1000, tMeasure / 1000, tEstimate / 1000);
+    else if (showEach)
+      std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f us\n", n_, at.data, at.work,
+                  at.stack, tOurs / 1000);
+    f->oursBest = std::min(f->oursBest, tOurs);
+    f->oursWorst = std::max(f->oursWorst, tOurs);
+    f->measureWorst = std::max(f->measureWorst, tMeasure);
+    f->estimateWorst = std::max(f->estimateWorst, tEstimate);
+  }
+
+  // Create + destroy as the callers do it, one plan at a time.
+  double PlanNanoseconds() {
+    const int order = order_;
+    return BestNanosecondsPerCall(kRounds, kPlanReps, [order] {
       vek::FftPlan* p = nullptr;
       vek::CreateFftPlan(&p, order, vek::ScaleInverse, 0);
       vek::DestroyFftPlan(p);
-    };
-    // Take turns so that all three see the same machine states.
-    double tOurs = 1e300, tFftw = 1e300, tPlan = 1e300;
-    for (int turn = 0; turn < 3; ++turn) {
-      tOurs = std::min(tOurs, BestNanosecondsPerCall(reps, oursBody));
-      tFftw = std::min(tFftw, BestNanosecondsPerCall(reps, fftwBody));
-      vek::DestroyFftPlan(plan);
-      tPlan = std::min(tPlan, BestNanosecondsPerCall(kPlanReps, planBody));
-      vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0);
-    }
+    });
+  }
 
-    const double ratio = tOurs / tFftw;
+  size_t Size() const { return n_; }
+
+ private:
+  static fftw_complex* Fftw(Complex* p) { return reinterpret_cast<fftw_complex*>(p); }
+  Complex* DataAt(size_t offset) { return reinterpret_cast<Complex*>(dataArena_.At(offset)); }
+
+  int order_;
+  size_t n_, bytes_;
+  std::vector<Complex> input_;
+  PageArena dataArena_, workArena_;
+  fftw_complex* reference_;
+  fftw_plan measure_ = nullptr, estimate_ = nullptr;
+};
+
+// One table: every size for the implementation in use. Returns whether
+// every row met its targets.
+bool RunTable(int runs, bool showEach) {
+  std::printf("%7s %11s %11s %13s %14s %9s %9s %9s %9s\n", "N", "ours best", "ours worst", "MEASURE worst",
+              "ESTIMATE worst", "ratio", "vs EST.", "c+d/fft", "max diff");
+  std::printf("%7s %11s %11s %13s %14s %9s %9s\n", "", "[us]", "[us]", "[us]", "[us]", "(worst)", "(worst)");
+  bool allWithin = true;
+  for (int order = kMinOrder; order <= kMaxOrder; ++order) {
+    SizeBench bench(order);
+    SizeFigures f;
+    for (int run = 0; run < runs; ++run)
+      for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+    f.plan = bench.PlanNanoseconds();
+
+    const double ratio = f.oursWorst / f.measureWorst;
     const double target = order == 12 ? 1.25 : 1.5;
-    const bool within = ratio <= target && tPlan / tOurs <= 0.05;
+    const bool within = ratio <= target && f.plan / f.oursBest <= 0.05 && f.largestDifference <= kLargestDifference;
     allWithin = allWithin && within;
-    std::printf("%7zu %12.3f %12.3f %8.3f %18.1f %9.2f%% %s\n", n, tOurs / 1000, tFftw / 1000, ratio, tPlan,
-                100.0 * tPlan / tOurs, within ? "" : "  <- over target");
-    vek::DestroyFftPlan(plan);
-    fftw_destroy_plan(fp);
-    fftw_free(fx);
+    std::printf("%7zu %11.3f %11.3f %13.3f %14.3f %9.3f %9.3f %8.2f%% %9.1e%s\n", bench.Size(), f.oursBest / 1000,
+                f.oursWorst / 1000, f.measureWorst / 1000, f.estimateWorst / 1000, ratio,
+                f.oursWorst / f.estimateWorst, 100.0 * f.plan / f.oursBest, f.largestDifference,
+                within ? "" : "  <- over target");
   }
   return allWithin;
 }
 
 }  // namespace
 
-int main() {
-  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+int main(int argc, char** argv) {
+  int runs = 3;
+  bool showEach = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--each") == 0)
+      showEach = true;
+    else
+      runs = std::max(1, std::atoi(argv[i]));
+  }
   const int32_t best = vek::GetSpectralCapabilityIndex();
-  std::printf("ForwardFftInPlace (implementation %d, %s) against FFTW %s, FFTW_ESTIMATE\n", best,
-              best == vek::kCapabilityAvx ? "AVX" : "SSE2", fftw_version);
+  std::printf("ForwardFftInPlace (implementation %d, %s) against FFTW %s (FFTW_MEASURE; FFTW_ESTIMATE beside)\n",
+              best, best == vek::kCapabilityAvx ? "AVX" : "SSE2", fftw_version);
+  std::printf("input copied in before every call; worst of %d runs x %zu placements per size\n", runs,
+              kPlacementCount);
   WarmUp();
-  const bool met = RunTable();
-  std::printf("targets (ratio <= 1.5, <= 1.25 at N = 4096, create+destroy <= 5%%): %s\n", met ? "met" : "NOT met");
+  const bool met = RunTable(runs, showEach);
+  std::printf("targets (worst ratio <= 1.5, <= 1.25 at N = 4096, create+destroy <= 5%%, difference <= %.0e): %s\n",
+              kLargestDifference, met ? "met" : "NOT met");
   if (best != vek::kCapabilityPlain) {
     // For the record: the plain code, what processors without AVX run.
     vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
     std::printf("\nthe plain SSE2 implementation (0), for comparison\n");
-    RunTable();
+    RunTable(runs, showEach);
     vek::SetSpectralCapabilityIndex(best);
   }
-  return 0;
+  return met ? 0 : 1;
 }

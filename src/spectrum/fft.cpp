@@ -15,6 +15,15 @@ using fft_detail::PassPlan;
 constexpr size_t kAlignment = 64;
 constexpr int32_t kWorkSlack = 64;
 
+// Each pass loads from one of data and scratch and stores into the other. A
+// load whose address agrees with a just-stored one in the low 12 bits waits
+// for that store as if they overlapped (4 KiB aliasing); with scratch a
+// cache line or two below the data modulo 4 KiB that doubles the time of
+// some sizes. The scratch is therefore placed at this distance after the
+// data modulo 4 KiB, wherever the caller's buffers are.
+constexpr uintptr_t kAliasPage = fft_detail::kScratchPlacementRoom;
+constexpr uintptr_t kScratchDistance = 1024;
+
 bool IsScalingFlag(int32_t flag) {
   return flag == ScaleForward || flag == ScaleInverse || flag == ScaleSqrt || flag == ScaleNone;
 }
@@ -66,6 +75,16 @@ void RunPass(const fft_detail::FftKernels& k, const PassPlan& pass, const Comple
     case PassKind::Last4: k.last4(x, y, pass.s); break;
     case PassKind::Last8: k.last8(x, y, pass.s); break;
   }
+}
+
+// The scratch inside room: 64-byte aligned, less than 4 KiB past room's
+// first aligned address, and kScratchDistance (less up to 63) bytes past
+// the data modulo 4 KiB. Room must span N values plus 4 KiB and the slack.
+Complex* PlaceScratch(const Complex* data, void* room) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(AlignUp<uint8_t>(room));
+  const uintptr_t want = (reinterpret_cast<uintptr_t>(data) + kScratchDistance) & (kAliasPage - 1);
+  const uintptr_t ahead = ((want - start) & (kAliasPage - 1)) & ~uintptr_t{kAlignment - 1};
+  return reinterpret_cast<Complex*>(start + ahead);
 }
 
 // Ping-pong between data and scratch; the last pass, which may run in
@@ -124,8 +143,8 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
   if (data == nullptr) return StatusNullPointer;
 
   if (plan->workBytes == 0) {
-    alignas(64) Complex scratch[size_t{1} << fft_detail::kStackScratchMaxOrder];
-    RunPasses(*plan->tables, data, scratch);
+    alignas(64) uint8_t room[fft_detail::kStackScratchBytes];
+    RunPasses(*plan->tables, data, PlaceScratch(data, room));
   } else {
     std::unique_ptr<void, FreeDeleter> own;
     if (work == nullptr) {
@@ -133,7 +152,7 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
       if (!own) return StatusNoMemory;
       work = static_cast<uint8_t*>(own.get());
     }
-    RunPasses(*plan->tables, data, AlignUp<Complex>(work));
+    RunPasses(*plan->tables, data, PlaceScratch(data, work));
   }
   if (plan->scaleForwardOn) fft_detail::ScaleValues(data, size_t{1} << plan->order, plan->scale);
   return StatusSuccess;

@@ -122,7 +122,9 @@ void FillPlanImages(FftTables* t) {
     p.scaleInverseOn = (flag == ScaleInverse || flag == ScaleSqrt) ? 1 : 0;
     p.scale = flag == ScaleSqrt ? 1.0 / std::sqrt(n) : 1.0 / n;
     p.hint = 0;
-    p.workBytes = order <= kStackScratchMaxOrder ? 0 : static_cast<int32_t>((size_t{1} << order) * sizeof(Complex));
+    p.workBytes = order <= kStackScratchMaxOrder
+                      ? 0
+                      : static_cast<int32_t>((size_t{1} << order) * sizeof(Complex) + kScratchPlacementRoom);
     p.tables = t;
     p.ownsBlock = 0;
     p.block = nullptr;

@@ -37,9 +37,12 @@ constexpr int32_t kMaxTableLog2 = 15;
 constexpr int32_t kFineLog2 = 8;
 constexpr size_t kFineCount = size_t{1} << kFineLog2;
 
-// Orders up to this one transform with scratch on the stack (16 KiB) and
-// need no work buffer; above it the work buffer holds N values.
+// Orders up to this one transform with scratch on the stack (16 KiB and
+// the room to place it) and need no work buffer; above it the work buffer
+// holds N values and that room.
 constexpr int32_t kStackScratchMaxOrder = 10;
+constexpr size_t kScratchPlacementRoom = 4096;
+constexpr size_t kStackScratchBytes = (size_t{1} << kStackScratchMaxOrder) * sizeof(Complex) + kScratchPlacementRoom;
 
 }  // namespace fft_detail
 

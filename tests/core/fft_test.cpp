@@ -457,6 +457,44 @@ TEST(SpectralFft, UnalignedDataAndWorkBuffers) {
   });
 }
 
+// The scratch is placed inside the work buffer according to where the data
+// lies in its 4 KiB page: for data at every 16-byte offset of a page, and a
+// work buffer at every alignment, the transform stays inside the reported
+// size (guard bytes behind it stay untouched) and is right.
+TEST(SpectralFft, ScratchPlacementStaysInsideTheWorkBuffer) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    constexpr size_t kGuard = 256;
+    constexpr uint8_t kGuardByte = 0xA5;
+    const int32_t order = 11;
+    const size_t n = size_t{1} << order;
+    const std::vector<Complex> input = RandomSignal(n, 450);
+    const std::vector<Complex> ref = FftwForward(input);
+    FftPlan* plan = nullptr;
+    ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0), vek::StatusSuccess);
+    int32_t bytes = 0;
+    ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
+    std::vector<Complex> storage(n + 4096 / sizeof(Complex));
+    for (size_t dataOffset = 0; dataOffset < 4096; dataOffset += 16) {
+      Complex* data = reinterpret_cast<Complex*>(
+          (reinterpret_cast<uintptr_t>(storage.data()) + 4095 - dataOffset) / 4096 * 4096 + dataOffset);
+      const size_t workShift = (dataOffset / 16) % 64;
+      std::vector<uint8_t> workStorage(static_cast<size_t>(bytes) + 64 + kGuard, kGuardByte);
+      uint8_t* work = workStorage.data() + workShift;
+      std::memcpy(data, input.data(), sizeof(Complex) * n);
+      ASSERT_EQ(vek::ForwardFftInPlace(data, plan, work), vek::StatusSuccess);
+      const std::vector<Complex> out(data, data + n);
+      EXPECT_LT(RelativeRmsError(out, ref), 1e-12) << "data at page offset " << dataOffset;
+      for (size_t i = workShift + static_cast<size_t>(bytes); i < workStorage.size(); ++i)
+        ASSERT_EQ(workStorage[i], kGuardByte)
+            << "written past the work buffer at +" << i - workShift << ", data at page offset " << dataOffset;
+      for (size_t i = 0; i < workShift; ++i)
+        ASSERT_EQ(workStorage[i], kGuardByte) << "written before the work buffer, data at page offset " << dataOffset;
+    }
+    vek::DestroyFftPlan(plan);
+  });
+}
+
 TEST(SpectralFft, WithoutWorkBufferAboveOrder10) {
   for (int32_t order : {11, 13}) {
     std::vector<Complex> x = RandomSignal(size_t{1} << order, 500 + order);
@@ -520,7 +558,8 @@ TEST(SpectralPlan, WorkSizes) {
     ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0), vek::StatusSuccess);
     int32_t bytes = -1;
     ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
-    const int32_t expected = order <= 10 ? 0 : static_cast<int32_t>(16 * (size_t{1} << order) + 64);
+    // N values, a page of room to place them against the data, 64 of slack.
+    const int32_t expected = order <= 10 ? 0 : static_cast<int32_t>(16 * (size_t{1} << order) + 4096 + 64);
     EXPECT_EQ(bytes, expected) << "order " << order;
     vek::DestroyFftPlan(plan);
   }
@@ -528,7 +567,7 @@ TEST(SpectralPlan, WorkSizes) {
   ASSERT_EQ(vek::CreateFftPlan(&plan, 26, vek::ScaleInverse, 0), vek::StatusSuccess);
   int32_t bytes = -1;
   ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
-  EXPECT_EQ(bytes, (1 << 30) + 64) << "order 26";
+  EXPECT_EQ(bytes, (1 << 30) + 4096 + 64) << "order 26";
   vek::DestroyFftPlan(plan);
 }
 

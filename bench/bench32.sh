@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The figures users get: the DLL is 32-bit code, and FFTW has no 32-bit
+# build here. Times ForwardFftInPlace natively (against FFTW) and as 32-bit
+# code under Wine, the scan of the 60-minute file natively, in numpy and as
+# 32-bit code under Wine, and the peak cache pass against a plain read of
+# the same 1 GiB file natively and under Wine, all in this one run, and
+# prints them side by side. Every FFT figure is the worst placement of its
+# size.
+#
+#   bash bench/bench32.sh [runs]        (default 3; needs the native and
+#                                        win32 trees configured)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-3}"
+cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench vek_peak_bench >/dev/null
+cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak >/dev/null
+source scripts/wine-env.sh
+
+work=$(mktemp -d)
+trap 'wine_down; rm -rf "$work"' EXIT
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) threads"
+
+echo "== native"
+# The benchmark's exit status tells whether its own targets were met; the
+# table is wanted either way.
+build/native/bin/vek_fft_bench "$runs" | tee "$work/native.txt" || true
+echo "== 32-bit under Wine"
+wine_up
+wine build/win32/bin/vb_fft.exe "$runs" </dev/null | tr -d '\r' | tee "$work/win32.txt"
+
+# The first table of each (the implementation chosen at run time); the
+# native one's rows: N best worst MEASURE ESTIMATE ..., the 32-bit one's:
+# N best worst plain-best plain-worst.
+first_rows() { awk '/^ *[0-9]+ /{print} /^$/{if (seen) exit} /^ *[0-9]+ /{seen=1}' "$1"; }
+echo
+echo "== ForwardFftInPlace, worst placement per size [us]"
+printf "%7s %12s %12s %12s %14s %14s %14s\n" N "native" "FFTW_MEASURE" "32-bit" "32-bit/native" "32-bit/FFTW" "32-bit plain"
+join <(first_rows "$work/native.txt" | awk '{print $1, $3, $4}' | sort -k1,1) \
+     <(first_rows "$work/win32.txt" | awk '{print $1, $3, $5}' | sort -k1,1) | sort -n |
+  awk '{printf "%7d %12.3f %12.3f %12.3f %14.3f %14.3f %14.3f\n", $1, $2, $3, $4, $4 / $2, $4 / $3, $5}'
+
+echo
+echo "== scan of the 60-minute stereo file (N = 4096, 50 %, Hann)"
+build/native/bin/vek_scan_bench --keep "$work/scan" | tee "$work/scan.txt"
+wine build/win32/bin/vb_scan.exe "$(winepath -w "$work/scan.wav" 2>/dev/null)" \
+  "$(winepath -w "$work/scan.f64" 2>/dev/null)" </dev/null | tr -d '\r' | tee "$work/scan32.txt"
+numpy=$(sed -n 's/.*numpy \([0-9.]*\) s.*/\1/p' "$work/scan.txt")
+native=$(sed -n 's/^ours \([0-9.]*\) s.*/\1/p' "$work/scan.txt")
+bits32=$(sed -n 's/^32-bit scan \([0-9.]*\) s.*/\1/p' "$work/scan32.txt")
+awk -v n="$native" -v p="$numpy" -v w="$bits32" 'BEGIN {
+  printf "scan: native %.3f s (%.3f x numpy), 32-bit under Wine %.3f s (%.3f x numpy, %.3f x native), numpy %.3f s\n",
+         n, n / p, w, w / p, w / n, p }'
+
+echo
+echo "== peak cache pass against a plain read of a 1 GiB file"
+echo "native:"
+build/native/bin/vek_peak_bench --keep "$work/peak.wav" | tail -3
+echo "32-bit under Wine:"
+wine build/win32/bin/vb_peak.exe "$(winepath -w "$work/peak.wav" 2>/dev/null)" </dev/null | tr -d '\r' | tail -3
