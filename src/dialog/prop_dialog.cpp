@@ -10,7 +10,7 @@
 #include "dialog/field_text.h"
 #include "dialog/file_chooser.h"
 #include "nav/nav_manager.h"
-#include "plugin/plug_in.h"
+#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"
@@ -491,31 +491,14 @@ LRESULT PropDialog::OnViewMessage(UINT msg, WPARAM w, LPARAM l) {
   return CallDefaultProc(msg, w, l);
 }
 
-void PropDialog::SetBusyBracketed(int state) {
-  plugIn->CallHost(kHostLock, 0, 0);
-  plugIn->SetBusyState(state);
-  plugIn->CallHost(kHostUnlock, 0, 0);
-}
-
-void PropDialog::RestartStreaming() {
-  navManager->SetStreaming(false, nullptr);
-  unsigned char record[kBlockRecordSize] = {};
-  plugIn->CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
-  navManager->SetStreaming(true, record);
-}
-
 void PropDialog::OnChannelAction(int value, int action) {
-  if (action != vek::CHANNEL_CLOSE || !plugIn) {
+  if (action != vek::CHANNEL_CLOSE) {
     navManager->ChannelAction(value, action);
     return;
   }
-  SetBusyBracketed(kBusyChanging);
+  ViewChange change(host);
   navManager->ChannelAction(value, action);
-  plugIn->CallHost(kHostLock, 0, 0);
-  if (plugIn->OutputCount() != navManager->GetChannelCount()) plugIn->RemoveOutputPin(value);
-  if (plugIn->IsStreaming()) RestartStreaming();
-  plugIn->SetBusyState(kBusyPlaying);
-  plugIn->CallHost(kHostUnlock, 0, 0);
+  change.AtEnd(PinFollow::kRemoveClosedPin, value);
 }
 
 // ---- Opening from outside the buttons ------------------------------------------------
@@ -532,15 +515,8 @@ bool PropDialog::OpenFileBracketed(const char* path, const int* raw, int fftSize
   if (!navManager) return false;
   // Process must never see a half-built set of views: silence while they
   // change, and streaming restarted with read buffers for the new views.
-  if (plugIn) SetBusyBracketed(kBusyChanging);
-  const bool opened = navManager->OpenFile(path, raw, fftSize, windowType, overlap);
-  if (plugIn) {
-    plugIn->CallHost(kHostLock, 0, 0);
-    if (plugIn->IsStreaming()) RestartStreaming();
-    plugIn->SetBusyState(kBusyPlaying);
-    plugIn->CallHost(kHostUnlock, 0, 0);
-  }
-  return opened;
+  ViewChange change(host);
+  return navManager->OpenFile(path, raw, fftSize, windowType, overlap);
 }
 
 void PropDialog::OnDropFiles(HDROP drop) {
@@ -567,10 +543,10 @@ void PropDialog::OnFileButton(bool add) {
   // meanwhile, as for any modal dialog.
   HWND owner = GetWindow(hwnd_, GW_OWNER);
   if (owner) EnableWindow(owner, FALSE);
-  if (plugIn) plugIn->CallHost(kHostModalDialog, 0, 0);
+  if (host) host->NotifyModalDialog(false);
   if (chooser.Run(hwnd_)) OpenChosenFile(chooser, add);
   chooser.DeletePreviewFont();
-  if (plugIn) plugIn->CallHost(kHostModalDialog, 1, 0);
+  if (host) host->NotifyModalDialog(true);
   if (owner) EnableWindow(owner, TRUE);
 }
 
@@ -580,7 +556,7 @@ void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
   lastRawSampleRate = chosen.sampleRate;
   lastFilterIndex = chooser.FilterIndex();
 
-  if (plugIn) SetBusyBracketed(kBusyChanging);
+  ViewChange change(host);
   const int windowType = SelectedListValue(IDC_WINDOWLIST);
   const int fftSize = SelectedListValue(IDC_FFTSIZELIST);
   const double overlap = SelectedListValue(IDC_OVERLAPLIST) / 100.0;
@@ -592,14 +568,7 @@ void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
 
   RefreshAfterOpen();
   if (!add) EnableItem(IDC_ADDFILE, navManager->IsLoaded());
-
-  if (!plugIn) return;
-  plugIn->CallHost(kHostLock, 0, 0);
-  const int channels = navManager->GetChannelCount();
-  if (channels != plugIn->OutputCount()) ZelEffect::UpdatePinCount(plugIn, channels, 0);
-  if (plugIn->IsStreaming()) RestartStreaming();
-  plugIn->SetBusyState(kBusyPlaying);
-  plugIn->CallHost(kHostUnlock, 0, 0);
+  change.AtEnd(PinFollow::kChannelCount);
 }
 
 // ---- Streaming tick ------------------------------------------------------------------

@@ -16,7 +16,7 @@
 
 #include "toolkit/dialog.h"
 
-class PlugIn;
+class HostProtocol;
 class NavManager;
 class FileChooser;
 
@@ -25,9 +25,10 @@ class PropDialog : public tk::Dialog {
   PropDialog() = default;
   ~PropDialog() override;
 
-  // Set by the owner before the window is created.
-  void SetPlugIn(PlugIn* owner) { plugIn = owner; }
-  PlugIn* GetPlugIn() const { return plugIn; }
+  // Set by the owner before the window is created; none in a dialog that
+  // no host drives.
+  void SetHost(HostProtocol* owner) { host = owner; }
+  HostProtocol* Host() const { return host; }
   NavManager* GetNavManager() const { return navManager.get(); }
 
   // Numeric fields: with takeInput the field is parsed and applied first;
@@ -57,9 +58,6 @@ class PropDialog : public tk::Dialog {
   // writes silence while the views change (host requests, drops, presets).
   bool OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
                          double overlap);
-  // Restarts the views' streaming with a fresh block record from the host
-  // (inside the host's lock).
-  void RestartStreaming();
 
   // Remembered raw-file choices of the file dialog.
   int lastRawChannels = -1;
@@ -100,7 +98,6 @@ class PropDialog : public tk::Dialog {
   void RewriteFrequencyFields(const std::string& formatSource);
   int ParseField(int id) const;
   double ParseFrequencyField(int id) const;
-  void SetBusyBracketed(int state);
   bool HostHasPendingTick() const;
 
   // The Return key in a field applies it before the dialog's keyboard
@@ -109,7 +106,7 @@ class PropDialog : public tk::Dialog {
   bool ApplyFieldOnReturn(HWND target);
 
   std::unique_ptr<NavManager> navManager;
-  PlugIn* plugIn = nullptr;
+  HostProtocol* host = nullptr;
   uint8_t closeRequested = 0;
   RECT waveArea = {0, 0, 0, 0};
   RECT spectrumArea = {0, 0, 0, 0};

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dialog/prop_dialog.h"
-#include "plugin/plug_in.h"
+#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
@@ -49,7 +49,7 @@ int OverviewCollapse(int collapse, int cursor, int selectionEnd) {
 }  // namespace
 
 NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrumRect)
-    : dialog(owner), plugIn(owner ? owner->GetPlugIn() : nullptr), waveArea(wave),
+    : dialog(owner), host(owner ? owner->Host() : nullptr), waveArea(wave),
       spectrumArea(spectrumRect) {
   tk::ModuleStateScope moduleState;
   AddView(1, true, true);
@@ -316,7 +316,7 @@ int NavManager::SetSelection(int start, int end) {
 // ---- Spectrum settings -----------------------------------------------------------
 
 #define VEK_SPECTRUM_SETTING(call)                                                        \
-  if (!loaded || !spectrum) return 0;                                                     \
+  if (!loaded || !spectrum || scanning) return 0;                                         \
   const int changed = spectrum->call;                                                     \
   const int cursor = GetCursorFrame();                                                    \
   if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd()) \
@@ -356,8 +356,13 @@ int NavManager::FreqZoomIn() { return loaded && spectrum ? spectrum->ZoomInX() :
 int NavManager::FreqZoomOut() { return loaded && spectrum ? spectrum->ZoomOutX() : 0; }
 
 int NavManager::RequestScan(int first, int last, bool forced) {
-  if (!loaded || IsStreaming() || !spectrum) return 0;
-  return spectrum->StartScan(first, last, forced);
+  if (!loaded || IsStreaming() || !spectrum || InModalWork()) return 0;
+  if (host && host->IsBeingDestroyed()) return 0;
+  ModalWork work(host);
+  scanning = true;
+  const int scanned = spectrum->StartScan(first, last, forced);
+  scanning = false;
+  return scanned;
 }
 
 int NavManager::CheckAutoScan() {
@@ -401,9 +406,11 @@ void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
 void NavManager::StreamingTick(int collapse) {
   // The processing thread writes the play position: read it inside the
   // host's processing lock.
-  if (plugIn) plugIn->CallHost(kHostLock, 0, 0);
-  const int frame = loaded && firstView ? firstView->Record().cursor : 0;
-  if (plugIn) plugIn->CallHost(kHostUnlock, 0, 0);
+  int frame = 0;
+  {
+    ProcessingLock lock(host);
+    frame = loaded && firstView ? firstView->Record().cursor : 0;
+  }
 
   const bool moved =
       ForEachView([&](WaveNav* v) { return v->SetPosition(frame, 1, false, collapse != 0); });
@@ -740,6 +747,7 @@ bool NavManager::RunLoader() {
   HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
   const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
   if (disabled) EnableWindow(mainDialog, FALSE);
+  ModalWork work(host);
   loading = true;
   loader.DoModal(IDD_LOAD, nullptr);
   loading = false;
@@ -750,7 +758,7 @@ bool NavManager::RunLoader() {
 bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSize,
                           int windowType, double overlap) {
   tk::ModuleStateScope moduleState;
-  if (loading) return false;
+  if (InModalWork() || (host && host->IsBeingDestroyed())) return false;
   if (mode == 0) {
     if (loaded) CloseAll();
   } else if (mode != 1 || !loaded) {

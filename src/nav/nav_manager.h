@@ -27,7 +27,7 @@
 #include "nav/stack_layout.h"
 
 class PropDialog;
-class PlugIn;
+class HostProtocol;
 class WaveNav;
 class FFTNav;
 class TrackerNav;
@@ -66,6 +66,8 @@ class NavManager {
   bool GetChannelFile(int viewNumber, char* text, int size, int* channelIndex,
                       int* channelCount) const;
   bool IsLoaded() const { return loaded != 0; }
+  // A load or a scan runs its modal loop: the records stay as they are.
+  bool InModalWork() const { return loading || scanning; }
   bool IsStreaming() const { return streaming.load() != 0; }
   int GetAutoScan() const { return autoScan; }
   void ToggleAutoScan() { autoScan = autoScan ? 0 : 1; }
@@ -168,8 +170,9 @@ class NavManager {
   bool ForEachView(Op op);
 
   PropDialog* dialog;
-  bool loading = false;  // the load dialog runs: no other open may start
-  PlugIn* plugIn;
+  HostProtocol* host;
+  bool loading = false;   // the load dialog runs: no other open may start
+  bool scanning = false;  // the scan dialog runs: the spectrum's records stay
   int loaded = 0;
   int typeCode = 0;
   std::shared_ptr<const vek::ByteStream> audioStream;
