@@ -23,10 +23,7 @@ const char kWarningCaption[] = "Warning!";
 
 namespace {
 
-constexpr int kMaxChannels = 8;
 constexpr int kSpectrumCreationValue = 123;
-constexpr int kFramesPerPeakEntry = 128;
-constexpr int kSmallWaveArea = 320;
 constexpr int kSplitterHeight = 5;
 constexpr int kMaxTimerRemovals = 500;
 
@@ -472,8 +469,8 @@ void NavManager::CreateSpectrumAndOverview() {
                                         spectrumArea.right, spectrumArea.bottom,
                                         kSpectrumCreationValue);
   if (!overview) {
-    overviewRect = RECT{spectrumArea.right - 220, spectrumArea.top + 5, spectrumArea.right - 50,
-                        spectrumArea.top + 145};
+    const RECT overviewRect = {spectrumArea.right - 220, spectrumArea.top + 5,
+                               spectrumArea.right - 50, spectrumArea.top + 145};
     overview = std::make_unique<TrackerNav>(parent, overviewRect, UnionOf(waveArea, spectrumArea));
   }
 }
@@ -637,7 +634,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
     const std::vector<COLORREF> colours = OverviewColours();
     overview->Reset();
     overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
-                    dataMaximum, kFramesPerPeakEntry);
+                    dataMaximum, vek::kFramesPerPeakEntry);
   }
 
   const int viewStart = GetViewStart();
@@ -701,7 +698,7 @@ void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int w
   overview->Reset();
   if (afterAdding) {
     overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
-                    dataMaximum, kFramesPerPeakEntry);
+                    dataMaximum, vek::kFramesPerPeakEntry);
     return;
   }
   // After opening, the views have just been drawn over the whole file:
@@ -716,263 +713,10 @@ void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int w
                     &source, 0.0, 0.0);
 }
 
-// ---- Opening and adding files ------------------------------------------------------
-
-bool NavManager::OpenFile(const char* path, const int* raw, int fftSize, int windowType,
-                          double overlap) {
-  return LoadFile(path, raw, 0, fftSize, windowType, overlap);
-}
-
-bool NavManager::AddFile(const char* path, const int* raw, int fftSize, int windowType,
-                         double overlap) {
-  return LoadFile(path, raw, 1, fftSize, windowType, overlap);
-}
-
-bool NavManager::RunLoader() {
-  vek::PeakCacheJob job;
-  job.record = &source;
-  job.peakStream = &peakStream;
-  job.dataMaximum = &dataMaximum;
-  job.dataMinimum = &dataMinimum;
-  job.channelMaxima = &channelMaxima;
-  job.channelMinima = &channelMinima;
-  channelMaxima.clear();
-  channelMinima.clear();
-  vek::DlgLoad loader;
-  loader.SetJob(&job);
-  // The load dialog has no owner, so nothing else would keep the main
-  // dialog from taking another open, or a close, while the loader thread
-  // reads this record: it is disabled meanwhile, and LoadFile refuses to
-  // run again inside the load.
-  HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
-  const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
-  if (disabled) EnableWindow(mainDialog, FALSE);
-  ModalWork work(host);
-  loading = true;
-  loader.DoModal(IDD_LOAD, nullptr);
-  loading = false;
-  if (disabled) EnableWindow(mainDialog, TRUE);
-  return !channelMaxima.empty() && !channelMinima.empty();
-}
-
-bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSize,
-                          int windowType, double overlap) {
-  tk::ModuleStateScope moduleState;
-  if (InModalWork() || (host && host->IsBeingDestroyed())) return false;
-  if (mode == 0) {
-    if (loaded) CloseAll();
-  } else if (mode != 1 || !loaded) {
-    return false;
-  }
-  auto fail = [&]() {
-    if (mode == 0) CloseAll();
-    return false;
-  };
-
-  // Step 2: the file opens and is acceptable, with an extension.
-  if (!path || !vek::CheckAudioFile(path) || vek::FindExtensionDot(path) <= 0) return fail();
-  char cachePath[vek::kPathFieldSize] = {};
-  if (!vek::MakePeakPath(path, cachePath)) return fail();
-  const int type = vek::TypeFromExtension(path);
-  if (type == vek::kTypeNone) return fail();
-  std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path);
-  if (!stream) return fail();
-
-  // Step 6: a fresh record.
-  const int keptCursor = mode == 1 && firstView ? firstView->Record().cursor : 0;
-  const int keptSelectionEnd = mode == 1 && firstView ? firstView->Record().selectionEnd : 0;
-  source = vek::SourceFile();
-  source.type = type;
-  source.fftSize = fftSize;
-  std::memcpy(source.peakPath, cachePath, sizeof cachePath);
-  if (!vek::SetPathField(source.audioPath, path)) return fail();
-  source.audioStream = stream;
-  source.cursor = keptCursor;
-  source.selectionEnd = keptSelectionEnd;
-  typeCode = type;
-  audioStream = stream;
-  std::memcpy(audioPath, source.audioPath, sizeof audioPath);
-  std::memcpy(peakPath, cachePath, sizeof peakPath);
-
-  const int openChannels = GetChannelCount();
-  auto channelsRefused = [&](int channels) {
-    if (mode == 1 && channels + openChannels > kMaxChannels) {
-      Warn(kMsgAddTooManyChannels);
-      return true;
-    }
-    if (mode == 0 && channels > kMaxChannels) {
-      Warn(kMsgOpenTooManyChannels);
-      return true;
-    }
-    return false;
-  };
-
-  int64_t lastFrame = 0;
-  if (type == vek::kTypeWave) {
-    format = vek::WaveFormat{};
-    vek::StreamReader reader(*stream);
-    if (!vek::ParseWaveHeader(reader, &format) || format.dataSize == 0 || format.channels == 0 ||
-        format.blockAlign == 0 || format.bitsPerSample < 8) {
-      Warn(kMsgNoRiffWave);
-      return mode == 0 ? fail() : false;
-    }
-    if (channelsRefused(format.channels)) return mode == 0 ? fail() : false;
-    // Data beyond what the record's fields can hold is refused like an
-    // unreadable file.
-    if (!vek::SetWaveLayout(source, &format)) return fail();
-    const int bits = format.bitsPerSample;
-    if (bits == 8 || bits == 16 || bits == 32)
-      lastFrame = static_cast<int64_t>(format.dataSize / (format.channels * (bits / 8))) - 1;
-  } else {
-    const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
-    const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
-    if (channelsRefused(channels)) return mode == 0 ? fail() : false;
-    const uint64_t length = stream->Size();
-    if (!vek::SetRawLayout(source, length, channels, rate)) return fail();
-    lastFrame = static_cast<int64_t>(length / (vek::BytesPerSample(type, nullptr) * channels)) - 1;
-  }
-  if (mode == 0) {
-    source.viewStart = 0;
-    source.viewEnd = static_cast<int>(lastFrame);
-    source.viewStartExact = 0.0;
-    source.viewEndExact = static_cast<double>(lastFrame);
-  }
-  source.amplitudeTop = defaultTop;
-  source.amplitudeBottom = defaultBottom;
-  source.frequencyTop = source.sampleRate * 0.5;
-  source.frequencyBottom = 0.0;
-  source.levelTop = 6.0;
-  source.levelBottom = -150.0;
-
-  const double keptMaximum = dataMaximum;
-  const double keptMinimum = dataMinimum;
-  if (mode == 1) {
-    if (source.sampleRate != GetSampleRate()) {
-      Warn(kMsgDifferentRates);
-      return false;
-    }
-  } else {
-    loaded = 1;
-  }
-
-  const bool measured = RunLoader();
-  if (mode == 1)
-    return measured && FinishAdding(static_cast<int>(lastFrame), keptMaximum, keptMinimum, fftSize,
-                                    windowType, overlap);
-  if (!measured) {
-    CloseAll();
-    return false;
-  }
-  return FinishOpening(fftSize, windowType, overlap);
-}
-
-bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
-                              int windowType, double overlap) {
-  dataMaximum = std::max(keptMaximum, dataMaximum);
-  dataMinimum = std::min(keptMinimum, dataMinimum);
-  if (source.channelCount <= 0 || source.dataEnd <= 0 || lastFrame <= 0 || channelMaxima.empty() ||
-      channelMinima.empty())
-    return false;
-
-  int total = lastFrame;
-  for (WaveNav* v = firstView; v; v = v->Next()) total = std::max(total, v->GetLastFrame());
-  const bool black = firstView ? firstView->IsBlackBackground() : true;
-  WaveNav* lastOld = lastView;
-  const int newCount = ViewCount() + source.channelCount;
-  for (int c = 0; c < source.channelCount; ++c) AddView(newCount, c == 0, black);
-
-  const vek::SourceFile& first = firstView->Record();
-  source.viewStart = first.viewStart;
-  source.viewEnd = first.viewEnd;
-  source.viewStartExact = first.viewStartExact;
-  source.viewEndExact = first.viewEndExact;
-  source.amplitudeTop = first.amplitudeTop;
-  source.amplitudeBottom = first.amplitudeBottom;
-  source.totalLength = total;
-
-  int channel = 0;
-  for (WaveNav* v = lastOld->Next(); v; v = v->Next(), ++channel) {
-    source.channelIndex = channel;
-    v->AttachSource(&source);
-    v->SetChannelMaximum(channelMaxima[channel]);
-    v->SetChannelMinimum(channelMinima[channel]);
-  }
-  for (WaveNav* v = firstView; v != lastOld->Next(); v = v->Next()) {
-    v->SetTotalLength(total);
-    v->SetRealTimeScroll(realTimeScroll != 0);
-    v->Refresh(true);
-  }
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
-
-  RebuildSpectrumAndOverview(true, fftSize, windowType, overlap);
-  if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
-    SendToDialog(vek::MGR_RESETSPLIT);
-    UpdateMaximizeButton();
-  }
-  return true;
-}
-
-bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
-  if (dataMaximum == dataMinimum) {
-    const double v = dataMaximum;
-    dataMaximum = v != 0.0 ? 1.25 * v : 1.0;
-    dataMinimum = v != 0.0 ? 0.8 * v : -1.0;
-  }
-  source.amplitudeTop = dataMaximum;
-  source.amplitudeBottom = dataMinimum;
-  // Data shorter than one frame gives views without a sample: no open.
-  if (source.channelCount <= 0 || source.dataEnd <= 0 || vek::LastFrame(source) < 0 ||
-      channelMaxima.empty() || channelMinima.empty()) {
-    CloseAll();
-    return false;
-  }
-
-  const int wanted = source.channelCount;
-  int n = ViewCount();
-  if (n < wanted) {
-    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, firstView ? firstView->IsBlackBackground() : true);
-  } else {
-    while (n > wanted) {
-      lastView->DetachSource();
-      RemoveLastView(n - 1, n - 1 == wanted);
-      --n;
-    }
-  }
-
-  int channel = 0;
-  int total = 0;
-  for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
-    v->DetachSource();
-    source.channelIndex = channel;
-    v->AttachSource(&source);
-    if (v->IsCollapsed()) v->ToggleCollapsed(true, true);
-    v->SetChannelMaximum(channelMaxima[channel]);
-    v->SetChannelMinimum(channelMinima[channel]);
-    total = std::max(total, v->GetLastFrame());
-  }
-  source.totalLength = total;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
-    v->SetTotalLength(total);
-    v->SetRealTimeScroll(realTimeScroll != 0);
-  }
-
-  RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
-  SendToDialog(vek::MGR_RESETSPLIT);
-  UpdateMaximizeButton();
-  channelMaxima.clear();
-  channelMinima.clear();
-  return true;
-}
-
 int NavManager::CloseAll() {
   if (!loaded) return 0;
-  typeCode = 0;
-  peakStream.reset();
-  audioStream.reset();
   source = vek::SourceFile();
   format = vek::WaveFormat{};
-  std::memset(audioPath, 0, sizeof audioPath);
-  std::memset(peakPath, 0, sizeof peakPath);
   loaded = 0;
   for (WaveNav* v = firstView; v; v = v->Next()) {
     v->DetachSource();
@@ -1001,7 +745,5 @@ void NavManager::Teardown() {
   overview.reset();
   channelMaxima.clear();
   channelMinima.clear();
-  peakStream.reset();
-  audioStream.reset();
   source = vek::SourceFile();
 }

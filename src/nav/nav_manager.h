@@ -24,6 +24,7 @@
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "nav/file_loading.h"
 #include "nav/stack_layout.h"
 
 class PropDialog;
@@ -128,6 +129,9 @@ class NavManager {
 
   // ---- Files -----------------------------------------------------------------------
   // rawParameters: {channel count, sample rate} for raw files, or null.
+  // OpenFile and AddFile: LoadFile in its two modes, true when loaded.
+  LoadResult LoadFile(const char* path, const int* rawParameters, LoadMode mode, int fftSize,
+                      int windowType, double overlap);
   bool OpenFile(const char* path, const int* rawParameters, int fftSize, int windowType,
                 double overlap);
   bool AddFile(const char* path, const int* rawParameters, int fftSize, int windowType,
@@ -147,8 +151,18 @@ class NavManager {
   void Teardown();
 
  private:
-  bool LoadFile(const char* path, const int* rawParameters, int mode, int fftSize,
-                int windowType, double overlap);
+  // A file checked for a load, before anything of the manager changes.
+  struct Candidate {
+    vek::SourceFile record;
+    vek::WaveFormat format{};
+    int64_t lastFrame = 0;
+  };
+  // A wave area this high or lower gives room back to the spectrum after
+  // a change of the stack.
+  static constexpr int kSmallWaveArea = 320;
+
+  LoadResult CheckFile(const char* path, const int* rawParameters, LoadMode mode, int fftSize,
+                       Candidate* out) const;
   bool FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
                     int windowType, double overlap);
   bool FinishOpening(int fftSize, int windowType, double overlap);
@@ -174,16 +188,10 @@ class NavManager {
   bool loading = false;   // the load dialog runs: no other open may start
   bool scanning = false;  // the scan dialog runs: the spectrum's records stay
   int loaded = 0;
-  int typeCode = 0;
-  std::shared_ptr<const vek::ByteStream> audioStream;
-  std::shared_ptr<const vek::ByteStream> peakStream;
-  vek::WaveFormat format{};
-  vek::SourceFile source;
-  char audioPath[vek::kPathFieldSize] = {};
-  char peakPath[vek::kPathFieldSize] = {};
+  vek::WaveFormat format{};  // the wave record's format block
+  vek::SourceFile source;    // the record of the file loaded last
   RECT waveArea;
   RECT spectrumArea;
-  RECT overviewRect = {0, 0, 0, 0};
   WaveNav* firstView = nullptr;
   WaveNav* lastView = nullptr;
   std::unique_ptr<FFTNav> spectrum;

@@ -150,7 +150,9 @@ TEST_F(NavTest, ChannelAndRateLimitsWarnAndKeepWhatIsOpen) {
   EXPECT_EQ(nav->FirstView()->Record().totalLength, 899) << "the longest file sets the total";
 }
 
-TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
+// Every refusal that needs no peak pass comes before the open file is
+// closed: it stays open, as it was.
+TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
   struct Row {
     const char* name;
     Bytes bytes;
@@ -172,13 +174,18 @@ TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
       {"empty.f32", Bytes(), nullptr},
       {"odd.txt", data, nullptr},
   };
-  ASSERT_TRUE(Open(Raw16("first.i16", 1, 300), 1, 44100));
+  const std::string first = Raw16("first.i16", 1, 300);
+  ASSERT_TRUE(Open(first, 1, 44100));
   for (const Row& row : rows) {
     boxes.Clear();
     const std::string path = dir.File(row.name);
     ASSERT_TRUE(wine_test::WriteBytes(path, row.bytes));
     EXPECT_FALSE(Open(path)) << row.name;
-    EXPECT_EQ(nav->GetChannelCount(), 0) << row.name;
+    EXPECT_EQ(nav->GetChannelCount(), 1) << row.name;
+    EXPECT_EQ(nav->GetViewEnd(), 299) << row.name;
+    char shown[262] = {};
+    ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr)) << row.name;
+    EXPECT_EQ(std::string(shown), first) << row.name;
     if (row.message) {
       ASSERT_EQ(boxes.boxes().size(), 1u) << row.name;
       EXPECT_EQ(boxes.boxes()[0].text, row.message);
