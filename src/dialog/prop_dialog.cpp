@@ -112,7 +112,11 @@ LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
       auto& dialogs = LiveDialogs();
       auto it = dialogs.find(GetParent(msg->hwnd));
-      if (it != dialogs.end()) it->second->ApplyFieldOnReturn(msg->hwnd);
+      if (it != dialogs.end()) {
+        // A scan's modal loop must not run inside the hook.
+        PropDialog::ScansDeferred deferred(*it->second);
+        it->second->ApplyFieldOnReturn(msg->hwnd);
+      }
     }
   }
   return CallNextHookEx(nullptr, code, w, l);
@@ -271,7 +275,16 @@ void PropDialog::RewriteSelectionFields() {
   SetItemInt(IDC_SELSTART, start);
   SetItemInt(IDC_SELSTOP, end);
   SetItemInt(IDC_SELLENGTH, end - start + 1);
-  navManager->CheckAutoScan();
+  if (scansDeferred > 0)
+    PostAutoScanCheck();
+  else
+    navManager->CheckAutoScan();
+}
+
+void PropDialog::PostAutoScanCheck() {
+  if (autoScanPosted) return;
+  autoScanPosted = 1;
+  PostMessageA(hwnd_, vek::MGR_CHECKAUTOSCAN, 0, 0);
 }
 
 void PropDialog::ApplySelectionStart(bool takeInput) {
@@ -410,6 +423,15 @@ LRESULT PropDialog::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
     OnDropFiles(reinterpret_cast<HDROP>(w));
     return 0;
   }
+  if (msg == vek::MGR_DELETECLOSEDVIEWS) {
+    if (navManager) navManager->DeleteClosedViews();
+    return 0;
+  }
+  if (msg == vek::MGR_CHECKAUTOSCAN) {
+    autoScanPosted = 0;
+    if (navManager) navManager->CheckAutoScan();
+    return 0;
+  }
   if (msg == vek::MGR_RESETSPLIT || (msg >= vek::WV_PAN && msg <= vek::FV_FREQRANGE) ||
       msg == vek::OV_DRAGVIEW || msg == vek::OV_DRAGEND)
     return OnViewMessage(msg, w, l);
@@ -496,6 +518,9 @@ void PropDialog::OnChannelAction(int value, int action) {
     navManager->ChannelAction(value, action);
     return;
   }
+  // Closing a view moves the selection, which may ask for a scan: it waits
+  // until this change is over.
+  ScansDeferred deferred(*this);
   ViewChange change(host);
   navManager->ChannelAction(value, action);
   change.AtEnd(PinFollow::kRemoveClosedPin, value);

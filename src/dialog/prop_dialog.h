@@ -99,6 +99,20 @@ class PropDialog : public tk::Dialog {
   int ParseField(int id) const;
   double ParseFrequencyField(int id) const;
   bool HostHasPendingTick() const;
+  void PostAutoScanCheck();
+
+  // While one lives, scans that a selection change asks for are posted
+  // instead of run (no modal loop inside another handler).
+  class ScansDeferred {
+   public:
+    explicit ScansDeferred(PropDialog& dialog) : dialog_(dialog) { ++dialog_.scansDeferred; }
+    ~ScansDeferred() { --dialog_.scansDeferred; }
+    ScansDeferred(const ScansDeferred&) = delete;
+    ScansDeferred& operator=(const ScansDeferred&) = delete;
+
+   private:
+    PropDialog& dialog_;
+  };
 
   // The Return key in a field applies it before the dialog's keyboard
   // handling turns it into the OK command.
@@ -116,4 +130,6 @@ class PropDialog : public tk::Dialog {
   HCURSOR sizeCursor = nullptr;
   HCURSOR arrowCursor = nullptr;
   HWND registered = nullptr;  // the handle the Return-key hook knows us by
+  int scansDeferred = 0;
+  uint8_t autoScanPosted = 0;
 };

@@ -594,7 +594,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
     if (v->GetViewNumber() == removed) {
       if (previous) previous->SetNext(next); else firstView = next;
       if (lastView == v) lastView = previous;
-      delete v;
+      RetireView(v);
     } else {
       previous = v;
     }
@@ -733,8 +733,23 @@ int NavManager::CloseAll() {
   return 1;
 }
 
+void NavManager::RetireView(WaveNav* view) {
+  view->SetNext(nullptr);
+  ShowWindow(view->hwnd(), SW_HIDE);
+  closedViews.emplace_back(view);
+  if (closedViews.size() == 1) {
+    if (HWND hwnd = DialogWindow()) PostMessageA(hwnd, vek::MGR_DELETECLOSEDVIEWS, 0, 0);
+  }
+}
+
+void NavManager::DeleteClosedViews() {
+  tk::ModuleStateScope moduleState;
+  closedViews.clear();
+}
+
 void NavManager::Teardown() {
   tk::ModuleStateScope moduleState;
+  closedViews.clear();
   while (firstView) {
     WaveNav* next = firstView->Next();
     delete firstView;

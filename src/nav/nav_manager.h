@@ -149,6 +149,10 @@ class NavManager {
 
   // Destroys the views, closes the streams (the dialog's destructor).
   void Teardown();
+  // Deletes the views that were closed since the last call. A closed view
+  // leaves the stack at once but is deleted only later, from the dialog's
+  // message loop: the close may come from the view's own handler.
+  void DeleteClosedViews();
 
  private:
   // A file checked for a load, before anything of the manager changes.
@@ -175,6 +179,7 @@ class NavManager {
   void PlaceStackViews(const RECT& area);
   std::vector<vek::StackSlot> Slots() const;
   void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);
+  void RetireView(WaveNav* view);
   void RefreshAll(bool recompute);
   void OverviewSync(bool repaint);
   void CreateSpectrumAndOverview();
@@ -205,4 +210,5 @@ class NavManager {
   double dataMinimum = 0.0;
   std::vector<double> channelMaxima;
   std::vector<double> channelMinima;
+  std::vector<std::unique_ptr<WaveNav>> closedViews;  // hidden, awaiting deletion
 };
