@@ -88,21 +88,27 @@ WaveNav* NavManager::ViewNumber(int number) const {
 
 int NavManager::GetChannelCount() const { return loaded ? ViewCount() : 0; }
 
-#define VEK_FIRST_VIEW_FIELD(expr) \
-  if (!loaded || !firstView) return 0; \
-  return firstView->Record().expr
+const vek::SourceFile* NavManager::FirstRecord() const {
+  return loaded && firstView ? &firstView->Record() : nullptr;
+}
 
-int NavManager::GetCursorFrame() const { VEK_FIRST_VIEW_FIELD(cursor); }
-int NavManager::GetSelectionEnd() const { VEK_FIRST_VIEW_FIELD(selectionEnd); }
-int NavManager::GetViewStart() const { VEK_FIRST_VIEW_FIELD(viewStart); }
-int NavManager::GetViewEnd() const { VEK_FIRST_VIEW_FIELD(viewEnd); }
-double NavManager::GetViewStartExact() const { VEK_FIRST_VIEW_FIELD(viewStartExact); }
-double NavManager::GetViewEndExact() const { VEK_FIRST_VIEW_FIELD(viewEndExact); }
-double NavManager::GetAmplitudeTop() const { VEK_FIRST_VIEW_FIELD(amplitudeTop); }
-double NavManager::GetAmplitudeBottom() const { VEK_FIRST_VIEW_FIELD(amplitudeBottom); }
-int NavManager::GetSampleRate() const { VEK_FIRST_VIEW_FIELD(sampleRate); }
-
-#undef VEK_FIRST_VIEW_FIELD
+int NavManager::GetCursorFrame() const { return FirstRecord() ? FirstRecord()->cursor : 0; }
+int NavManager::GetSelectionEnd() const { return FirstRecord() ? FirstRecord()->selectionEnd : 0; }
+int NavManager::GetViewStart() const { return FirstRecord() ? FirstRecord()->viewStart : 0; }
+int NavManager::GetViewEnd() const { return FirstRecord() ? FirstRecord()->viewEnd : 0; }
+double NavManager::GetViewStartExact() const {
+  return FirstRecord() ? FirstRecord()->viewStartExact : 0.0;
+}
+double NavManager::GetViewEndExact() const {
+  return FirstRecord() ? FirstRecord()->viewEndExact : 0.0;
+}
+double NavManager::GetAmplitudeTop() const {
+  return FirstRecord() ? FirstRecord()->amplitudeTop : 0.0;
+}
+double NavManager::GetAmplitudeBottom() const {
+  return FirstRecord() ? FirstRecord()->amplitudeBottom : 0.0;
+}
+int NavManager::GetSampleRate() const { return FirstRecord() ? FirstRecord()->sampleRate : 0; }
 
 double NavManager::GetFrequencyMin() const {
   if (!loaded || !spectrum) return 0.0;
@@ -181,25 +187,40 @@ int NavManager::SetViewEnd(int frame, bool refresh) {
   return 1;
 }
 
-#define VEK_SYNCED_VIEW_OP(call)                                           \
-  if (!loaded) return 0;                                                   \
-  const bool changed = ForEachView([&](WaveNav* v) { return v->call; });  \
-  if (!changed) return 0;                                                  \
-  if (refresh) RefreshAll(false);                                          \
-  OverviewSync(refresh);                                                   \
-  return 1
+// A change that every view makes for itself: the views refresh and the
+// overview follows when at least one of them changed.
+template <typename Change>
+int NavManager::ChangeEveryView(bool refresh, Change change) {
+  if (!loaded) return 0;
+  if (!ForEachView(change)) return 0;
+  if (refresh) RefreshAll(false);
+  OverviewSync(refresh);
+  return 1;
+}
 
 int NavManager::ZoomToFrames(int first, int last, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetViewRange(first, last, false));
+  return ChangeEveryView(refresh, [&](WaveNav* v) { return v->SetViewRange(first, last, false); });
 }
 int NavManager::ZoomToAmplitudes(double lower, double upper, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(lower, upper, false, vek::AmplitudeRule::kTolerant));
+  return ChangeEveryView(refresh, [&](WaveNav* v) {
+    return v->SetAmplitudeRange(lower, upper, false, vek::AmplitudeRule::kTolerant);
+  });
 }
-int NavManager::ZoomInX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInX(false)); }
-int NavManager::ZoomOutX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutX(false)); }
-int NavManager::ZoomFullX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomFullX(false)); }
-int NavManager::ZoomInY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInY(false)); }
-int NavManager::ZoomOutY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutY(false)); }
+int NavManager::ZoomInX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomInX(false); });
+}
+int NavManager::ZoomOutX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomOutX(false); });
+}
+int NavManager::ZoomFullX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomFullX(false); });
+}
+int NavManager::ZoomInY(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomInY(false); });
+}
+int NavManager::ZoomOutY(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomOutY(false); });
+}
 int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
   if (!loaded) return 0;
   // The band changes no range: every view shows it, and there is no
@@ -210,7 +231,8 @@ int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
   return 1;
 }
 int NavManager::SetView(int start, int end, double bottom, double top, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetView(start, end, bottom, top, false));
+  return ChangeEveryView(refresh,
+                         [&](WaveNav* v) { return v->SetView(start, end, bottom, top, false); });
 }
 
 int NavManager::ZoomFullY(bool refresh) {
@@ -221,10 +243,10 @@ int NavManager::ZoomFullY(bool refresh) {
     low = std::min(low, v->GetDrawnMinimum());
     high = std::max(high, v->GetDrawnMaximum());
   }
-  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(low, high, false, vek::AmplitudeRule::kStrict));
+  return ChangeEveryView(refresh, [&](WaveNav* v) {
+    return v->SetAmplitudeRange(low, high, false, vek::AmplitudeRule::kStrict);
+  });
 }
-
-#undef VEK_SYNCED_VIEW_OP
 
 void NavManager::PanOthers(int sender, int pixelShift, double amplitudeShift) {
   for (WaveNav* v = firstView; v; v = v->Next())
@@ -312,19 +334,27 @@ int NavManager::SetSelection(int start, int end) {
 
 // ---- Spectrum settings -----------------------------------------------------------
 
-#define VEK_SPECTRUM_SETTING(call)                                                        \
-  if (!loaded || !spectrum || scanning) return 0;                                         \
-  const int changed = spectrum->call;                                                     \
-  const int cursor = GetCursorFrame();                                                    \
-  if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd()) \
-    RequestScan(cursor, GetSelectionEnd(), true);                                         \
-  return changed
+// A setting of the spectrum view; with the automatic scan on, a changed
+// setting scans the selection again.
+template <typename Change>
+int NavManager::ChangeSpectrumSetting(Change change) {
+  if (!loaded || !spectrum || scanning) return 0;
+  const int changed = change(*spectrum);
+  const int cursor = GetCursorFrame();
+  if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd())
+    RequestScan(cursor, GetSelectionEnd(), true);
+  return changed;
+}
 
-int NavManager::SetWindowType(int type) { VEK_SPECTRUM_SETTING(SetWindowType(type)); }
-int NavManager::SetFftSize(int size) { VEK_SPECTRUM_SETTING(SetFftSize(size)); }
-int NavManager::SetOverlap(double overlap) { VEK_SPECTRUM_SETTING(SetOverlap(overlap)); }
-
-#undef VEK_SPECTRUM_SETTING
+int NavManager::SetWindowType(int type) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetWindowType(type); });
+}
+int NavManager::SetFftSize(int size) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetFftSize(size); });
+}
+int NavManager::SetOverlap(double overlap) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetOverlap(overlap); });
+}
 
 int NavManager::SetLogScale(int on) {
   if (!loaded || !spectrum) return 0;

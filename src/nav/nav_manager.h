@@ -185,8 +185,15 @@ class NavManager {
   void CreateSpectrumAndOverview();
   void SendToDialog(UINT message, WPARAM w = 0, LPARAM l = 0) const;
   HWND DialogWindow() const;
+  // Calls op for every view in number order; true when any call returned true.
   template <typename Op>
   bool ForEachView(Op op);
+  template <typename Change>
+  int ChangeEveryView(bool refresh, Change change);
+  template <typename Change>
+  int ChangeSpectrumSetting(Change change);
+  // The first view's record while a file is loaded, else none.
+  const vek::SourceFile* FirstRecord() const;
 
   PropDialog* dialog;
   HostProtocol* host;
