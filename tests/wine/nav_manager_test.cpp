@@ -195,6 +195,68 @@ TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
   }
 }
 
+// The peak pass is the one step that can fail after the open file has been
+// closed (here its cache cannot be created: a folder has the cache's name).
+// The user must not be left with empty views and no word.
+TEST_F(NavTest, AFailedPeakPassAfterTheCloseIsShown) {
+  ASSERT_TRUE(Open(Wav16("first.wav", 2, 44100, 500)));
+  ASSERT_EQ(nav->GetChannelCount(), 2);
+  const std::string blocked = Wav16("blocked.wav", 1, 44100, 500);
+  ASSERT_TRUE(CreateDirectoryA(dir.File("blocked.vpk").c_str(), nullptr));
+  boxes.Clear();
+  EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, 4096, 0, 0.5),
+            LoadResult::kFailed);
+  RemoveDirectoryA(dir.File("blocked.vpk").c_str());
+  EXPECT_EQ(nav->GetChannelCount(), 0) << "what was open had been closed";
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Warning!");
+  EXPECT_EQ(boxes.boxes()[0].text, "No RIFF Wave File");
+}
+
+TEST_F(NavTest, LoadResultsNameTheOutcome) {
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    LoadMode mode;
+    LoadResult expected;
+  };
+  std::vector<int16_t> some(400, 5);
+  const Bytes data = wine_test::SampleBytes(some);
+  const Row rows[] = {
+      // name          bytes                                           mode             result
+      {"lone.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kRefused},
+      {"ok.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kOpen, LoadResult::kLoaded},
+      {"deep.wav", wine_test::WaveFile(1, 44100, 24, Bytes(600, 1)), LoadMode::kOpen, LoadResult::kRefused},
+      {"rate.wav", wine_test::WaveFile(1, 22050, 16, data), LoadMode::kAdd, LoadResult::kRefused},
+      {"more.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kLoaded},
+      {"some.txt", Bytes(10, 1), LoadMode::kOpen, LoadResult::kRefused},
+  };
+  for (const Row& row : rows) {
+    const std::string path = dir.Write(row.name, row.bytes);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(nav->LoadFile(path.c_str(), nullptr, row.mode, 4096, 0, 0.5), row.expected)
+        << row.name;
+  }
+  EXPECT_EQ(nav->GetChannelCount(), 2) << "ok.wav and more.wav";
+}
+
+// The host's open of a refused file leaves the open file and the host's
+// pins alone.
+TEST_F(NavTest, HostOpenOfARefusedFileKeepsTheOpenOne) {
+  const std::string first = Wav16("first.wav", 2, 44100, 500);
+  plugIn->table->openFileByName(plugIn, 0, first.c_str(), 0);
+  ASSERT_EQ(nav->GetChannelCount(), 2);
+  host.outputs = 2;
+  const std::string refused = dir.Write("refused.wav", wine_test::WaveFile(1, 44100, 24, Bytes(60, 1)));
+  plugIn->table->openFileByName(plugIn, 0, refused.c_str(), 0);
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  char shown[262] = {};
+  ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr));
+  EXPECT_EQ(std::string(shown), first);
+  EXPECT_EQ(host.outputs, 2);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // While the loader thread reads the record, the main dialog takes no
 // input and no other open can start inside the load dialog's loop.
 struct DuringLoad {
