@@ -222,9 +222,11 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
 
 bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
   if (dataMaximum == dataMinimum) {
+    // A constant v is shown inside (0.8 v, 1.25 v): for a negative v the
+    // larger of the two is 0.8 v, and the top must stay above the bottom.
     const double v = dataMaximum;
-    dataMaximum = v != 0.0 ? 1.25 * v : 1.0;
-    dataMinimum = v != 0.0 ? 0.8 * v : -1.0;
+    dataMaximum = v != 0.0 ? std::max(1.25 * v, 0.8 * v) : 1.0;
+    dataMinimum = v != 0.0 ? std::min(1.25 * v, 0.8 * v) : -1.0;
   }
   source.amplitudeTop = dataMaximum;
   source.amplitudeBottom = dataMinimum;
@@ -249,11 +251,15 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
 
   int channel = 0;
   int total = 0;
+  bool expanded = false;
   for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
     v->DetachSource();
     source.channelIndex = channel;
     v->AttachSource(&source);
-    if (v->IsCollapsed()) v->ToggleCollapsed(true, true);
+    if (v->IsCollapsed()) {
+      v->ToggleCollapsed(true, true);
+      expanded = true;
+    }
     v->SetChannelMaximum(channelMaxima[channel]);
     v->SetChannelMinimum(channelMinima[channel]);
     total = std::max(total, v->GetLastFrame());
@@ -263,6 +269,9 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
     v->SetTotalLength(total);
     v->SetRealTimeScroll(realTimeScroll != 0);
   }
+  // Expanded views are taller than the places they had: the stack is laid
+  // out again so that none overlaps its neighbour.
+  if (expanded) PlaceStackViews(waveArea);
 
   RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
   SendToDialog(vek::MGR_RESETSPLIT);

@@ -332,6 +332,48 @@ TEST_F(NavTest, ReopeningAdaptsTheViewsAndExpandsCollapsedOnes) {
   EXPECT_EQ(nav->ViewNumber(2)->Record().channelIndex, 2);
 }
 
+// A file of one negative value v: the range (0.8 v, 1.25 v) has 0.8 v on
+// top, and the amplitude zooms work in it.
+TEST_F(NavTest, ANegativeConstantFileGetsAnOrderedRange) {
+  const std::vector<int16_t> samples(300, -100);
+  const std::string path =
+      dir.Write("negative.wav", wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples)));
+  ASSERT_TRUE(Open(path));
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeTop(), -80.0);
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeBottom(), -125.0);
+  EXPECT_EQ(nav->ZoomInY(true), 1);
+  EXPECT_GT(nav->GetAmplitudeTop(), nav->GetAmplitudeBottom());
+  EXPECT_EQ(nav->ZoomOutY(true), 1);
+  EXPECT_EQ(nav->SetView(0, 200, -120.0, -90.0, true), 1);
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeTop(), -90.0);
+}
+
+// Views that were collapsed when another file opens come back expanded, in
+// the places of a stack of expanded views.
+TEST_F(NavTest, OpeningOverCollapsedViewsLaysTheStackOutAgain) {
+  auto windowRects = [&] {
+    std::vector<RECT> rects;
+    for (WaveNav* v = nav->FirstView(); v; v = v->Next()) rects.push_back(v->WindowRect());
+    return rects;
+  };
+  ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
+  const std::vector<RECT> expanded = windowRects();
+  nav->ChannelAction(0, vek::CHANNEL_COLLAPSE);
+  nav->ChannelAction(2, vek::CHANNEL_COLLAPSE);
+  ASSERT_TRUE(nav->ViewNumber(0)->IsCollapsed());
+  ASSERT_TRUE(Open(Raw16("other.i16", 3, 900), 3, 44100));
+  const std::vector<RECT> reopened = windowRects();
+  ASSERT_EQ(reopened.size(), expanded.size());
+  for (size_t i = 0; i < reopened.size(); ++i) {
+    EXPECT_FALSE(nav->ViewNumber(static_cast<int>(i))->IsCollapsed()) << "view " << i;
+    EXPECT_EQ(reopened[i].top, expanded[i].top) << "view " << i;
+    EXPECT_EQ(reopened[i].bottom, expanded[i].bottom) << "view " << i;
+    if (i > 0) {
+      EXPECT_GE(reopened[i].top, reopened[i - 1].bottom) << "view " << i << " overlaps";
+    }
+  }
+}
+
 TEST_F(NavTest, SingleViewInA300PixelArea) {
   ASSERT_TRUE(Open(Raw16("mono.i16", 1, 600), 1, 44100));
   const RECT wave = {10, 155, 790, 455};
