@@ -181,7 +181,7 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   splitY = kInitialSplit;
   ComputeAreas(ClientRect());
   LayoutControls(true);
-  navManager = std::make_unique<NavManager>(this, waveArea, spectrumArea);
+  navManager = std::make_unique<NavManager>(hwnd_, host, waveArea, spectrumArea);
   CheckItem(IDC_LOGSCALE, navManager->GetLogScale() != 0);
 
   DragAcceptFiles(hwnd_, TRUE);

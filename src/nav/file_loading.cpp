@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "nav/nav_manager.h"
-#include "dialog/prop_dialog.h"
 #include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
@@ -164,7 +163,7 @@ bool NavManager::RunLoader() {
   // dialog from taking another open, or a close, while the loader thread
   // reads this record: it is disabled meanwhile, and LoadFile refuses to
   // run again inside the load.
-  HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
+  HWND mainDialog = dialogWindow;
   const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
   if (disabled) EnableWindow(mainDialog, FALSE);
   ModalWork work(host);

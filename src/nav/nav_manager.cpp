@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialog/prop_dialog.h"
 #include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
@@ -45,8 +44,9 @@ int OverviewCollapse(int collapse, int cursor, int selectionEnd) {
 
 }  // namespace
 
-NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrumRect)
-    : dialog(owner), host(owner ? owner->Host() : nullptr), waveArea(wave),
+NavManager::NavManager(HWND window, HostProtocol* hostSide, const RECT& wave,
+                       const RECT& spectrumRect)
+    : dialogWindow(window), host(hostSide), waveArea(wave),
       spectrumArea(spectrumRect) {
   tk::ModuleStateScope moduleState;
   AddView(1, true, true);
@@ -54,7 +54,7 @@ NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrum
 
 NavManager::~NavManager() { Teardown(); }
 
-HWND NavManager::DialogWindow() const { return dialog ? dialog->hwnd() : nullptr; }
+HWND NavManager::DialogWindow() const { return dialogWindow; }
 
 void NavManager::SendToDialog(UINT message, WPARAM w, LPARAM l) const {
   if (HWND hwnd = DialogWindow()) SendMessageA(hwnd, message, w, l);

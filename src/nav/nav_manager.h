@@ -5,7 +5,7 @@
 // applying each change to all of them, then bringing the overview bar and
 // the spectrum view up to date.
 //
-//   NavManager nav(&dialog, waveArea, spectrumArea);   // view 0 + spectrum + overview
+//   NavManager nav(dialogWindow, host, waveArea, spectrumArea);  // view 0 + spectrum + overview
 //   nav.OpenFile("take1.wav", nullptr, 4096, 0, 0.5);
 //   nav.ZoomInX(true);
 //   nav.SetCursorPosition(1000, true);
@@ -27,7 +27,6 @@
 #include "nav/file_loading.h"
 #include "nav/stack_layout.h"
 
-class PropDialog;
 class HostProtocol;
 class WaveNav;
 class FFTNav;
@@ -43,7 +42,10 @@ extern const char kWarningCaption[];
 
 class NavManager {
  public:
-  NavManager(PropDialog* dialog, const RECT& waveArea, const RECT& spectrumArea);
+  // dialogWindow: the main dialog, parent of every view and receiver of
+  // their messages; host: the plug-in's side of the host (may be none).
+  NavManager(HWND dialogWindow, HostProtocol* host, const RECT& waveArea,
+             const RECT& spectrumArea);
   ~NavManager();
   NavManager(const NavManager&) = delete;
   NavManager& operator=(const NavManager&) = delete;
@@ -195,7 +197,7 @@ class NavManager {
   // The first view's record while a file is loaded, else none.
   const vek::SourceFile* FirstRecord() const;
 
-  PropDialog* dialog;
+  HWND dialogWindow;
   HostProtocol* host;
   bool loading = false;   // the load dialog runs: no other open may start
   bool scanning = false;  // the scan dialog runs: the spectrum's records stay
