@@ -28,7 +28,6 @@ class PropDialog : public tk::Dialog {
   // Set by the owner before the window is created; none in a dialog that
   // no host drives.
   void SetHost(HostProtocol* owner) { host = owner; }
-  HostProtocol* Host() const { return host; }
   NavManager* GetNavManager() const { return navManager.get(); }
 
   // Numeric fields: with takeInput the field is parsed and applied first;

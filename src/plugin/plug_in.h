@@ -32,7 +32,6 @@ class PlugIn : public ZelEffect {
   int BusyState() const { return busyState; }
   void SetBusyState(int state) { busyState = state; }
   PropDialog& Dialog() { return dialog; }
-  HostProtocol& Host() { return host; }
 
   // The views' streaming stopped and started again with a fresh block
   // record from the host (inside the host's lock).
