@@ -33,8 +33,9 @@ class HostProtocol {
   // streams, busy 0, 132.
   virtual void EndViewChange(PinFollow pins, int closedPin) = 0;
 
-  // The host's processing lock, for reading what Process writes.
-  virtual void LockProcessing() = 0;
+  // The host's processing lock, for reading what Process writes; true
+  // when it was taken (UnlockProcessing then releases it).
+  virtual bool LockProcessing() = 0;
   virtual void UnlockProcessing() = 0;
 
   // 128 with 0 before and 1 after a modal dialog that the host should know of.
@@ -78,9 +79,7 @@ class ViewChange {
 // The host's processing lock for the scope.
 class ProcessingLock {
  public:
-  explicit ProcessingLock(HostProtocol* host) : host_(host) {
-    if (host_) host_->LockProcessing();
-  }
+  explicit ProcessingLock(HostProtocol* host) : host_(host && host->LockProcessing() ? host : nullptr) {}
   ~ProcessingLock() {
     if (host_) host_->UnlockProcessing();
   }

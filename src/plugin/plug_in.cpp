@@ -157,13 +157,13 @@ void PlugIn::HostSide::EndViewChange(PinFollow pins, int closedPin) {
   plugIn.CallHost(kHostUnlock, 0, 0);
 }
 
-void PlugIn::HostSide::LockProcessing() {
-  if (!plugIn.destroyPending) plugIn.CallHost(kHostLock, 0, 0);
+bool PlugIn::HostSide::LockProcessing() {
+  if (plugIn.destroyPending) return false;
+  plugIn.CallHost(kHostLock, 0, 0);
+  return true;
 }
 
-void PlugIn::HostSide::UnlockProcessing() {
-  if (!plugIn.destroyPending) plugIn.CallHost(kHostUnlock, 0, 0);
-}
+void PlugIn::HostSide::UnlockProcessing() { plugIn.CallHost(kHostUnlock, 0, 0); }
 
 void PlugIn::HostSide::NotifyModalDialog(bool ended) {
   if (!plugIn.destroyPending) plugIn.CallHost(kHostModalDialog, ended ? 1 : 0, 0);

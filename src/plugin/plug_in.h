@@ -75,7 +75,7 @@ class PlugIn : public ZelEffect {
     explicit HostSide(PlugIn& owner) : plugIn(owner) {}
     void BeginViewChange() override;
     void EndViewChange(PinFollow pins, int closedPin) override;
-    void LockProcessing() override;
+    bool LockProcessing() override;
     void UnlockProcessing() override;
     void NotifyModalDialog(bool ended) override;
     void BeginModalWork() override;
