@@ -79,7 +79,8 @@ class ViewChange {
 // The host's processing lock for the scope.
 class ProcessingLock {
  public:
-  explicit ProcessingLock(HostProtocol* host) : host_(host && host->LockProcessing() ? host : nullptr) {}
+  explicit ProcessingLock(HostProtocol* host)
+      : host_(host && host->LockProcessing() ? host : nullptr) {}
   ~ProcessingLock() {
     if (host_) host_->UnlockProcessing();
   }
