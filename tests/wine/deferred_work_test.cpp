@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,46 +12,10 @@
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "wave/wave_nav.h"
+#include "wine/message_trigger.h"
 #include "wine/wine_support.h"
 
 namespace {
-
-// Runs an action once when a window of this thread is first sent `message`.
-class OnSentMessage {
- public:
-  OnSentMessage(UINT message, std::function<void()> action)
-      : message_(message), action_(std::move(action)) {
-    current() = this;
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &OnSent, nullptr, GetCurrentThreadId());
-  }
-  ~OnSentMessage() {
-    UnhookWindowsHookEx(hook_);
-    current() = nullptr;
-  }
-  OnSentMessage(const OnSentMessage&) = delete;
-  OnSentMessage& operator=(const OnSentMessage&) = delete;
-  bool fired() const { return fired_; }
-
- private:
-  static OnSentMessage*& current() {
-    static OnSentMessage* hook = nullptr;
-    return hook;
-  }
-  static LRESULT CALLBACK OnSent(int code, WPARAM w, LPARAM l) {
-    OnSentMessage* self = current();
-    if (code == HC_ACTION && self && !self->fired_ &&
-        reinterpret_cast<CWPSTRUCT*>(l)->message == self->message_) {
-      self->fired_ = true;
-      self->action_();
-    }
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-
-  UINT message_;
-  std::function<void()> action_;
-  HHOOK hook_ = nullptr;
-  bool fired_ = false;
-};
 
 class DeferredWorkTest : public ::testing::Test {
  protected:
@@ -153,7 +116,7 @@ TEST_F(DeferredWorkTest, AScanThatAChannelCloseAsksForStartsAfterTheChange) {
   bool closeRunning = false;
   bool scanInsideClose = true;
   int busyAtScan = -1;
-  OnSentMessage during(vek::DS_INITPRG, [&] {
+  wine_test::MessageTrigger during(vek::DS_INITPRG, [&] {
     scanInsideClose = closeRunning;
     busyAtScan = plugIn->BusyState();
   });
@@ -170,7 +133,7 @@ TEST_F(DeferredWorkTest, AScanThatAChannelCloseAsksForStartsAfterTheChange) {
 TEST_F(DeferredWorkTest, AScanThatTheReturnKeyAsksForStartsOutsideTheHook) {
   ArmAutoScan();
   bool scanWhileRetrieving = true;
-  OnSentMessage during(vek::DS_INITPRG, [&] { scanWhileRetrieving = retrieving; });
+  wine_test::MessageTrigger during(vek::DS_INITPRG, [&] { scanWhileRetrieving = retrieving; });
   const HWND field = GetDlgItem(dialog, IDC_SELSTOP);
   SetWindowTextA(field, "30000");
   PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,57 +13,12 @@
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "spectrum/fft_nav.h"
+#include "wine/message_trigger.h"
 #include "wine/wine_support.h"
 
 namespace {
 
 using wine_test::Bytes;
-
-// Runs an action once, on the UI thread, when a window of this thread
-// first receives `message` (sent or posted).
-class OnMessage {
- public:
-  OnMessage(UINT message, std::function<void()> action)
-      : message_(message), action_(std::move(action)) {
-    current() = this;
-    sent_ = SetWindowsHookExA(WH_CALLWNDPROC, &OnSent, nullptr, GetCurrentThreadId());
-    posted_ = SetWindowsHookExA(WH_GETMESSAGE, &OnPosted, nullptr, GetCurrentThreadId());
-  }
-  ~OnMessage() {
-    UnhookWindowsHookEx(sent_);
-    UnhookWindowsHookEx(posted_);
-    current() = nullptr;
-  }
-  OnMessage(const OnMessage&) = delete;
-  OnMessage& operator=(const OnMessage&) = delete;
-  bool fired() const { return fired_; }
-
- private:
-  static OnMessage*& current() {
-    static OnMessage* hook = nullptr;
-    return hook;
-  }
-  static void See(UINT message) {
-    OnMessage* self = current();
-    if (!self || self->fired_ || message != self->message_) return;
-    self->fired_ = true;
-    self->action_();
-  }
-  static LRESULT CALLBACK OnSent(int code, WPARAM w, LPARAM l) {
-    if (code == HC_ACTION) See(reinterpret_cast<CWPSTRUCT*>(l)->message);
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-  static LRESULT CALLBACK OnPosted(int code, WPARAM w, LPARAM l) {
-    if (code == HC_ACTION && w == PM_REMOVE) See(reinterpret_cast<MSG*>(l)->message);
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-
-  UINT message_;
-  std::function<void()> action_;
-  HHOOK sent_ = nullptr;
-  HHOOK posted_ = nullptr;
-  bool fired_ = false;
-};
 
 class ReentranceTest : public ::testing::Test {
  protected:
@@ -125,7 +79,7 @@ class ReentranceTest : public ::testing::Test {
 
 TEST_F(ReentranceTest, DestroyDuringAHostOpenWaitsForTheLoadThenHappens) {
   const std::string path = Wav("long.wav", 2, 200000);
-  OnMessage during(vek::DL_INITPRG, [&] {
+  wine_test::MessageTrigger during(vek::DL_INITPRG, [&] {
     EXPECT_TRUE(Nav()->InModalWork());
     HostDestroys();
     EXPECT_TRUE(IsWindow(dialog)) << "nothing is freed while the loader reads";
@@ -139,7 +93,7 @@ TEST_F(ReentranceTest, DestroyDuringAHostOpenWaitsForTheLoadThenHappens) {
 TEST_F(ReentranceTest, DestroyDuringAScanWaitsForTheScanThenHappens) {
   HostOpen(Wav("take.wav", 2, 40000));
   ASSERT_EQ(Nav()->GetChannelCount(), 2);
-  OnMessage during(vek::DS_INITPRG, [&] {
+  wine_test::MessageTrigger during(vek::DS_INITPRG, [&] {
     HostDestroys();
     EXPECT_TRUE(IsWindow(dialog)) << "nothing is freed while the worker reads";
   });
@@ -158,7 +112,7 @@ TEST_F(ReentranceTest, HostOpenDuringAScanIsRefused) {
   const std::string first = Wav("first.wav", 2, 40000);
   const std::string other = Wav("other.wav", 1, 5000, 3);
   HostOpen(first);
-  OnMessage during(vek::DS_INITPRG, [&] { HostOpen(other); });
+  wine_test::MessageTrigger during(vek::DS_INITPRG, [&] { HostOpen(other); });
   ScanThroughTheDialog();
   ASSERT_TRUE(during.fired());
   EXPECT_EQ(ShownFile(), first);
@@ -169,7 +123,7 @@ TEST_F(ReentranceTest, HostOpenDuringAScanIsRefused) {
 TEST_F(ReentranceTest, HostOpenDuringALoadIsRefused) {
   const std::string first = Wav("first.wav", 2, 200000);
   const std::string other = Wav("other.wav", 1, 5000, 3);
-  OnMessage during(vek::DL_INITPRG, [&] { HostOpen(other); });
+  wine_test::MessageTrigger during(vek::DL_INITPRG, [&] { HostOpen(other); });
   HostOpen(first);
   ASSERT_TRUE(during.fired());
   EXPECT_EQ(ShownFile(), first);
@@ -191,7 +145,7 @@ TEST_F(ReentranceTest, PresetRestoreDuringModalWorkIsRefused) {
   PresetNaming(other);
   for (const Row& row : rows) {
     if (row.scan) HostOpen(first);
-    OnMessage during(row.message, [&] { plugIn->table->loadState(plugIn); });
+    wine_test::MessageTrigger during(row.message, [&] { plugIn->table->loadState(plugIn); });
     if (row.scan)
       ScanThroughTheDialog();
     else
@@ -210,7 +164,8 @@ TEST_F(ReentranceTest, SpectrumSettingChangeDuringAScanIsRefused) {
   FFTNav* spectrum = Nav()->Spectrum();
   const int before = spectrum->GetWindowType();
   int changed = -1;
-  OnMessage during(vek::DS_INITPRG, [&] { changed = Nav()->SetWindowType(before == 2 ? 3 : 2); });
+  wine_test::MessageTrigger during(vek::DS_INITPRG,
+                                   [&] { changed = Nav()->SetWindowType(before == 2 ? 3 : 2); });
   ScanThroughTheDialog();
   ASSERT_TRUE(during.fired());
   EXPECT_EQ(changed, 0);
