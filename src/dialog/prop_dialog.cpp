@@ -10,7 +10,7 @@
 #include "dialog/field_text.h"
 #include "dialog/file_chooser.h"
 #include "nav/nav_manager.h"
-#include "plugin/plug_in.h"
+#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"
@@ -128,7 +128,11 @@ LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
       auto& dialogs = LiveDialogs();
       auto it = dialogs.find(GetParent(msg->hwnd));
-      if (it != dialogs.end()) it->second->ApplyFieldOnReturn(msg->hwnd);
+      if (it != dialogs.end()) {
+        // A scan's modal loop must not run inside the hook.
+        PropDialog::ScansDeferred deferred(*it->second);
+        it->second->ApplyFieldOnReturn(msg->hwnd);
+      }
     }
   }
   return CallNextHookEx(nullptr, code, w, l);
@@ -193,7 +197,7 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   splitY = kInitialSplit;
   ComputeAreas(ClientRect());
   LayoutControls(true);
-  navManager = std::make_unique<NavManager>(this, waveArea, spectrumArea);
+  navManager = std::make_unique<NavManager>(hwnd_, host, waveArea, spectrumArea);
   CheckItem(IDC_LOGSCALE, navManager->GetLogScale() != 0);
 
   DragAcceptFiles(hwnd_, TRUE);
@@ -297,7 +301,16 @@ void PropDialog::RewriteSelectionFields() {
   SetItemInt(IDC_SELSTART, start);
   SetItemInt(IDC_SELSTOP, end);
   SetItemText(IDC_SELLENGTH, FrameCountText(start, end).c_str());
-  navManager->CheckAutoScan();
+  if (scansDeferred > 0)
+    PostAutoScanCheck();
+  else
+    navManager->CheckAutoScan();
+}
+
+void PropDialog::PostAutoScanCheck() {
+  if (autoScanPosted) return;
+  autoScanPosted = 1;
+  PostMessageA(hwnd_, vek::MGR_CHECKAUTOSCAN, 0, 0);
 }
 
 void PropDialog::ApplySelectionStart(bool takeInput) {
@@ -442,6 +455,15 @@ LRESULT PropDialog::HandleMessage(UINT msg, WPARAM w, LPARAM l) {
     OnDropFiles(reinterpret_cast<HDROP>(w));
     return 0;
   }
+  if (msg == vek::MGR_DELETECLOSEDVIEWS) {
+    if (navManager) navManager->DeleteClosedViews();
+    return 0;
+  }
+  if (msg == vek::MGR_CHECKAUTOSCAN) {
+    autoScanPosted = 0;
+    if (navManager) navManager->CheckAutoScan();
+    return 0;
+  }
   if (msg == vek::MGR_RESETSPLIT || (msg >= vek::WV_PAN && msg <= vek::FV_FREQRANGE) ||
       msg == vek::OV_DRAGVIEW || msg == vek::OV_DRAGEND)
     return OnViewMessage(msg, w, l);
@@ -523,31 +545,17 @@ LRESULT PropDialog::OnViewMessage(UINT msg, WPARAM w, LPARAM l) {
   return CallDefaultProc(msg, w, l);
 }
 
-void PropDialog::SetBusyBracketed(int state) {
-  plugIn->CallHost(kHostLock, 0, 0);
-  plugIn->SetBusyState(state);
-  plugIn->CallHost(kHostUnlock, 0, 0);
-}
-
-void PropDialog::RestartStreaming() {
-  navManager->SetStreaming(false, nullptr);
-  unsigned char record[kBlockRecordSize] = {};
-  plugIn->CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
-  navManager->SetStreaming(true, record);
-}
-
 void PropDialog::OnChannelAction(int value, int action) {
-  if (action != vek::CHANNEL_CLOSE || !plugIn) {
+  if (action != vek::CHANNEL_CLOSE) {
     navManager->ChannelAction(value, action);
     return;
   }
-  SetBusyBracketed(kBusyChanging);
+  // Closing a view moves the selection, which may ask for a scan: it waits
+  // until this change is over.
+  ScansDeferred deferred(*this);
+  ViewChange change(host);
   navManager->ChannelAction(value, action);
-  plugIn->CallHost(kHostLock, 0, 0);
-  if (plugIn->OutputCount() != navManager->GetChannelCount()) plugIn->RemoveOutputPin(value);
-  if (plugIn->IsStreaming()) RestartStreaming();
-  plugIn->SetBusyState(kBusyPlaying);
-  plugIn->CallHost(kHostUnlock, 0, 0);
+  change.AtEnd(PinFollow::kRemoveClosedPin, value);
 }
 
 // ---- Opening from outside the buttons ------------------------------------------------
@@ -564,15 +572,8 @@ bool PropDialog::OpenFileBracketed(const char* path, const int* raw, int fftSize
   if (!navManager) return false;
   // Process must never see a half-built set of views: silence while they
   // change, and streaming restarted with read buffers for the new views.
-  if (plugIn) SetBusyBracketed(kBusyChanging);
-  const bool opened = navManager->OpenFile(path, raw, fftSize, windowType, overlap);
-  if (plugIn) {
-    plugIn->CallHost(kHostLock, 0, 0);
-    if (plugIn->IsStreaming()) RestartStreaming();
-    plugIn->SetBusyState(kBusyPlaying);
-    plugIn->CallHost(kHostUnlock, 0, 0);
-  }
-  return opened;
+  ViewChange change(host);
+  return navManager->OpenFile(path, raw, fftSize, windowType, overlap);
 }
 
 void PropDialog::OnDropFiles(HDROP drop) {
@@ -599,10 +600,10 @@ void PropDialog::OnFileButton(bool add) {
   // meanwhile, as for any modal dialog.
   HWND owner = GetWindow(hwnd_, GW_OWNER);
   if (owner) EnableWindow(owner, FALSE);
-  if (plugIn) plugIn->CallHost(kHostModalDialog, 0, 0);
+  if (host) host->NotifyModalDialog(false);
   if (chooser.Run(hwnd_)) OpenChosenFile(chooser, add);
   chooser.DeletePreviewFont();
-  if (plugIn) plugIn->CallHost(kHostModalDialog, 1, 0);
+  if (host) host->NotifyModalDialog(true);
   if (owner) EnableWindow(owner, TRUE);
 }
 
@@ -612,7 +613,7 @@ void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
   lastRawSampleRate = chosen.sampleRate;
   lastFilterIndex = chooser.FilterIndex();
 
-  if (plugIn) SetBusyBracketed(kBusyChanging);
+  ViewChange change(host);
   const int windowType = SelectedListValue(IDC_WINDOWLIST);
   const int fftSize = SelectedListValue(IDC_FFTSIZELIST);
   const double overlap = SelectedListValue(IDC_OVERLAPLIST) / 100.0;
@@ -624,14 +625,7 @@ void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
 
   RefreshAfterOpen();
   if (!add) EnableItem(IDC_ADDFILE, navManager->IsLoaded());
-
-  if (!plugIn) return;
-  plugIn->CallHost(kHostLock, 0, 0);
-  const int channels = navManager->GetChannelCount();
-  if (channels != plugIn->OutputCount()) ZelEffect::UpdatePinCount(plugIn, channels, 0);
-  if (plugIn->IsStreaming()) RestartStreaming();
-  plugIn->SetBusyState(kBusyPlaying);
-  plugIn->CallHost(kHostUnlock, 0, 0);
+  change.AtEnd(PinFollow::kChannelCount);
 }
 
 // ---- Streaming tick ------------------------------------------------------------------

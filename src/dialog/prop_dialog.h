@@ -16,7 +16,7 @@
 
 #include "toolkit/dialog.h"
 
-class PlugIn;
+class HostProtocol;
 class NavManager;
 class FileChooser;
 
@@ -25,9 +25,9 @@ class PropDialog : public tk::Dialog {
   PropDialog() = default;
   ~PropDialog() override;
 
-  // Set by the owner before the window is created.
-  void SetPlugIn(PlugIn* owner) { plugIn = owner; }
-  PlugIn* GetPlugIn() const { return plugIn; }
+  // Set by the owner before the window is created; none in a dialog that
+  // no host drives.
+  void SetHost(HostProtocol* owner) { host = owner; }
   NavManager* GetNavManager() const { return navManager.get(); }
 
   // Numeric fields: with takeInput the field is parsed and applied first;
@@ -57,9 +57,6 @@ class PropDialog : public tk::Dialog {
   // writes silence while the views change (host requests, drops, presets).
   bool OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
                          double overlap);
-  // Restarts the views' streaming with a fresh block record from the host
-  // (inside the host's lock).
-  void RestartStreaming();
 
   // Remembered raw-file choices of the file dialog.
   int lastRawChannels = -1;
@@ -100,8 +97,21 @@ class PropDialog : public tk::Dialog {
   void RewriteFrequencyFields(const std::string& formatSource);
   int ParseField(int id) const;
   double ParseFrequencyField(int id) const;
-  void SetBusyBracketed(int state);
   bool HostHasPendingTick() const;
+  void PostAutoScanCheck();
+
+  // While one lives, scans that a selection change asks for are posted
+  // instead of run (no modal loop inside another handler).
+  class ScansDeferred {
+   public:
+    explicit ScansDeferred(PropDialog& dialog) : dialog_(dialog) { ++dialog_.scansDeferred; }
+    ~ScansDeferred() { --dialog_.scansDeferred; }
+    ScansDeferred(const ScansDeferred&) = delete;
+    ScansDeferred& operator=(const ScansDeferred&) = delete;
+
+   private:
+    PropDialog& dialog_;
+  };
 
   // The Return key in a field applies it before the dialog's keyboard
   // handling turns it into the OK command.
@@ -109,7 +119,7 @@ class PropDialog : public tk::Dialog {
   bool ApplyFieldOnReturn(HWND target);
 
   std::unique_ptr<NavManager> navManager;
-  PlugIn* plugIn = nullptr;
+  HostProtocol* host = nullptr;
   uint8_t closeRequested = 0;
   RECT waveArea = {0, 0, 0, 0};
   RECT spectrumArea = {0, 0, 0, 0};
@@ -119,4 +129,6 @@ class PropDialog : public tk::Dialog {
   HCURSOR sizeCursor = nullptr;
   HCURSOR arrowCursor = nullptr;
   HWND registered = nullptr;  // the handle the Return-key hook knows us by
+  int scansDeferred = 0;
+  uint8_t autoScanPosted = 0;
 };

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialog/prop_dialog.h"
-#include "plugin/plug_in.h"
+#include "plugin/host_protocol.h"
 #include "plugin/zel_effect.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
@@ -32,10 +31,7 @@ const char kWarningCaption[] = "Warning!";
 
 namespace {
 
-constexpr int kMaxChannels = 8;
 constexpr int kSpectrumCreationValue = 123;
-constexpr int kFramesPerPeakEntry = 128;
-constexpr int kSmallWaveArea = 320;
 constexpr int kSplitterHeight = 5;
 constexpr int kMaxTimerRemovals = 500;
 
@@ -57,8 +53,9 @@ int OverviewCollapse(int collapse, int cursor, int selectionEnd) {
 
 }  // namespace
 
-NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrumRect)
-    : dialog(owner), plugIn(owner ? owner->GetPlugIn() : nullptr), waveArea(wave),
+NavManager::NavManager(HWND window, HostProtocol* hostSide, const RECT& wave,
+                       const RECT& spectrumRect)
+    : dialogWindow(window), host(hostSide), waveArea(wave),
       spectrumArea(spectrumRect) {
   tk::ModuleStateScope moduleState;
   AddView(1, true, true);
@@ -66,7 +63,7 @@ NavManager::NavManager(PropDialog* owner, const RECT& wave, const RECT& spectrum
 
 NavManager::~NavManager() { Teardown(); }
 
-HWND NavManager::DialogWindow() const { return dialog ? dialog->hwnd() : nullptr; }
+HWND NavManager::DialogWindow() const { return dialogWindow; }
 
 void NavManager::SendToDialog(UINT message, WPARAM w, LPARAM l) const {
   if (HWND hwnd = DialogWindow()) SendMessageA(hwnd, message, w, l);
@@ -100,21 +97,27 @@ WaveNav* NavManager::ViewNumber(int number) const {
 
 int NavManager::GetChannelCount() const { return loaded ? ViewCount() : 0; }
 
-#define VEK_FIRST_VIEW_FIELD(expr) \
-  if (!loaded || !firstView) return 0; \
-  return firstView->Record().expr
+const vek::SourceFile* NavManager::FirstRecord() const {
+  return loaded && firstView ? &firstView->Record() : nullptr;
+}
 
-int NavManager::GetCursorFrame() const { VEK_FIRST_VIEW_FIELD(cursor); }
-int NavManager::GetSelectionEnd() const { VEK_FIRST_VIEW_FIELD(selectionEnd); }
-int NavManager::GetViewStart() const { VEK_FIRST_VIEW_FIELD(viewStart); }
-int NavManager::GetViewEnd() const { VEK_FIRST_VIEW_FIELD(viewEnd); }
-double NavManager::GetViewStartExact() const { VEK_FIRST_VIEW_FIELD(viewStartExact); }
-double NavManager::GetViewEndExact() const { VEK_FIRST_VIEW_FIELD(viewEndExact); }
-double NavManager::GetAmplitudeTop() const { VEK_FIRST_VIEW_FIELD(amplitudeTop); }
-double NavManager::GetAmplitudeBottom() const { VEK_FIRST_VIEW_FIELD(amplitudeBottom); }
-int NavManager::GetSampleRate() const { VEK_FIRST_VIEW_FIELD(sampleRate); }
-
-#undef VEK_FIRST_VIEW_FIELD
+int NavManager::GetCursorFrame() const { return FirstRecord() ? FirstRecord()->cursor : 0; }
+int NavManager::GetSelectionEnd() const { return FirstRecord() ? FirstRecord()->selectionEnd : 0; }
+int NavManager::GetViewStart() const { return FirstRecord() ? FirstRecord()->viewStart : 0; }
+int NavManager::GetViewEnd() const { return FirstRecord() ? FirstRecord()->viewEnd : 0; }
+double NavManager::GetViewStartExact() const {
+  return FirstRecord() ? FirstRecord()->viewStartExact : 0.0;
+}
+double NavManager::GetViewEndExact() const {
+  return FirstRecord() ? FirstRecord()->viewEndExact : 0.0;
+}
+double NavManager::GetAmplitudeTop() const {
+  return FirstRecord() ? FirstRecord()->amplitudeTop : 0.0;
+}
+double NavManager::GetAmplitudeBottom() const {
+  return FirstRecord() ? FirstRecord()->amplitudeBottom : 0.0;
+}
+int NavManager::GetSampleRate() const { return FirstRecord() ? FirstRecord()->sampleRate : 0; }
 
 double NavManager::GetFrequencyMin() const {
   if (!loaded || !spectrum) return 0.0;
@@ -193,25 +196,40 @@ int NavManager::SetViewEnd(int frame, bool refresh) {
   return 1;
 }
 
-#define VEK_SYNCED_VIEW_OP(call)                                           \
-  if (!loaded) return 0;                                                   \
-  const bool changed = ForEachView([&](WaveNav* v) { return v->call; });  \
-  if (!changed) return 0;                                                  \
-  if (refresh) RefreshAll(false);                                          \
-  OverviewSync(refresh);                                                   \
-  return 1
+// A change that every view makes for itself: the views refresh and the
+// overview follows when at least one of them changed.
+template <typename Change>
+int NavManager::ChangeEveryView(bool refresh, Change change) {
+  if (!loaded) return 0;
+  if (!ForEachView(change)) return 0;
+  if (refresh) RefreshAll(false);
+  OverviewSync(refresh);
+  return 1;
+}
 
 int NavManager::ZoomToFrames(int first, int last, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetViewRange(first, last, false));
+  return ChangeEveryView(refresh, [&](WaveNav* v) { return v->SetViewRange(first, last, false); });
 }
 int NavManager::ZoomToAmplitudes(double lower, double upper, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(lower, upper, false, vek::AmplitudeRule::kTolerant));
+  return ChangeEveryView(refresh, [&](WaveNav* v) {
+    return v->SetAmplitudeRange(lower, upper, false, vek::AmplitudeRule::kTolerant);
+  });
 }
-int NavManager::ZoomInX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInX(false)); }
-int NavManager::ZoomOutX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutX(false)); }
-int NavManager::ZoomFullX(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomFullX(false)); }
-int NavManager::ZoomInY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomInY(false)); }
-int NavManager::ZoomOutY(bool refresh) { VEK_SYNCED_VIEW_OP(ZoomOutY(false)); }
+int NavManager::ZoomInX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomInX(false); });
+}
+int NavManager::ZoomOutX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomOutX(false); });
+}
+int NavManager::ZoomFullX(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomFullX(false); });
+}
+int NavManager::ZoomInY(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomInY(false); });
+}
+int NavManager::ZoomOutY(bool refresh) {
+  return ChangeEveryView(refresh, [](WaveNav* v) { return v->ZoomOutY(false); });
+}
 int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
   if (!loaded) return 0;
   // The band changes no range: every view shows it, and there is no
@@ -222,7 +240,8 @@ int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
   return 1;
 }
 int NavManager::SetView(int start, int end, double bottom, double top, bool refresh) {
-  VEK_SYNCED_VIEW_OP(SetView(start, end, bottom, top, false));
+  return ChangeEveryView(refresh,
+                         [&](WaveNav* v) { return v->SetView(start, end, bottom, top, false); });
 }
 
 int NavManager::ZoomFullY(bool refresh) {
@@ -233,10 +252,10 @@ int NavManager::ZoomFullY(bool refresh) {
     low = std::min(low, v->GetDrawnMinimum());
     high = std::max(high, v->GetDrawnMaximum());
   }
-  VEK_SYNCED_VIEW_OP(SetAmplitudeRange(low, high, false, vek::AmplitudeRule::kStrict));
+  return ChangeEveryView(refresh, [&](WaveNav* v) {
+    return v->SetAmplitudeRange(low, high, false, vek::AmplitudeRule::kStrict);
+  });
 }
-
-#undef VEK_SYNCED_VIEW_OP
 
 void NavManager::PanOthers(int sender, int pixelShift, double amplitudeShift) {
   for (WaveNav* v = firstView; v; v = v->Next())
@@ -322,19 +341,27 @@ int NavManager::SetSelection(int start, int end) {
 
 // ---- Spectrum settings -----------------------------------------------------------
 
-#define VEK_SPECTRUM_SETTING(call)                                                        \
-  if (!loaded || !spectrum) return 0;                                                     \
-  const int changed = spectrum->call;                                                     \
-  const int cursor = GetCursorFrame();                                                    \
-  if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd()) \
-    RequestScan(cursor, GetSelectionEnd(), true);                                         \
-  return changed
+// A setting of the spectrum view; with the automatic scan on, a changed
+// setting scans the selection again.
+template <typename Change>
+int NavManager::ChangeSpectrumSetting(Change change) {
+  if (!loaded || !spectrum || scanning) return 0;
+  const int changed = change(*spectrum);
+  const int cursor = GetCursorFrame();
+  if (changed && autoScan && !IsStreaming() && cursor >= 0 && cursor != GetSelectionEnd())
+    RequestScan(cursor, GetSelectionEnd(), true);
+  return changed;
+}
 
-int NavManager::SetWindowType(int type) { VEK_SPECTRUM_SETTING(SetWindowType(type)); }
-int NavManager::SetFftSize(int size) { VEK_SPECTRUM_SETTING(SetFftSize(size)); }
-int NavManager::SetOverlap(double overlap) { VEK_SPECTRUM_SETTING(SetOverlap(overlap)); }
-
-#undef VEK_SPECTRUM_SETTING
+int NavManager::SetWindowType(int type) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetWindowType(type); });
+}
+int NavManager::SetFftSize(int size) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetFftSize(size); });
+}
+int NavManager::SetOverlap(double overlap) {
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetOverlap(overlap); });
+}
 
 int NavManager::SetLogScale(int on) {
   if (!loaded || !spectrum) return 0;
@@ -363,8 +390,13 @@ int NavManager::FreqZoomIn() { return loaded && spectrum ? spectrum->ZoomInX() :
 int NavManager::FreqZoomOut() { return loaded && spectrum ? spectrum->ZoomOutX() : 0; }
 
 int NavManager::RequestScan(int first, int last, bool forced) {
-  if (!loaded || IsStreaming() || !spectrum) return 0;
-  return spectrum->StartScan(first, last, forced);
+  if (!loaded || IsStreaming() || !spectrum || InModalWork()) return 0;
+  if (host && host->IsBeingDestroyed()) return 0;
+  ModalWork work(host);
+  scanning = true;
+  const int scanned = spectrum->StartScan(first, last, forced);
+  scanning = false;
+  return scanned;
 }
 
 int NavManager::CheckAutoScan() {
@@ -413,9 +445,11 @@ void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
 void NavManager::StreamingTick(int collapse) {
   // The processing thread writes the play position: read it inside the
   // host's processing lock.
-  if (plugIn) plugIn->CallHost(kHostLock, 0, 0);
-  const int frame = loaded && firstView ? firstView->Record().cursor : 0;
-  if (plugIn) plugIn->CallHost(kHostUnlock, 0, 0);
+  int frame = 0;
+  {
+    ProcessingLock lock(host);
+    frame = loaded && firstView ? firstView->Record().cursor : 0;
+  }
 
   const bool moved =
       ForEachView([&](WaveNav* v) { return v->SetPosition(frame, 1, false, collapse != 0); });
@@ -477,8 +511,8 @@ void NavManager::CreateSpectrumAndOverview() {
                                         spectrumArea.right, spectrumArea.bottom,
                                         kSpectrumCreationValue);
   if (!overview) {
-    overviewRect = RECT{spectrumArea.right - 220, spectrumArea.top + 5, spectrumArea.right - 50,
-                        spectrumArea.top + 145};
+    const RECT overviewRect = {spectrumArea.right - 220, spectrumArea.top + 5,
+                               spectrumArea.right - 50, spectrumArea.top + 145};
     overview = std::make_unique<TrackerNav>(parent, overviewRect, UnionOf(waveArea, spectrumArea));
   }
 }
@@ -602,7 +636,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
     if (v->GetViewNumber() == removed) {
       if (previous) previous->SetNext(next); else firstView = next;
       if (lastView == v) lastView = previous;
-      delete v;
+      RetireView(v);
     } else {
       previous = v;
     }
@@ -643,7 +677,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
     const std::vector<COLORREF> colours = OverviewColours();
     overview->Reset();
     overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
-                    dataMaximum, kFramesPerPeakEntry);
+                    dataMaximum, vek::kFramesPerPeakEntry);
   }
 
   const int viewStart = GetViewStart();
@@ -706,7 +740,7 @@ void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int w
   overview->Reset();
   if (afterAdding) {
     overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
-                    dataMaximum, kFramesPerPeakEntry);
+                    dataMaximum, vek::kFramesPerPeakEntry);
     return;
   }
   // After opening, the views have just been drawn over the whole file:
@@ -721,256 +755,9 @@ void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int w
                     &source, 0.0, 0.0);
 }
 
-// ---- Opening and adding files ------------------------------------------------------
-
-bool NavManager::OpenFile(const char* path, const int* raw, int fftSize, int windowType,
-                          double overlap) {
-  return LoadFile(path, raw, 0, fftSize, windowType, overlap);
-}
-
-bool NavManager::AddFile(const char* path, const int* raw, int fftSize, int windowType,
-                         double overlap) {
-  return LoadFile(path, raw, 1, fftSize, windowType, overlap);
-}
-
-bool NavManager::RunLoader() {
-  vek::PeakCacheJob job;
-  job.record = &source;
-  job.peakStream = &peakStream;
-  job.dataMaximum = &dataMaximum;
-  job.dataMinimum = &dataMinimum;
-  job.channelMaxima = &channelMaxima;
-  job.channelMinima = &channelMinima;
-  channelMaxima.clear();
-  channelMinima.clear();
-  vek::DlgLoad loader;
-  loader.SetJob(&job);
-  // The load dialog has no owner, so nothing else would keep the main
-  // dialog from taking another open, or a close, while the loader thread
-  // reads this record: it is disabled meanwhile, and LoadFile refuses to
-  // run again inside the load.
-  HWND mainDialog = dialog ? dialog->hwnd() : nullptr;
-  const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
-  if (disabled) EnableWindow(mainDialog, FALSE);
-  // Enabled again before the load dialog hides, or the platform activates
-  // another program's window and the editor drops behind the host.
-  if (disabled) loader.SetWindowToEnable(mainDialog);
-  loading = true;
-  loader.DoModal(IDD_LOAD, nullptr);
-  loading = false;
-  if (disabled) EnableWindow(mainDialog, TRUE);  // also when the dialog never came up
-  return !channelMaxima.empty() && !channelMinima.empty();
-}
-
-bool NavManager::LoadFile(const char* path, const int* raw, int mode, int fftSize,
-                          int windowType, double overlap) {
-  tk::ModuleStateScope moduleState;
-  if (loading) return false;
-  if (mode == 0) {
-    if (loaded) CloseAll();
-  } else if (mode != 1 || !loaded) {
-    return false;
-  }
-  auto fail = [&]() {
-    if (mode == 0) CloseAll();
-    return false;
-  };
-
-  // Step 2: the file opens and is acceptable, with an extension.
-  if (!path || !vek::CheckAudioFile(path) || vek::FindExtensionDot(path) <= 0) return fail();
-  char cachePath[vek::kPathFieldSize] = {};
-  if (!vek::MakePeakPath(path, cachePath)) return fail();
-  const int type = vek::TypeFromExtension(path);
-  if (type == vek::kTypeNone) return fail();
-  std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path);
-  if (!stream) return fail();
-
-  // Step 6: a fresh record.
-  const int keptCursor = mode == 1 && firstView ? firstView->Record().cursor : 0;
-  const int keptSelectionEnd = mode == 1 && firstView ? firstView->Record().selectionEnd : 0;
-  source = vek::SourceFile();
-  source.type = type;
-  std::memcpy(source.peakPath, cachePath, sizeof cachePath);
-  if (!vek::SetPathField(source.audioPath, path)) return fail();
-  source.audioStream = stream;
-  source.cursor = keptCursor;
-  source.selectionEnd = keptSelectionEnd;
-  typeCode = type;
-  audioStream = stream;
-  std::memcpy(audioPath, source.audioPath, sizeof audioPath);
-  std::memcpy(peakPath, cachePath, sizeof peakPath);
-
-  const int openChannels = GetChannelCount();
-  auto channelsRefused = [&](int channels) {
-    if (mode == 1 && channels + openChannels > kMaxChannels) {
-      Warn(kMsgAddTooManyChannels);
-      return true;
-    }
-    if (mode == 0 && channels > kMaxChannels) {
-      Warn(kMsgOpenTooManyChannels);
-      return true;
-    }
-    return false;
-  };
-
-  int64_t lastFrame = 0;
-  if (type == vek::kTypeWave) {
-    format = vek::WaveFormat{};
-    if (vek::CheckWave(*stream, &format) != vek::kSourceOk) {
-      Warn(kMsgNoRiffWave);
-      return mode == 0 ? fail() : false;
-    }
-    if (channelsRefused(format.channels)) return mode == 0 ? fail() : false;
-    // Data beyond what the record's fields can hold is refused like an
-    // unreadable file.
-    if (!vek::SetWaveLayout(source, &format)) return fail();
-    lastFrame = std::max<int64_t>(vek::LastFrame(source), 0);  // 0 for sizes that are not played
-  } else {
-    const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
-    const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
-    if (channelsRefused(channels)) return mode == 0 ? fail() : false;
-    const uint64_t length = stream->Size();
-    if (!vek::SetRawLayout(source, length, channels, rate)) return fail();
-    lastFrame = vek::LastFrame(source);
-  }
-  if (mode == 0) {
-    source.viewStart = 0;
-    source.viewEnd = static_cast<int>(lastFrame);
-    source.viewStartExact = 0.0;
-    source.viewEndExact = static_cast<double>(lastFrame);
-  }
-  source.amplitudeTop = defaultTop;
-  source.amplitudeBottom = defaultBottom;
-
-  const double keptMaximum = dataMaximum;
-  const double keptMinimum = dataMinimum;
-  if (mode == 1) {
-    if (source.sampleRate != GetSampleRate()) {
-      Warn(kMsgDifferentRates);
-      return false;
-    }
-  } else {
-    loaded = 1;
-  }
-
-  const bool measured = RunLoader();
-  if (mode == 1)
-    return measured && FinishAdding(static_cast<int>(lastFrame), keptMaximum, keptMinimum, fftSize,
-                                    windowType, overlap);
-  if (!measured) {
-    CloseAll();
-    return false;
-  }
-  return FinishOpening(fftSize, windowType, overlap);
-}
-
-bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
-                              int windowType, double overlap) {
-  dataMaximum = std::max(keptMaximum, dataMaximum);
-  dataMinimum = std::min(keptMinimum, dataMinimum);
-  if (source.channelCount <= 0 || source.dataEnd <= 0 || lastFrame <= 0 || channelMaxima.empty() ||
-      channelMinima.empty())
-    return false;
-
-  int total = lastFrame;
-  for (WaveNav* v = firstView; v; v = v->Next()) total = std::max(total, v->GetLastFrame());
-  const bool black = firstView ? firstView->IsBlackBackground() : true;
-  WaveNav* lastOld = lastView;
-  const int newCount = ViewCount() + source.channelCount;
-  for (int c = 0; c < source.channelCount; ++c) AddView(newCount, c == 0, black);
-
-  const vek::SourceFile& first = firstView->Record();
-  source.viewStart = first.viewStart;
-  source.viewEnd = first.viewEnd;
-  source.viewStartExact = first.viewStartExact;
-  source.viewEndExact = first.viewEndExact;
-  source.amplitudeTop = first.amplitudeTop;
-  source.amplitudeBottom = first.amplitudeBottom;
-  source.totalLength = total;
-
-  int channel = 0;
-  for (WaveNav* v = lastOld->Next(); v; v = v->Next(), ++channel) {
-    source.channelIndex = channel;
-    v->AttachSource(&source);
-    v->SetChannelMaximum(channelMaxima[channel]);
-    v->SetChannelMinimum(channelMinima[channel]);
-  }
-  for (WaveNav* v = firstView; v != lastOld->Next(); v = v->Next()) {
-    v->SetTotalLength(total);
-    v->SetRealTimeScroll(realTimeScroll != 0);
-    v->Refresh(true);
-  }
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
-
-  RebuildSpectrumAndOverview(true, fftSize, windowType, overlap);
-  if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
-    SendToDialog(vek::MGR_RESETSPLIT);
-    UpdateMaximizeButton();
-  }
-  return true;
-}
-
-bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
-  if (dataMaximum == dataMinimum) {
-    const double v = dataMaximum;
-    dataMaximum = v != 0.0 ? 1.25 * v : 1.0;
-    dataMinimum = v != 0.0 ? 0.8 * v : -1.0;
-  }
-  source.amplitudeTop = dataMaximum;
-  source.amplitudeBottom = dataMinimum;
-  // Data shorter than one frame gives views without a sample: no open.
-  if (source.channelCount <= 0 || source.dataEnd <= 0 || vek::LastFrame(source) < 0 ||
-      channelMaxima.empty() || channelMinima.empty()) {
-    CloseAll();
-    return false;
-  }
-
-  const int wanted = source.channelCount;
-  int n = ViewCount();
-  if (n < wanted) {
-    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, firstView ? firstView->IsBlackBackground() : true);
-  } else {
-    while (n > wanted) {
-      lastView->DetachSource();
-      RemoveLastView(n - 1, n - 1 == wanted);
-      --n;
-    }
-  }
-
-  int channel = 0;
-  int total = 0;
-  for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
-    v->DetachSource();
-    source.channelIndex = channel;
-    v->AttachSource(&source);
-    if (v->IsCollapsed()) v->ToggleCollapsed(true, true);
-    v->SetChannelMaximum(channelMaxima[channel]);
-    v->SetChannelMinimum(channelMinima[channel]);
-    total = std::max(total, v->GetLastFrame());
-  }
-  source.totalLength = total;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
-    v->SetTotalLength(total);
-    v->SetRealTimeScroll(realTimeScroll != 0);
-  }
-
-  RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
-  SendToDialog(vek::MGR_RESETSPLIT);
-  UpdateMaximizeButton();
-  channelMaxima.clear();
-  channelMinima.clear();
-  return true;
-}
-
 int NavManager::CloseAll() {
   if (!loaded) return 0;
-  typeCode = 0;
-  peakStream.reset();
-  audioStream.reset();
   source = vek::SourceFile();
-  format = vek::WaveFormat{};
-  std::memset(audioPath, 0, sizeof audioPath);
-  std::memset(peakPath, 0, sizeof peakPath);
   loaded = 0;
   for (WaveNav* v = firstView; v; v = v->Next()) {
     v->DetachSource();
@@ -987,8 +774,23 @@ int NavManager::CloseAll() {
   return 1;
 }
 
+void NavManager::RetireView(WaveNav* view) {
+  view->SetNext(nullptr);
+  ShowWindow(view->hwnd(), SW_HIDE);
+  closedViews.emplace_back(view);
+  if (closedViews.size() == 1) {
+    if (HWND hwnd = DialogWindow()) PostMessageA(hwnd, vek::MGR_DELETECLOSEDVIEWS, 0, 0);
+  }
+}
+
+void NavManager::DeleteClosedViews() {
+  tk::ModuleStateScope moduleState;
+  closedViews.clear();
+}
+
 void NavManager::Teardown() {
   tk::ModuleStateScope moduleState;
+  closedViews.clear();
   while (firstView) {
     WaveNav* next = firstView->Next();
     delete firstView;
@@ -999,7 +801,5 @@ void NavManager::Teardown() {
   overview.reset();
   channelMaxima.clear();
   channelMinima.clear();
-  peakStream.reset();
-  audioStream.reset();
   source = vek::SourceFile();
 }

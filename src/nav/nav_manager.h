@@ -5,7 +5,7 @@
 // applying each change to all of them, then bringing the overview bar and
 // the spectrum view up to date.
 //
-//   NavManager nav(&dialog, waveArea, spectrumArea);   // view 0 + spectrum + overview
+//   NavManager nav(dialogWindow, host, waveArea, spectrumArea);  // view 0 + spectrum + overview
 //   nav.OpenFile("take1.wav", nullptr, 4096, 0, 0.5);
 //   nav.ZoomInX(true);
 //   nav.SetCursorPosition(1000, true);
@@ -24,11 +24,11 @@
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "nav/file_loading.h"
 #include "nav/stack_layout.h"
 #include "wave/playback.h"
 
-class PropDialog;
-class PlugIn;
+class HostProtocol;
 class WaveNav;
 class FFTNav;
 class TrackerNav;
@@ -43,7 +43,10 @@ extern const char kWarningCaption[];
 
 class NavManager {
  public:
-  NavManager(PropDialog* dialog, const RECT& waveArea, const RECT& spectrumArea);
+  // dialogWindow: the main dialog, parent of every view and receiver of
+  // their messages; host: the plug-in's side of the host (may be none).
+  NavManager(HWND dialogWindow, HostProtocol* host, const RECT& waveArea,
+             const RECT& spectrumArea);
   ~NavManager();
   NavManager(const NavManager&) = delete;
   NavManager& operator=(const NavManager&) = delete;
@@ -67,6 +70,8 @@ class NavManager {
   bool GetChannelFile(int viewNumber, char* text, int size, int* channelIndex,
                       int* channelCount) const;
   bool IsLoaded() const { return loaded != 0; }
+  // A load or a scan runs its modal loop: the records stay as they are.
+  bool InModalWork() const { return loading || scanning; }
   bool IsStreaming() const { return streaming.load() != 0; }
   int GetAutoScan() const { return autoScan; }
   void ToggleAutoScan() { autoScan = autoScan ? 0 : 1; }
@@ -132,6 +137,9 @@ class NavManager {
 
   // ---- Files -----------------------------------------------------------------------
   // rawParameters: {channel count, sample rate} for raw files, or null.
+  // OpenFile and AddFile: LoadFile in its two modes, true when loaded.
+  LoadResult LoadFile(const char* path, const int* rawParameters, LoadMode mode, int fftSize,
+                      int windowType, double overlap);
   bool OpenFile(const char* path, const int* rawParameters, int fftSize, int windowType,
                 double overlap);
   bool AddFile(const char* path, const int* rawParameters, int fftSize, int windowType,
@@ -149,10 +157,23 @@ class NavManager {
 
   // Destroys the views, closes the streams (the dialog's destructor).
   void Teardown();
+  // Deletes the views that were closed since the last call. A closed view
+  // leaves the stack at once but is deleted only later, from the dialog's
+  // message loop: the close may come from the view's own handler.
+  void DeleteClosedViews();
 
  private:
-  bool LoadFile(const char* path, const int* rawParameters, int mode, int fftSize,
-                int windowType, double overlap);
+  // A file checked for a load, before anything of the manager changes.
+  struct Candidate {
+    vek::SourceFile record;
+    int64_t lastFrame = 0;
+  };
+  // A wave area this high or lower gives room back to the spectrum after
+  // a change of the stack.
+  static constexpr int kSmallWaveArea = 320;
+
+  LoadResult CheckFile(const char* path, const int* rawParameters, LoadMode mode,
+                       Candidate* out) const;
   bool FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
                     int windowType, double overlap);
   bool FinishOpening(int fftSize, int windowType, double overlap);
@@ -165,28 +186,30 @@ class NavManager {
   void PlaceStackViews(const RECT& area);
   std::vector<vek::StackSlot> Slots() const;
   void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);
+  void RetireView(WaveNav* view);
   void RefreshAll(bool recompute);
   void OverviewSync(bool repaint);
   void CreateSpectrumAndOverview();
   void SendToDialog(UINT message, WPARAM w = 0, LPARAM l = 0) const;
   HWND DialogWindow() const;
+  // Calls op for every view in number order; true when any call returned true.
   template <typename Op>
   bool ForEachView(Op op);
+  template <typename Change>
+  int ChangeEveryView(bool refresh, Change change);
+  template <typename Change>
+  int ChangeSpectrumSetting(Change change);
+  // The first view's record while a file is loaded, else none.
+  const vek::SourceFile* FirstRecord() const;
 
-  PropDialog* dialog;
-  bool loading = false;  // the load dialog runs: no other open may start
-  PlugIn* plugIn;
+  HWND dialogWindow;
+  HostProtocol* host;
+  bool loading = false;   // the load dialog runs: no other open may start
+  bool scanning = false;  // the scan dialog runs: the spectrum's records stay
   int loaded = 0;
-  int typeCode = 0;
-  std::shared_ptr<const vek::ByteStream> audioStream;
-  std::shared_ptr<const vek::ByteStream> peakStream;
-  vek::WaveFormat format{};
-  vek::SourceFile source;
-  char audioPath[vek::kPathFieldSize] = {};
-  char peakPath[vek::kPathFieldSize] = {};
+  vek::SourceFile source;    // the record of the file loaded last
   RECT waveArea;
   RECT spectrumArea;
-  RECT overviewRect = {0, 0, 0, 0};
   WaveNav* firstView = nullptr;
   WaveNav* lastView = nullptr;
   std::unique_ptr<FFTNav> spectrum;
@@ -201,4 +224,5 @@ class NavManager {
   double dataMinimum = 0.0;
   std::vector<double> channelMaxima;
   std::vector<double> channelMinima;
+  std::vector<std::unique_ptr<WaveNav>> closedViews;  // hidden, awaiting deletion
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "nav/nav_manager.h"
 #include "resources/resource.h"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr char kEffectName[] = "VekReader";
 constexpr int kNameFieldSize = 12;
+
+// Plug-ins whose destruction waits for a zero-delay thread timer, by the
+// timer's id.
+std::map<UINT_PTR, PlugIn*>& DeferredDestroys() {
+  static std::map<UINT_PTR, PlugIn*> pending;
+  return pending;
+}
 
 }  // namespace
 
@@ -57,7 +65,7 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
   tk::ModuleStateScope moduleState;
   streaming = 0;
   busyState = kBusyPlaying;
-  dialog.SetPlugIn(this);
+  dialog.SetHost(&host);
   // The template has no visible style: the dialog stays hidden until the
   // host shows the window that GetEditorWindow hands out.
   dialog.CreateModeless(IDD_PROPDIALOG, nullptr);
@@ -65,13 +73,106 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
 
 PlugIn::~PlugIn() {
   tk::ModuleStateScope moduleState;
+  if (destroyTimer) {
+    KillTimer(nullptr, destroyTimer);
+    DeferredDestroys().erase(destroyTimer);
+  }
   dialog.Destroy();
 }
 
 void* PlugIn::DeletingDestructor(ZelEffect* self, unsigned flags) {
-  From(self)->~PlugIn();
-  if (flags & 1) ::operator delete(self);
+  PlugIn* plugIn = From(self);
+  // The loader thread or the scan worker reads the views' records while a
+  // modal loop runs, and that loop's callers still hold them: the object
+  // goes when the work has ended.
+  if (plugIn->modalWork > 0) {
+    plugIn->destroyPending = true;
+    plugIn->destroyFlags = flags;
+    return self;
+  }
+  Destroy(plugIn, flags);
   return self;
+}
+
+void PlugIn::Destroy(PlugIn* plugIn, unsigned flags) {
+  plugIn->~PlugIn();
+  if (flags & 1) ::operator delete(plugIn);
+}
+
+void PlugIn::ScheduleDeferredDestroy() {
+  if (destroyTimer) return;
+  destroyTimer = SetTimer(nullptr, 0, 0, &PlugIn::OnDeferredDestroyTimer);
+  if (destroyTimer) DeferredDestroys()[destroyTimer] = this;
+}
+
+void PlugIn::FinishDeferredDestroy(PlugIn* plugIn) {
+  if (plugIn->destroyPending && plugIn->modalWork == 0) Destroy(plugIn, plugIn->destroyFlags);
+}
+
+void CALLBACK PlugIn::OnDeferredDestroyTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto& pending = DeferredDestroys();
+  auto it = pending.find(id);
+  if (it == pending.end()) return;
+  PlugIn* plugIn = it->second;
+  pending.erase(it);
+  plugIn->destroyTimer = 0;
+  FinishDeferredDestroy(plugIn);
+}
+
+// ---- Host protocol --------------------------------------------------------------
+
+void PlugIn::SetBusyLocked(int state) {
+  CallHost(kHostLock, 0, 0);
+  busyState = state;
+  CallHost(kHostUnlock, 0, 0);
+}
+
+void PlugIn::RestartStreaming() {
+  NavManager* nav = dialog.GetNavManager();
+  if (!nav) return;
+  nav->SetStreaming(false, nullptr);
+  unsigned char record[kBlockRecordSize] = {};
+  CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
+  nav->SetStreaming(true, record);
+}
+
+// Once the host has asked for the destruction it hears nothing more from
+// this object: what it knew of it may be gone.
+void PlugIn::HostSide::BeginViewChange() {
+  if (!plugIn.destroyPending) plugIn.SetBusyLocked(kBusyChanging);
+}
+
+void PlugIn::HostSide::EndViewChange(PinFollow pins, int closedPin) {
+  if (plugIn.destroyPending) return;
+  NavManager* nav = plugIn.dialog.GetNavManager();
+  const int channels = nav ? nav->GetChannelCount() : 0;
+  plugIn.CallHost(kHostLock, 0, 0);
+  if (pins == PinFollow::kRemoveClosedPin && plugIn.OutputCount() != channels)
+    plugIn.RemoveOutputPin(closedPin);
+  if (pins == PinFollow::kChannelCount && channels != plugIn.OutputCount())
+    UpdatePinCount(&plugIn, channels, 0);
+  if (plugIn.streaming) plugIn.RestartStreaming();
+  plugIn.busyState = kBusyPlaying;
+  plugIn.CallHost(kHostUnlock, 0, 0);
+}
+
+bool PlugIn::HostSide::LockProcessing() {
+  if (plugIn.destroyPending) return false;
+  plugIn.CallHost(kHostLock, 0, 0);
+  return true;
+}
+
+void PlugIn::HostSide::UnlockProcessing() { plugIn.CallHost(kHostUnlock, 0, 0); }
+
+void PlugIn::HostSide::NotifyModalDialog(bool ended) {
+  if (!plugIn.destroyPending) plugIn.CallHost(kHostModalDialog, ended ? 1 : 0, 0);
+}
+
+void PlugIn::HostSide::BeginModalWork() { ++plugIn.modalWork; }
+
+void PlugIn::HostSide::EndModalWork() {
+  if (--plugIn.modalWork == 0 && plugIn.destroyPending) plugIn.ScheduleDeferredDestroy();
 }
 
 void PlugIn::GetEffectName(ZelEffect*, char* name) { CopyEffectName(name); }
@@ -133,12 +234,20 @@ int PlugIn::GetPinName(ZelEffect*, int index, int direction, char* text) {
 
 void PlugIn::OpenFileByName(ZelEffect* self, int flag, const char* path, int) {
   if (flag != 0 || !path || !*path) return;
-  PropDialog& dialog = From(self)->dialog;
-  if (!dialog.GetNavManager()) return;
+  PlugIn* plugIn = From(self);
+  PropDialog& dialog = plugIn->dialog;
+  NavManager* nav = dialog.GetNavManager();
+  // Inside a load or a scan the records in use must stay: refused, like
+  // an open started from the load dialog's own loop.
+  if (!nav || nav->InModalWork() || plugIn->destroyPending) return;
   const int window = dialog.SelectedListValue(IDC_WINDOWLIST);
   const int fftSize = dialog.SelectedListValue(IDC_FFTSIZELIST);
   const int overlap = dialog.SelectedListValue(IDC_OVERLAPLIST);
   dialog.OpenFileBracketed(path, nullptr, fftSize, window, overlap / 100.0);
+  if (plugIn->destroyPending) {
+    FinishDeferredDestroy(plugIn);
+    return;
+  }
   dialog.RefreshAfterOpen();
   dialog.EnableItem(IDC_ADDFILE, true);
 }
@@ -236,40 +345,52 @@ std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav) {
 void PlugIn::LoadState(ZelEffect* self) {
   PlugIn* plugIn = From(self);
   PropDialog& dialog = plugIn->dialog;
+  NavManager* nav = dialog.GetNavManager();
+  // Inside a load or a scan neither the settings nor the files change.
+  if ((nav && nav->InModalWork()) || plugIn->destroyPending) return;
   const int32_t window = plugIn->ReadPresetValue();
   const int32_t fftSize = plugIn->ReadPresetValue();
   const int32_t overlap = plugIn->ReadPresetValue();
   dialog.SelectListValue(IDC_WINDOWLIST, window);
   dialog.SelectListValue(IDC_OVERLAPLIST, overlap);
   dialog.SelectListValue(IDC_FFTSIZELIST, fftSize);
-  NavManager* nav = dialog.GetNavManager();
   if (!nav) return;
+  const int pins = plugIn->OutputCount();
+  {
+    // The views change: Process writes silence meanwhile.
+    ViewChange change(&plugIn->host);
+    plugIn->RestorePresetFiles(*nav, pins);
+  }
+  if (plugIn->destroyPending) {
+    FinishDeferredDestroy(plugIn);
+    return;
+  }
+  dialog.RefreshAfterOpen();
+  if (nav->GetChannelCount() != pins) SetPinCount(plugIn, nav->GetChannelCount(), 0);
+}
+
+// Opens the files of the preset's records until as many views as the host
+// has pins are restored.
+void PlugIn::RestorePresetFiles(NavManager& nav, int pins) {
   const int w = dialog.SelectedListValue(IDC_WINDOWLIST);
   const int f = dialog.SelectedListValue(IDC_FFTSIZELIST);
   const double o = dialog.SelectedListValue(IDC_OVERLAPLIST) / 100.0;
-  const int pins = plugIn->OutputCount();
-
-  // The views change: Process writes silence meanwhile.
-  plugIn->CallHost(kHostLock, 0, 0);
-  plugIn->busyState = kBusyChanging;
-  plugIn->CallHost(kHostUnlock, 0, 0);
-
   int restored = 0;
-  for (int records = 0; records < kPresetMaxRecords; ++records) {
+  for (int records = 0; records < kPresetMaxRecords && !destroyPending; ++records) {
     PresetFileRecord r;
-    plugIn->CallHost(kHostReadPreset, kPresetPathSize, reinterpret_cast<intptr_t>(r.path));
-    r.mask = plugIn->ReadPresetValue();
-    r.channelCount = plugIn->ReadPresetValue();
-    const int32_t marker = plugIn->ReadPresetValue();
+    CallHost(kHostReadPreset, kPresetPathSize, reinterpret_cast<intptr_t>(r.path));
+    r.mask = ReadPresetValue();
+    r.channelCount = ReadPresetValue();
+    const int32_t marker = ReadPresetValue();
     // A chunk that ended early reads as an empty path: nothing follows.
     if (r.path[0] == '\0') break;
     if (IsUsablePresetRecord(r) && FileOpensForReading(r.path)) {
       const int mask = r.mask & ((1 << r.channelCount) - 1);
       bool opened = false;
       if (mask != 0) {
-        const int raw[2] = {r.channelCount, plugIn->CallHost(kHostGetSampleRate, 1, 1)};
-        opened = restored <= 0 ? nav->OpenFile(r.path, raw, f, w, o)
-                               : nav->AddFile(r.path, raw, f, w, o);
+        const int raw[2] = {r.channelCount, CallHost(kHostGetSampleRate, 1, 1)};
+        opened = restored <= 0 ? nav.OpenFile(r.path, raw, f, w, o)
+                               : nav.AddFile(r.path, raw, f, w, o);
       }
       // Only the views of a file that did open are this record's: closing
       // views after a refused file would close another file's channels.
@@ -277,18 +398,11 @@ void PlugIn::LoadState(ZelEffect* self) {
         if (mask & (1 << j))
           ++restored;
         else
-          nav->ChannelAction(restored, 1);
+          nav.ChannelAction(restored, 1);
       }
     }
     if (restored >= pins || marker == kPresetLastMarker) break;
   }
-
-  plugIn->CallHost(kHostLock, 0, 0);
-  if (plugIn->streaming) dialog.RestartStreaming();
-  plugIn->busyState = kBusyPlaying;
-  plugIn->CallHost(kHostUnlock, 0, 0);
-  dialog.RefreshAfterOpen();
-  if (nav->GetChannelCount() != pins) SetPinCount(plugIn, nav->GetChannelCount(), 0);
 }
 
 bool IsUsablePresetRecord(const PresetFileRecord& r) {

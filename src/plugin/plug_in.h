@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog/prop_dialog.h"
+#include "plugin/host_protocol.h"
 #include "plugin/zel_effect.h"
 
 // Busy state values: Process plays (0) or writes silence (2).
@@ -32,6 +33,10 @@ class PlugIn : public ZelEffect {
   void SetBusyState(int state) { busyState = state; }
   PropDialog& Dialog() { return dialog; }
 
+  // The views' streaming stopped and started again with a fresh block
+  // record from the host (inside the host's lock).
+  void RestartStreaming();
+
   // Table bodies that replace the base ones.
   static void* VEK_THISCALL DeletingDestructor(ZelEffect*, unsigned flags);
   static void VEK_THISCALL GetEffectName(ZelEffect*, char* name);
@@ -53,10 +58,42 @@ class PlugIn : public ZelEffect {
   void WritePresetValue(int32_t value);
   void WritePresetBytes(const void* bytes, int count);
   int32_t ReadPresetValue();
+  void RestorePresetFiles(NavManager& nav, int pins);
+  void SetBusyLocked(int state);
 
+  // Destruction asked for while modal work runs waits until it has ended:
+  // then at the end of the host call that started the work, or from a
+  // zero-delay timer when the work started from a window's handler.
+  static void Destroy(PlugIn* plugIn, unsigned flags);
+  void ScheduleDeferredDestroy();
+  static void FinishDeferredDestroy(PlugIn* plugIn);
+  static void CALLBACK OnDeferredDestroyTimer(HWND, UINT, UINT_PTR id, DWORD);
+
+  // The host protocol as the dialog and the navigation manager see it.
+  class HostSide final : public HostProtocol {
+   public:
+    explicit HostSide(PlugIn& owner) : plugIn(owner) {}
+    void BeginViewChange() override;
+    void EndViewChange(PinFollow pins, int closedPin) override;
+    bool LockProcessing() override;
+    void UnlockProcessing() override;
+    void NotifyModalDialog(bool ended) override;
+    void BeginModalWork() override;
+    void EndModalWork() override;
+    bool IsBeingDestroyed() const override { return plugIn.destroyPending; }
+
+   private:
+    PlugIn& plugIn;
+  };
+
+  HostSide host{*this};  // before the dialog, which hands it to its views
   PropDialog dialog;
   uint8_t streaming = 0;
   int busyState = kBusyPlaying;
+  int modalWork = 0;
+  bool destroyPending = false;
+  unsigned destroyFlags = 0;
+  UINT_PTR destroyTimer = 0;
 };
 
 // One file of the preset chunk: its path (lower case, zero-padded), the

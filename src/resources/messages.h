@@ -20,6 +20,11 @@ namespace vek {
 // To the main dialog from the NavManager
 
 constexpr unsigned MGR_RESETSPLIT = 32769;  // the wave area may grow again
+// Posted: views closed since then may now be deleted (their handlers have returned).
+constexpr unsigned MGR_DELETECLOSEDVIEWS = 32770;
+// Posted by the dialog to itself: a scan asked for inside another handler
+// starts from the message loop instead.
+constexpr unsigned MGR_CHECKAUTOSCAN = 32771;
 
 // ---------------------------------------------------------------------------
 // To the main dialog from a WaveNav

@@ -150,7 +150,9 @@ TEST_F(NavTest, ChannelAndRateLimitsWarnAndKeepWhatIsOpen) {
   EXPECT_EQ(nav->FirstView()->Record().totalLength, 899) << "the longest file sets the total";
 }
 
-TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
+// Every refusal that needs no peak pass comes before the open file is
+// closed: it stays open, as it was.
+TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
   struct Row {
     const char* name;
     Bytes bytes;
@@ -172,13 +174,18 @@ TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
       {"empty.f32", Bytes(), nullptr},
       {"odd.txt", data, nullptr},
   };
-  ASSERT_TRUE(Open(Raw16("first.i16", 1, 300), 1, 44100));
+  const std::string first = Raw16("first.i16", 1, 300);
+  ASSERT_TRUE(Open(first, 1, 44100));
   for (const Row& row : rows) {
     boxes.Clear();
     const std::string path = dir.File(row.name);
     ASSERT_TRUE(wine_test::WriteBytes(path, row.bytes));
     EXPECT_FALSE(Open(path)) << row.name;
-    EXPECT_EQ(nav->GetChannelCount(), 0) << row.name;
+    EXPECT_EQ(nav->GetChannelCount(), 1) << row.name;
+    EXPECT_EQ(nav->GetViewEnd(), 299) << row.name;
+    char shown[262] = {};
+    ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr)) << row.name;
+    EXPECT_EQ(std::string(shown), first) << row.name;
     if (row.message) {
       ASSERT_EQ(boxes.boxes().size(), 1u) << row.name;
       EXPECT_EQ(boxes.boxes()[0].text, row.message);
@@ -186,6 +193,68 @@ TEST_F(NavTest, RefusedOpensLeaveNothingLoaded) {
       EXPECT_TRUE(boxes.boxes().empty()) << row.name << ": " << boxes.boxes()[0].text;
     }
   }
+}
+
+// The peak pass is the one step that can fail after the open file has been
+// closed (here its cache cannot be created: a folder has the cache's name).
+// The user must not be left with empty views and no word.
+TEST_F(NavTest, AFailedPeakPassAfterTheCloseIsShown) {
+  ASSERT_TRUE(Open(Wav16("first.wav", 2, 44100, 500)));
+  ASSERT_EQ(nav->GetChannelCount(), 2);
+  const std::string blocked = Wav16("blocked.wav", 1, 44100, 500);
+  ASSERT_TRUE(CreateDirectoryA(dir.File("blocked.vpk").c_str(), nullptr));
+  boxes.Clear();
+  EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, 4096, 0, 0.5),
+            LoadResult::kFailed);
+  RemoveDirectoryA(dir.File("blocked.vpk").c_str());
+  EXPECT_EQ(nav->GetChannelCount(), 0) << "what was open had been closed";
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Warning!");
+  EXPECT_EQ(boxes.boxes()[0].text, "No RIFF Wave File");
+}
+
+TEST_F(NavTest, LoadResultsNameTheOutcome) {
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    LoadMode mode;
+    LoadResult expected;
+  };
+  std::vector<int16_t> some(400, 5);
+  const Bytes data = wine_test::SampleBytes(some);
+  const Row rows[] = {
+      // name          bytes                                           mode             result
+      {"lone.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kRefused},
+      {"ok.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kOpen, LoadResult::kLoaded},
+      {"deep.wav", wine_test::WaveFile(1, 44100, 24, Bytes(600, 1)), LoadMode::kOpen, LoadResult::kRefused},
+      {"rate.wav", wine_test::WaveFile(1, 22050, 16, data), LoadMode::kAdd, LoadResult::kRefused},
+      {"more.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kLoaded},
+      {"some.txt", Bytes(10, 1), LoadMode::kOpen, LoadResult::kRefused},
+  };
+  for (const Row& row : rows) {
+    const std::string path = dir.Write(row.name, row.bytes);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(nav->LoadFile(path.c_str(), nullptr, row.mode, 4096, 0, 0.5), row.expected)
+        << row.name;
+  }
+  EXPECT_EQ(nav->GetChannelCount(), 2) << "ok.wav and more.wav";
+}
+
+// The host's open of a refused file leaves the open file and the host's
+// pins alone.
+TEST_F(NavTest, HostOpenOfARefusedFileKeepsTheOpenOne) {
+  const std::string first = Wav16("first.wav", 2, 44100, 500);
+  plugIn->table->openFileByName(plugIn, 0, first.c_str(), 0);
+  ASSERT_EQ(nav->GetChannelCount(), 2);
+  host.outputs = 2;
+  const std::string refused = dir.Write("refused.wav", wine_test::WaveFile(1, 44100, 24, Bytes(60, 1)));
+  plugIn->table->openFileByName(plugIn, 0, refused.c_str(), 0);
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  char shown[262] = {};
+  ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr));
+  EXPECT_EQ(std::string(shown), first);
+  EXPECT_EQ(host.outputs, 2);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // While the loader thread reads the record, the main dialog takes no
@@ -261,6 +330,48 @@ TEST_F(NavTest, ReopeningAdaptsTheViewsAndExpandsCollapsedOnes) {
   ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
   EXPECT_EQ(nav->ViewCount(), 3);
   EXPECT_EQ(nav->ViewNumber(2)->Record().channelIndex, 2);
+}
+
+// A file of one negative value v: the range (0.8 v, 1.25 v) has 0.8 v on
+// top, and the amplitude zooms work in it.
+TEST_F(NavTest, ANegativeConstantFileGetsAnOrderedRange) {
+  const std::vector<int16_t> samples(300, -100);
+  const std::string path =
+      dir.Write("negative.wav", wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples)));
+  ASSERT_TRUE(Open(path));
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeTop(), -80.0);
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeBottom(), -125.0);
+  EXPECT_EQ(nav->ZoomInY(true), 1);
+  EXPECT_GT(nav->GetAmplitudeTop(), nav->GetAmplitudeBottom());
+  EXPECT_EQ(nav->ZoomOutY(true), 1);
+  EXPECT_EQ(nav->SetView(0, 200, -120.0, -90.0, true), 1);
+  EXPECT_DOUBLE_EQ(nav->GetAmplitudeTop(), -90.0);
+}
+
+// Views that were collapsed when another file opens come back expanded, in
+// the places of a stack of expanded views.
+TEST_F(NavTest, OpeningOverCollapsedViewsLaysTheStackOutAgain) {
+  auto windowRects = [&] {
+    std::vector<RECT> rects;
+    for (WaveNav* v = nav->FirstView(); v; v = v->Next()) rects.push_back(v->WindowRect());
+    return rects;
+  };
+  ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
+  const std::vector<RECT> expanded = windowRects();
+  nav->ChannelAction(0, vek::CHANNEL_COLLAPSE);
+  nav->ChannelAction(2, vek::CHANNEL_COLLAPSE);
+  ASSERT_TRUE(nav->ViewNumber(0)->IsCollapsed());
+  ASSERT_TRUE(Open(Raw16("other.i16", 3, 900), 3, 44100));
+  const std::vector<RECT> reopened = windowRects();
+  ASSERT_EQ(reopened.size(), expanded.size());
+  for (size_t i = 0; i < reopened.size(); ++i) {
+    EXPECT_FALSE(nav->ViewNumber(static_cast<int>(i))->IsCollapsed()) << "view " << i;
+    EXPECT_EQ(reopened[i].top, expanded[i].top) << "view " << i;
+    EXPECT_EQ(reopened[i].bottom, expanded[i].bottom) << "view " << i;
+    if (i > 0) {
+      EXPECT_GE(reopened[i].top, reopened[i - 1].bottom) << "view " << i << " overlaps";
+    }
+  }
 }
 
 TEST_F(NavTest, SingleViewInA300PixelArea) {

@@ -499,7 +499,7 @@ TEST_F(PlaybackTest, StreamingSurvivesFileChangesAndCursorMoves) {
     nav->AddFile(b.c_str(), raw3, 4096, 0, 0.5);
     plugIn->CallHost(kHostLock, 0, 0);
     host.outputs = nav->GetChannelCount();
-    dialog.RestartStreaming();
+    plugIn->RestartStreaming();
     plugIn->SetBusyState(kBusyPlaying);
     plugIn->CallHost(kHostUnlock, 0, 0);
     for (int move = 0; move < 20; ++move) {

@@ -808,7 +808,7 @@ TEST(OpenPreviewTemplate, WorksAsOpenDialogTemplate) {
 
 TEST(DialogMessages, DistinctAndPrivate) {
   const unsigned messages[] = {
-      vek::MGR_RESETSPLIT, vek::WV_PAN, vek::WV_PANEND, vek::WV_DRAGCURSOR, vek::WV_SETCURSOR,
+      vek::MGR_RESETSPLIT, vek::MGR_DELETECLOSEDVIEWS, vek::MGR_CHECKAUTOSCAN, vek::WV_PAN, vek::WV_PANEND, vek::WV_DRAGCURSOR, vek::WV_SETCURSOR,
       vek::WV_DRAGSELECTION, vek::WV_SELECTIONDONE, vek::WV_ZOOMFRAMES, vek::WV_ZOOMAMPLITUDES,
       vek::WV_ZOOMOUTX, vek::WV_ZOOMINX, vek::WV_ZOOMOUTY, vek::WV_ZOOMINY, vek::WV_AMPLITUDEBAND,
       vek::WV_ZOOMFULLY, vek::WV_ZOOMFULLX, vek::WV_TIMESCALE, vek::WV_SETSELECTION, vek::WV_FFTSCAN,

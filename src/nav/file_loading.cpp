@@ -1,0 +1,274 @@
+// NavManager: opening and adding files. Every check that needs no peak
+// pass comes before what is open is closed, so that a refused file leaves
+// the open one as it was; only the pass itself can fail after the close,
+// and then the user is told.
+#include <algorithm>
+#include <cstring>
+
+#include "nav/nav_manager.h"
+#include "plugin/host_protocol.h"
+#include "resources/messages.h"
+#include "resources/resource.h"
+#include "source/dlg_load.h"
+#include "source/peak_cache.h"
+#include "source/sample_codec.h"
+#include "toolkit/module.h"
+#include "wave/wave_nav.h"
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+
+}  // namespace
+
+bool NavManager::OpenFile(const char* path, const int* raw, int fftSize, int windowType,
+                          double overlap) {
+  return LoadFile(path, raw, LoadMode::kOpen, fftSize, windowType, overlap) == LoadResult::kLoaded;
+}
+
+bool NavManager::AddFile(const char* path, const int* raw, int fftSize, int windowType,
+                         double overlap) {
+  return LoadFile(path, raw, LoadMode::kAdd, fftSize, windowType, overlap) == LoadResult::kLoaded;
+}
+
+LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode, int fftSize,
+                                int windowType, double overlap) {
+  tk::ModuleStateScope moduleState;
+  if (InModalWork() || (host && host->IsBeingDestroyed())) return LoadResult::kBusy;
+  if (mode == LoadMode::kAdd && !loaded) return LoadResult::kRefused;
+
+  Candidate candidate;
+  const LoadResult checked = CheckFile(path, raw, mode, &candidate);
+  if (checked != LoadResult::kLoaded) return checked;
+
+  if (mode == LoadMode::kOpen) CloseAll();
+  source = candidate.record;
+  const double keptMaximum = dataMaximum;
+  const double keptMinimum = dataMinimum;
+  if (mode == LoadMode::kOpen) loaded = 1;
+
+  const bool measured = RunLoader();
+  if (mode == LoadMode::kAdd)
+    return measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum,
+                                    keptMinimum, fftSize, windowType, overlap)
+               ? LoadResult::kLoaded
+               : LoadResult::kRefused;
+  if (!measured || !FinishOpening(fftSize, windowType, overlap)) {
+    // What was open is gone already: say why the views stay empty.
+    CloseAll();
+    Warn(kMsgNoRiffWave);
+    return LoadResult::kFailed;
+  }
+  return LoadResult::kLoaded;
+}
+
+LoadResult NavManager::CheckFile(const char* path, const int* raw, LoadMode mode,
+                                 Candidate* out) const {
+  // The file opens and is acceptable, with an extension.
+  if (!path || !vek::CheckAudioFile(path) || vek::FindExtensionDot(path) <= 0)
+    return LoadResult::kRefused;
+  char cachePath[vek::kPathFieldSize] = {};
+  if (!vek::MakePeakPath(path, cachePath)) return LoadResult::kRefused;
+  const int type = vek::TypeFromExtension(path);
+  if (type == vek::kTypeNone) return LoadResult::kRefused;
+  std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path);
+  if (!stream) return LoadResult::kRefused;
+
+  // A fresh record; an added file keeps the cursor and selection.
+  vek::SourceFile& record = out->record;
+  record.type = type;
+  std::memcpy(record.peakPath, cachePath, sizeof cachePath);
+  if (!vek::SetPathField(record.audioPath, path)) return LoadResult::kRefused;
+  record.audioStream = stream;
+  const bool adding = mode == LoadMode::kAdd;
+  record.cursor = adding && firstView ? firstView->Record().cursor : 0;
+  record.selectionEnd = adding && firstView ? firstView->Record().selectionEnd : 0;
+
+  const int openChannels = GetChannelCount();
+  auto channelsRefused = [&](int channels) {
+    if (adding && channels + openChannels > kMaxChannels) {
+      Warn(kMsgAddTooManyChannels);
+      return true;
+    }
+    if (!adding && channels > kMaxChannels) {
+      Warn(kMsgOpenTooManyChannels);
+      return true;
+    }
+    return false;
+  };
+
+  int64_t lastFrame = 0;
+  if (type == vek::kTypeWave) {
+    vek::WaveFormat wave;
+    if (vek::CheckWave(*stream, &wave) != vek::kSourceOk) {
+      Warn(kMsgNoRiffWave);
+      return LoadResult::kRefused;
+    }
+    if (channelsRefused(wave.channels)) return LoadResult::kRefused;
+    // Data beyond what the record's fields can hold is refused like an
+    // unreadable file; so are samples the peak pass cannot read.
+    if (!vek::SetWaveLayout(record, &wave)) return LoadResult::kRefused;
+    if (vek::EncodingOf(type, &wave) == vek::SampleEncoding::kNone) return LoadResult::kRefused;
+    lastFrame = vek::LastFrame(record);
+  } else {
+    const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
+    const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
+    if (channelsRefused(channels)) return LoadResult::kRefused;
+    const uint64_t length = stream->Size();
+    if (!vek::SetRawLayout(record, length, channels, rate)) return LoadResult::kRefused;
+    lastFrame = vek::LastFrame(record);
+  }
+  // Data shorter than one frame gives views without a sample: no open.
+  if (!adding && (record.channelCount <= 0 || record.dataEnd <= 0 || vek::LastFrame(record) < 0))
+    return LoadResult::kRefused;
+  if (!adding) {
+    record.viewStart = 0;
+    record.viewEnd = static_cast<int>(lastFrame);
+    record.viewStartExact = 0.0;
+    record.viewEndExact = static_cast<double>(lastFrame);
+  }
+  record.amplitudeTop = defaultTop;
+  record.amplitudeBottom = defaultBottom;
+  if (adding && record.sampleRate != GetSampleRate()) {
+    Warn(kMsgDifferentRates);
+    return LoadResult::kRefused;
+  }
+  out->lastFrame = lastFrame;
+  return LoadResult::kLoaded;
+}
+
+bool NavManager::RunLoader() {
+  vek::PeakCacheJob job;
+  job.record = &source;
+  job.dataMaximum = &dataMaximum;
+  job.dataMinimum = &dataMinimum;
+  job.channelMaxima = &channelMaxima;
+  job.channelMinima = &channelMinima;
+  channelMaxima.clear();
+  channelMinima.clear();
+  vek::DlgLoad loader;
+  loader.SetJob(&job);
+  // The load dialog has no owner, so nothing else would keep the main
+  // dialog from taking another open, or a close, while the loader thread
+  // reads this record: it is disabled meanwhile, and LoadFile refuses to
+  // run again inside the load.
+  HWND mainDialog = dialogWindow;
+  const bool disabled = mainDialog && IsWindowEnabled(mainDialog);
+  if (disabled) EnableWindow(mainDialog, FALSE);
+  // Enabled again before the load dialog hides, or the platform activates
+  // another program's window and the editor drops behind the host.
+  if (disabled) loader.SetWindowToEnable(mainDialog);
+  ModalWork work(host);
+  loading = true;
+  loader.DoModal(IDD_LOAD, nullptr);
+  loading = false;
+  if (disabled) EnableWindow(mainDialog, TRUE);  // also when the dialog never came up
+  return !channelMaxima.empty() && !channelMinima.empty();
+}
+bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
+                              int windowType, double overlap) {
+  dataMaximum = std::max(keptMaximum, dataMaximum);
+  dataMinimum = std::min(keptMinimum, dataMinimum);
+  if (source.channelCount <= 0 || source.dataEnd <= 0 || lastFrame <= 0 || channelMaxima.empty() ||
+      channelMinima.empty())
+    return false;
+
+  int total = lastFrame;
+  for (WaveNav* v = firstView; v; v = v->Next()) total = std::max(total, v->GetLastFrame());
+  const bool black = firstView ? firstView->IsBlackBackground() : true;
+  WaveNav* lastOld = lastView;
+  const int newCount = ViewCount() + source.channelCount;
+  for (int c = 0; c < source.channelCount; ++c) AddView(newCount, c == 0, black);
+
+  const vek::SourceFile& first = firstView->Record();
+  source.viewStart = first.viewStart;
+  source.viewEnd = first.viewEnd;
+  source.viewStartExact = first.viewStartExact;
+  source.viewEndExact = first.viewEndExact;
+  source.amplitudeTop = first.amplitudeTop;
+  source.amplitudeBottom = first.amplitudeBottom;
+  source.totalLength = total;
+
+  int channel = 0;
+  for (WaveNav* v = lastOld->Next(); v; v = v->Next(), ++channel) {
+    source.channelIndex = channel;
+    v->AttachSource(&source);
+    v->SetChannelMaximum(channelMaxima[channel]);
+    v->SetChannelMinimum(channelMinima[channel]);
+  }
+  for (WaveNav* v = firstView; v != lastOld->Next(); v = v->Next()) {
+    v->SetTotalLength(total);
+    v->SetRealTimeScroll(realTimeScroll != 0);
+    v->Refresh(true);
+  }
+  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
+
+  RebuildSpectrumAndOverview(true, fftSize, windowType, overlap);
+  if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
+    SendToDialog(vek::MGR_RESETSPLIT);
+    UpdateMaximizeButton();
+  }
+  return true;
+}
+
+bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
+  if (dataMaximum == dataMinimum) {
+    // A constant v is shown inside (0.8 v, 1.25 v): for a negative v the
+    // larger of the two is 0.8 v, and the top must stay above the bottom.
+    const double v = dataMaximum;
+    dataMaximum = v != 0.0 ? std::max(1.25 * v, 0.8 * v) : 1.0;
+    dataMinimum = v != 0.0 ? std::min(1.25 * v, 0.8 * v) : -1.0;
+  }
+  source.amplitudeTop = dataMaximum;
+  source.amplitudeBottom = dataMinimum;
+  // Data shorter than one frame gives views without a sample: no open.
+  if (source.channelCount <= 0 || source.dataEnd <= 0 || vek::LastFrame(source) < 0 ||
+      channelMaxima.empty() || channelMinima.empty()) {
+    CloseAll();
+    return false;
+  }
+
+  const int wanted = source.channelCount;
+  int n = ViewCount();
+  if (n < wanted) {
+    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, firstView ? firstView->IsBlackBackground() : true);
+  } else {
+    while (n > wanted) {
+      lastView->DetachSource();
+      RemoveLastView(n - 1, n - 1 == wanted);
+      --n;
+    }
+  }
+
+  int channel = 0;
+  int total = 0;
+  bool expanded = false;
+  for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
+    v->DetachSource();
+    source.channelIndex = channel;
+    v->AttachSource(&source);
+    if (v->IsCollapsed()) {
+      v->ToggleCollapsed(true, true);
+      expanded = true;
+    }
+    v->SetChannelMaximum(channelMaxima[channel]);
+    v->SetChannelMinimum(channelMinima[channel]);
+    total = std::max(total, v->GetLastFrame());
+  }
+  source.totalLength = total;
+  for (WaveNav* v = firstView; v; v = v->Next()) {
+    v->SetTotalLength(total);
+    v->SetRealTimeScroll(realTimeScroll != 0);
+  }
+  // Expanded views are taller than the places they had: the stack is laid
+  // out again so that none overlaps its neighbour.
+  if (expanded) PlaceStackViews(waveArea);
+
+  RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
+  SendToDialog(vek::MGR_RESETSPLIT);
+  UpdateMaximizeButton();
+  channelMaxima.clear();
+  channelMinima.clear();
+  return true;
+}
+
