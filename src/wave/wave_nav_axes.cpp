@@ -91,6 +91,8 @@ void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPer
   if (phase == 1) {
     DrawSelectionTint(view, pixelsPerFrame);
     SelectObject(dc, labelFont.get());
+    timeLabels.clear();
+    amplitudeLabels.clear();
     if (timeAxis) DrawTimeAxis(view, pixelsPerFrame, started);
     if (amplitudeAxis && !collapsed) DrawAmplitudeLabels(view, pixelsPerUnit, started);
     // The finished image without the cursor is what the play cursor moves over.
@@ -194,7 +196,6 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
     }
   }
   SelectObject(dc, axisPen.get());
-  timeLabels.clear();
   const auto measure = [dc](const std::string& text) { return TextSizeIn(dc, text); };
   for (const vek::TimeLabel& label :
        vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure)) {
@@ -211,7 +212,6 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
   HDC dc = workImage.dc();
   tk::SelectScope font(dc, amplitudeLabelFont.get());
   const int axisX = view.plot.left - 15;
-  amplitudeLabels.clear();
   const auto measure = [dc](const std::string& text) { return TextSizeIn(dc, text); };
   for (const vek::AmplitudeLabel& label :
        vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure)) {

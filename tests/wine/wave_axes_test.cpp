@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source/byte_stream.h"
@@ -434,6 +435,112 @@ TEST_F(WaveAxesTest, ViewWithoutTimeAxisHasNoTimeLabels) {
   const Image image = Picture(*view);
   EXPECT_EQ(CountIn(image, RECT{36, 170, 584, 190}, RGB(110, 110, 110)), 0)
       << "no time axis line";
+}
+
+// ---- Buttons and debug lines -------------------------------------------------------
+
+// The black glyph pixels of each row of a button, top row first.
+std::vector<int> GlyphRows(const Image& image, const RECT& r) {
+  std::vector<int> rows;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    rows.push_back(CountIn(image, RECT{r.left + 1, y, r.right - 1, y + 1}, kBlack));
+  return rows;
+}
+
+int Sum(const std::vector<int>& v) {
+  int total = 0;
+  for (int n : v) total += n;
+  return total;
+}
+
+// Whether the glyph's widest row lies below its narrowest inked row (an
+// up-pointing triangle).
+bool WidensDownward(const std::vector<int>& rows) {
+  int widest = -1;
+  int narrowest = -1;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    if (rows[i] == 0) continue;
+    if (widest < 0 || rows[i] > rows[widest]) widest = i;
+    if (narrowest < 0 || rows[i] < rows[narrowest]) narrowest = i;
+  }
+  return widest > narrowest;
+}
+
+TEST_F(WaveAxesTest, ButtonsWithRaisedFramesAndTheirGlyphs) {
+  auto view = SilentView(1000, 0, true, false);  // white: black glyphs stand out
+  Image image = Picture(*view);
+  struct {
+    int id;
+    COLORREF face, light, dark;
+  } const rows[] = {
+      {0, kButtonFace, RGB(248, 178, 177), RGB(141, 29, 29)},
+      {1, kButtonFace, RGB(248, 178, 177), RGB(141, 29, 29)},
+      {2, RGB(212, 208, 200), RGB(250, 248, 244), RGB(150, 148, 144)},
+  };
+  for (const auto& row : rows) {
+    const RECT r = view->Button(row.id).rect;
+    const std::string name = "button " + std::to_string(row.id) + " " + Show(r);
+    EXPECT_EQ(image.At(r.left, r.top + 3), row.light) << name << ": left edge";
+    EXPECT_EQ(image.At(r.left + 3, r.top), row.light) << name << ": top edge";
+    EXPECT_EQ(image.At(r.right - 1, r.top + 3), row.dark) << name << ": right edge";
+    EXPECT_EQ(image.At(r.left + 1, r.bottom - 1), row.dark) << name << ": bottom edge";
+    EXPECT_EQ(image.At(r.left + 1, r.top + 1), row.face) << name << ": face";
+    if (row.id != 2) {
+      EXPECT_GT(Sum(GlyphRows(image, r)), 3) << name << ": a glyph was drawn";
+    }
+  }
+  // The collapse button's glyph points up while expanded and down while
+  // collapsed.
+  const std::vector<int> expanded = GlyphRows(image, view->Button(0).rect);
+  view->ToggleCollapsed(true, false);
+  image = Picture(*view);
+  const std::vector<int> collapsed = GlyphRows(image, view->Button(0).rect);
+  ASSERT_GT(Sum(expanded), 0);
+  ASSERT_GT(Sum(collapsed), 0);
+  EXPECT_TRUE(WidensDownward(expanded)) << "expanded: an up triangle";
+  EXPECT_FALSE(WidensDownward(collapsed)) << "collapsed: a down triangle";
+  // Other views have no maximize button.
+  auto other = SilentView(1000, 1, false, false);
+  image = Picture(*other);
+  EXPECT_EQ(image.At(5, 5), kWhite) << "no button 2 in view 1";
+}
+
+TEST_F(WaveAxesTest, DrawingStepsAreTracedWithTheirTimes) {
+  auto view = SilentView(1000);
+  vek::TraceCapture trace;
+  ASSERT_TRUE(view->SetCursorPosition(300, false, true));
+  for (const char* step : {"DrawLabelX", "DrawLabelY", "DrawCursor", "DrawButton"}) {
+    const std::string prefix = std::string("\t\t\tWave [0] ") + step + ": ";
+    bool found = false;
+    for (const std::string& line : trace.lines()) {
+      if (line.compare(0, prefix.size(), prefix) != 0) continue;
+      found = true;
+      char* end = nullptr;
+      const double us = std::strtod(line.c_str() + prefix.size(), &end);
+      EXPECT_GE(us, 0.0) << line;
+      EXPECT_STREQ(end, "\n") << line;
+    }
+    EXPECT_TRUE(found) << "no line " << prefix;
+  }
+}
+
+TEST_F(WaveAxesTest, CollapsedViewKeepsItsTimeAxisInTheMiddleOfTheLabelStrip) {
+  auto view = SilentView(8001);
+  view->ToggleCollapsed(true, false);
+  // Collapsed to 49 rows: the label strip is 8 .. 38, its middle row 23.
+  const RECT strip = view->TimeAxisLabelArea();
+  ASSERT_EQ(strip.top, 8);
+  ASSERT_EQ(strip.bottom, 38);
+  const Image image = Picture(*view);
+  EXPECT_EQ(image.At(300, 23), RGB(110, 110, 110)) << Show(image.At(300, 23));
+  const auto& labels = view->DrawnTimeLabels();
+  ASSERT_EQ(labels.size(), 11u);
+  EXPECT_EQ(labels[0].rect.top, 24);
+  EXPECT_EQ(labels[1].rect.bottom, 22);
+  // No grid, zero line or amplitude axis while collapsed.
+  EXPECT_EQ(CountIn(image, RECT{36, 11, 584, 159}, RGB(60, 60, 60)), 0) << "grid";
+  EXPECT_EQ(CountIn(image, RECT{19, 40, 22, 159}, RGB(110, 110, 110)), 0) << "amplitude axis";
+  EXPECT_TRUE(view->DrawnAmplitudeLabels().empty());
 }
 
 }  // namespace
