@@ -311,40 +311,50 @@ TEST_F(WaveAxesTest, CursorOutsideTheViewIsNotDrawnButTheButtonsAre) {
 
 // ---- Labels ------------------------------------------------------------------------
 
-TEST_F(WaveAxesTest, Db16LabelsWithMinusInfinityAtTheCrossing) {
-  auto view = SilentView(1000);
-  ASSERT_TRUE(view->SetAmplitudeScale(2, false));
-  const auto& labels = view->DrawnAmplitudeLabels();
-  ASSERT_FALSE(labels.empty());
-  EXPECT_EQ(labels.front().text, "0.0000");
-  const Image image = Picture(*view);
-  int infinities = 0;
-  for (const WaveNav::DrawnLabel& l : labels) {
-    // Every label lies in the amplitude axis strip and was inked there.
-    EXPECT_GE(l.rect.left, 0) << l.text;
-    EXPECT_LE(l.rect.right, kPlot.left) << l.text;
-    const RECT ink = InkBox(image, l.rect, kBlack);
-    EXPECT_LT(ink.left, ink.right) << l.text << " in " << Show(l.rect) << " has no ink";
-    if (!l.minusInfinity) continue;
-    ++infinities;
-    EXPECT_EQ(l.text, "-Inf.");
-    // Row 5 (84) is the crossing; the label is centred on it.
-    EXPECT_LT(l.rect.top, 84);
-    EXPECT_GT(l.rect.bottom, 84);
-    // Drawn in its own colour, with its tick from x 23 to 20 in the curve pen.
-    int reddish = 0;
-    for (int y = l.rect.top; y < l.rect.bottom; ++y)
-      for (int x = l.rect.left; x < l.rect.right; ++x) {
-        const COLORREF c = image.At(x, y);
-        if (GetRValue(c) > 150 && GetGValue(c) < GetRValue(c) - 60) ++reddish;
-      }
-    EXPECT_GT(reddish, 5) << "\"-Inf.\" in (240,120,120)";
-    EXPECT_EQ(image.At(21, 84), RGB(20, 180, 250)) << Show(image.At(21, 84));
+TEST_F(WaveAxesTest, DbLabelsWithMinusInfinityAtTheCrossing) {
+  struct {
+    int scale;
+    const char* top;  // the label of the top row, +32768
+  } const rows[] = {
+      {2, "0.0000"},  // dB re 16-bit
+      {4, "90.31"},   // no reference: 20 log10(32768)
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("scale " + std::to_string(row.scale));
+    auto view = SilentView(1000);
+    ASSERT_TRUE(view->SetAmplitudeScale(row.scale, false));
+    const auto& labels = view->DrawnAmplitudeLabels();
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front().text, row.top);
+    const Image image = Picture(*view);
+    int infinities = 0;
+    for (const WaveNav::DrawnLabel& l : labels) {
+      // Every label lies in the amplitude axis strip and was inked there.
+      EXPECT_GE(l.rect.left, 0) << l.text;
+      EXPECT_LE(l.rect.right, kPlot.left) << l.text;
+      const RECT ink = InkBox(image, l.rect, kBlack);
+      EXPECT_LT(ink.left, ink.right) << l.text << " in " << Show(l.rect) << " has no ink";
+      if (!l.minusInfinity) continue;
+      ++infinities;
+      EXPECT_EQ(l.text, "-Inf.");
+      // Row 5 (84) is the crossing; the label is centred on it.
+      EXPECT_LT(l.rect.top, 84);
+      EXPECT_GT(l.rect.bottom, 84);
+      // Drawn in its own colour, with its tick from x 23 to 20 in the curve pen.
+      int reddish = 0;
+      for (int y = l.rect.top; y < l.rect.bottom; ++y)
+        for (int x = l.rect.left; x < l.rect.right; ++x) {
+          const COLORREF c = image.At(x, y);
+          if (GetRValue(c) > 150 && GetGValue(c) < GetRValue(c) - 60) ++reddish;
+        }
+      EXPECT_GT(reddish, 5) << "\"-Inf.\" in (240,120,120)";
+      EXPECT_EQ(image.At(21, 84), RGB(20, 180, 250)) << Show(image.At(21, 84));
+    }
+    EXPECT_EQ(infinities, 1);
+    // Rotated labels run upward: taller than wide.
+    EXPECT_GT(labels.front().rect.bottom - labels.front().rect.top,
+              labels.front().rect.right - labels.front().rect.left);
   }
-  EXPECT_EQ(infinities, 1);
-  // Rotated labels run upward: taller than wide.
-  EXPECT_GT(labels.front().rect.bottom - labels.front().rect.top,
-            labels.front().rect.right - labels.front().rect.left);
 }
 
 TEST_F(WaveAxesTest, AmplitudeLabelsOfEachSideNeverOverlap) {
