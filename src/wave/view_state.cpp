@@ -72,4 +72,17 @@ bool CursorColumn(const ViewState& view, double pixelsPerFrame, int* x) {
   return true;
 }
 
+bool SelectionColumns(const ViewState& view, double pixelsPerFrame, int* xs, int* xe) {
+  if (view.cursor >= view.selectionEnd) return false;
+  auto column = [&](int64_t frame) {
+    const int x = TruncateCoordinate(view.plot.left +
+                                     (static_cast<double>(frame) - view.viewStartExact) *
+                                         pixelsPerFrame);
+    return x < view.plot.left ? view.plot.left : x > view.plot.right ? view.plot.right : x;
+  };
+  *xs = column(view.cursor);
+  *xe = column(view.selectionEnd);
+  return *xs < *xe;
+}
+
 }  // namespace vek

@@ -65,4 +65,8 @@ int ZeroLineY(const ViewState& view, double pixelsPerUnit);
 // bounds) and its column inside the plot, both edges included.
 bool CursorColumn(const ViewState& view, double pixelsPerFrame, int* x);
 
+// The columns xs < xe that the selection covers, each limited to the plot;
+// false when the selection is empty or covers no column.
+bool SelectionColumns(const ViewState& view, double pixelsPerFrame, int* xs, int* xe);
+
 }  // namespace vek

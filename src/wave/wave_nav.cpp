@@ -13,9 +13,6 @@ constexpr COLORREF kFrameColour = RGB(120, 120, 120);
 constexpr COLORREF kAxisColour = RGB(110, 110, 110);
 constexpr COLORREF kCursorColour = RGB(180, 180, 0);
 constexpr COLORREF kTriangleFill = RGB(250, 250, 0);
-constexpr COLORREF kMaximizeFace = RGB(212, 208, 200);
-constexpr COLORREF kMaximizeLight = RGB(250, 248, 244);
-constexpr COLORREF kMaximizeDark = RGB(150, 148, 144);
 
 COLORREF CurveFillColour(bool black) { return black ? RGB(80, 120, 250) : RGB(40, 80, 210); }
 COLORREF CurveOutlineColour(bool black) { return black ? RGB(20, 180, 250) : RGB(10, 60, 110); }
@@ -38,27 +35,6 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF colour) {
   FrameRect(dc, &r, brush.get());
 }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1) {
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-}
-
-// A raised frame: light edge top-left, dark edge bottom-right.
-void Frame3D(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  tk::GdiObject<HPEN> light(CreatePen(PS_SOLID, 1, topLeft));
-  tk::GdiObject<HPEN> dark(CreatePen(PS_SOLID, 1, bottomRight));
-  {
-    tk::SelectScope keep(dc, light.get());
-    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-    LineTo(dc, r.left, r.top);
-    LineTo(dc, r.right - 1, r.top);
-  }
-  tk::SelectScope keep(dc, dark.get());
-  MoveToEx(dc, r.right - 1, r.top, nullptr);
-  LineTo(dc, r.right - 1, r.bottom - 1);
-  LineTo(dc, r.left - 1, r.bottom - 1);
-}
-
 int PointHeight(int points) {
   tk::ClientDC screen(nullptr);
   return -MulDiv(points, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
@@ -68,18 +44,6 @@ HFONT MakeFont(int height, int escapement, DWORD charset, const char* face) {
   return CreateFontA(height, 0, escapement, escapement, FW_NORMAL, FALSE, FALSE, FALSE, charset,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, face);
-}
-
-char CollapseGlyph(int state) {
-  if (state & WaveNav::kButtonExpanded) return '5';
-  if (state & WaveNav::kButtonCollapsed) return '6';
-  return 'r';
-}
-
-char MaximizeGlyph(int state) {
-  if (state & WaveNav::kButtonMaximize) return '1';
-  if (state & WaveNav::kButtonMinimize) return '0';
-  return 'r';
 }
 
 }  // namespace
@@ -702,136 +666,6 @@ void WaveNav::QuickRepaint(bool blit) {
   }
   DrawAxesOf(view, 1, ppu, ppf);
   if (blit) CopyWholeImageToScreen();
-}
-
-void WaveNav::DrawAxes(int phase, double pixelsPerUnit, double pixelsPerFrame) {
-  DrawAxesOf(CurrentView(), phase, pixelsPerUnit, pixelsPerFrame);
-}
-
-void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPerUnit,
-                         double pixelsPerFrame) {
-  HDC dc = workImage.dc();
-  if (!dc) return;
-  if (phase == 0) {
-    FillSolid(dc, clientRect, backgroundColour);
-    FrameSolid(dc, clientRect, kFrameColour);
-    if (amplitudeBandUpperY < amplitudeBandLowerY)
-      FillSolid(dc, RECT{0, amplitudeBandUpperY, vek::kAmplitudeAxisWidth, amplitudeBandLowerY},
-                bandColour);
-    const vek::Rect& plot = view.plot;
-    if (!collapsed) {
-      tk::SelectScope grid(dc, gridPen.get());
-      for (int h = 1; h <= 9; ++h) {
-        const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-        Line(dc, x, plot.top, x, plot.bottom);
-      }
-      for (int k = 1; k <= 9; ++k) {
-        const int y = vek::GridRowY(view, k);
-        Line(dc, plot.left, y, plot.right, y);
-      }
-    }
-    tk::SelectScope axis(dc, axisPen.get());
-    if (!collapsed && vek::HasZeroLine(view)) {
-      const int y0 = vek::ZeroLineY(view, pixelsPerUnit);
-      Line(dc, plot.left, y0, plot.right, y0);
-      for (int h = 0; h <= 10; ++h) {
-        const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-        if (x >= plot.left - 1) Line(dc, x, y0, x, y0 + 3);
-      }
-    }
-    if (amplitudeAxis && !collapsed) {
-      const int x = plot.left - 15;
-      Line(dc, x, plot.top, x, plot.bottom);
-      for (int k = 0; k <= 10; ++k) {
-        const int y = vek::GridRowY(view, k);
-        Line(dc, x, y, x + 3, y);
-      }
-    }
-    return;
-  }
-  // Phase 1 keeps the finished curve for the play cursor's animation.
-  if (phase == 1 && playing)
-    BitBlt(savedImage.dc(), 0, 0, Width(clientRect), Height(clientRect), dc, 0, 0, SRCCOPY);
-  DrawCursor(view, pixelsPerFrame);
-  DrawButtons(false, false, false);
-  SelectObject(dc, curveBrush.get());
-  SelectObject(dc, curvePen.get());
-}
-
-void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
-  HDC dc = workImage.dc();
-  int x = 0;
-  if (!vek::CursorColumn(view, pixelsPerFrame, &x)) return;
-  const int top = clientRect.top;
-  const int bottom = clientRect.bottom;
-  int lineTop = viewNumber == 0 ? top + 8 : top;
-  int lineBottom = bottom;
-  if (timeAxis) lineBottom = collapsed ? (viewNumber == 0 ? 40 : 33) : bottom - 8;
-  {
-    tk::SelectScope pen(dc, cursorPen.get());
-    Line(dc, x, lineTop, x, lineBottom);
-  }
-  tk::SelectScope pen(dc, trianglePen.get());
-  tk::SelectScope brush(dc, triangleBrush.get());
-  if (timeAxis) {
-    int base = bottom - 2;
-    int apex = viewNumber == 0 ? base - 7 : bottom - 9;
-    if (collapsed) {
-      base = viewNumber == 0 ? 47 : 39;
-      apex = viewNumber == 0 ? 40 : 32;
-    }
-    POINT up[3] = {{x, apex}, {x - 4, base}, {x + 4, base}};
-    Polygon(dc, up, 3);
-  }
-  if (viewNumber == 0) {
-    POINT down[3] = {{x - 4, top + 1}, {x + 4, top + 1}, {x, top + 8}};
-    Polygon(dc, down, 3);
-  }
-}
-
-void WaveNav::DrawButtons(bool blit, bool switchClip, bool onlyButton2) {
-  HDC dc = workImage.dc();
-  if (!dc) return;
-  if (switchClip) SelectWholeClip();
-  tk::SelectScope font(dc, symbolFont.get());
-  const COLORREF previousText = SetTextColor(dc, RGB(0, 0, 0));
-  auto drawOne = [&](const HeaderButton& b, char glyph, COLORREF face, COLORREF light,
-                     COLORREF dark, POINT offset) {
-    const bool pressed = (b.state & kButtonPressed) != 0;
-    FillSolid(dc, b.rect, face);
-    if (pressed)
-      Frame3D(dc, b.rect, dark, light);
-    else
-      Frame3D(dc, b.rect, light, dark);
-    RECT text = b.rect;
-    OffsetRect(&text, offset.x, offset.y);
-    DrawTextA(dc, &glyph, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-  };
-  if (!onlyButton2) {
-    for (int id : {vek::kCollapseButton, vek::kCloseButton}) {
-      const HeaderButton& b = buttons[id];
-      if (!b.visible) continue;
-      const bool pressed = (b.state & kButtonPressed) != 0;
-      drawOne(b, CollapseGlyph(b.state), buttonFace, buttonLightEdge, buttonDarkEdge,
-              pressed ? POINT{1, 4} : POINT{0, 2});
-    }
-  }
-  const HeaderButton& maximize = buttons[vek::kMaximizeButton];
-  if (maximize.visible) {
-    const bool pressed = (maximize.state & kButtonPressed) != 0;
-    const char glyph = MaximizeGlyph(maximize.state);
-    POINT offset = pressed ? POINT{2, 2} : POINT{1, 0};
-    if (glyph == '1') offset.y += 1;
-    drawOne(maximize, glyph, kMaximizeFace, kMaximizeLight, kMaximizeDark, offset);
-  }
-  SetTextColor(dc, previousText);
-  if (switchClip) SelectPlotClip();
-  if (blit && hwnd_) {
-    RECT area = onlyButton2 ? maximize.rect
-                            : RECT{buttons[0].rect.left, buttons[0].rect.top,
-                                   buttons[1].rect.right, buttons[1].rect.bottom};
-    CopyToScreen(area);
-  }
 }
 
 void WaveNav::CopyToScreen(const RECT& area) {

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -183,6 +184,22 @@ class WaveNav : public tk::Window {
   int BufferWidth() const { return bufferWidth; }
   bool IsDirty() const { return dirty != 0; }
 
+  // ---- Axes ----------------------------------------------------------------
+  // A label as the last phase-1 drawing wrote it: its text and the
+  // rectangle it covers in the working image (a rotated amplitude label
+  // covers its text's height across and its width upward).
+  struct DrawnLabel {
+    std::string text;
+    RECT rect;
+    bool minusInfinity;
+  };
+  const std::vector<DrawnLabel>& DrawnTimeLabels() const { return timeLabels; }
+  const std::vector<DrawnLabel>& DrawnAmplitudeLabels() const { return amplitudeLabels; }
+  // The zoom band of a right-button drag on the time axis, from x to x; the
+  // mouse code sets it while it drags and clears it at the end. While it
+  // drags, the amplitude band is not drawn.
+  void SetTimeBand(bool dragging, int leftX, int rightX);
+
  protected:
   int OnCreate(CREATESTRUCTA* create) override;
   void OnDestroy() override;
@@ -302,4 +319,17 @@ class WaveNav : public tk::Window {
   HCURSOR arrowCursor = nullptr;
   HCURSOR resizeCursor = nullptr;
   HCURSOR crossCursor = nullptr;
+
+  // ---- Axes ----------------------------------------------------------------
+  void DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  void DrawBands();
+  void DrawSelectionTint(const vek::ViewState& view, double pixelsPerFrame);
+  int TimeAxisY() const;
+  void DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, double started);
+  void DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit, double started);
+  std::vector<DrawnLabel> timeLabels;
+  std::vector<DrawnLabel> amplitudeLabels;
+  bool timeBandDragging = false;
+  int timeBandLeftX = 0;
+  int timeBandRightX = 0;
 };

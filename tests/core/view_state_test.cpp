@@ -142,4 +142,36 @@ TEST(ViewState, CursorColumnInsideTheViewAndThePlot) {
   EXPECT_FALSE(vek::CursorColumn(v, 1.0, &x)) << "column 1034 lies right of the plot";
 }
 
+TEST(ViewState, SelectionColumnsLimitedToThePlot) {
+  struct {
+    double start, end;      // fractional view
+    int64_t cursor, selectionEnd;
+    bool covered;
+    int xs, xe;
+  } const rows[] = {
+      {0, 999, 100, 500, true, 89, 309},    // 35 + 54.9, 35 + 274.8
+      {0, 999, 500, 500, false, 0, 0},      // empty selection
+      {0, 999, 600, 500, false, 0, 0},      // end before the cursor
+      {200, 999, 100, 300, true, 35, 103},  // starts left of the view: from plot left
+      {0, 999, 900, 5000, true, 529, 584},  // runs past the view: to plot right
+      {0, 999, 1000, 1200, false, 0, 0},    // wholly right of the view
+      {0, 999, 0, 1, false, 0, 0},          // both frames in column 35
+      {0, 999, 0, 2, true, 35, 36},
+  };
+  for (const auto& row : rows) {
+    ViewState v = View(row.start, row.end);
+    v.cursor = row.cursor;
+    v.selectionEnd = row.selectionEnd;
+    int xs = -1;
+    int xe = -1;
+    EXPECT_EQ(vek::SelectionColumns(v, vek::ViewPixelsPerFrame(v), &xs, &xe), row.covered)
+        << row.start << ".." << row.end << " selection " << row.cursor << ".."
+        << row.selectionEnd;
+    if (row.covered) {
+      EXPECT_EQ(xs, row.xs) << "selection " << row.cursor << ".." << row.selectionEnd;
+      EXPECT_EQ(xe, row.xe) << "selection " << row.cursor << ".." << row.selectionEnd;
+    }
+  }
+}
+
 }  // namespace
