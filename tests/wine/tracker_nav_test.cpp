@@ -572,6 +572,53 @@ TEST_F(TrackerNavTest, CursorOnTheSelectionEndDrawsTheLineNotTheBand) {
   }
 }
 
+TEST_F(TrackerNavTest, BuildDrawsTheChannelsGivenNotTheFilesCount) {
+  // A stereo file with its first channel closed: one record, channel 1,
+  // whose record still says two channels.
+  auto records = FileRecords(
+      2, 1000, [](int c, int f) { return c == 1 ? FullSwing(c, f) : int16_t{0}; }, NoPeak);
+  records[1].format.channels = 2;  // as a RIFF WAVE record carries it
+  ASSERT_EQ(bar.Build(RedPens(1).data(), &records[1], 1, -1000.0, 1000.0, 128), 1);
+  EXPECT_EQ(bar.GetSource().channelCount, 1);
+  EXPECT_FLOAT_EQ(bar.GetStripHeight(), 120.0f);
+  EXPECT_EQ(bar.GetSource().format.channels, 0) << "the copy drops the format block";
+  const wine_test::Image image = Composite(bar);
+  ASSERT_EQ(image.height, 144);
+  for (int y = 30; y < 130; y += 10)
+    EXPECT_TRUE(IsCurve(image.At(150, y))) << "channel 1's full swing, row " << y;
+}
+
+TEST_F(TrackerNavTest, DegenerateFilesDrawWithoutDividingByZero) {
+  struct Row {
+    const char* what;
+    int frames;
+    double bottom, top;  // given to Build
+  };
+  const Row rows[] = {
+      {"silent: bottom = top", 1000, 0.0, 0.0},
+      {"one frame: no length", 1, -1000.0, 1000.0},
+      {"one frame, silent", 1, 0.0, 0.0},
+  };
+  for (const Row& row : rows) {
+    auto records = FileRecords(1, row.frames, Silence, NoPeak);
+    records[0].amplitudeBottom = 0.0;
+    records[0].amplitudeTop = 0.0;
+    records[0].cursor = 0;
+    records[0].selectionEnd = 0;
+    ASSERT_EQ(bar.Build(RedPens(1).data(), records.data(), 1, row.bottom, row.top, 128), 1)
+        << row.what;
+    EXPECT_TRUE(bar.HasData()) << row.what;
+    EXPECT_EQ(bar.SetCursorPosition(0, 0), 0) << row.what << ": unchanged";
+    const wine_test::Image image = Composite(bar);
+    ASSERT_EQ(image.height, 144) << row.what;
+    // The cursor on frame 0 sits at column 1, also without a length.
+    int dots = 0;
+    for (int y = 22; y < 142; ++y) dots += image.At(1, y) == RGB(180, 180, 0);
+    EXPECT_GT(dots, 20) << row.what;
+    EXPECT_EQ(image.At(120, 12), RGB(160, 220, 180)) << row.what << ": chrome drawn";
+  }
+}
+
 TEST_F(TrackerNavTest, ChromeExpandedAndFolded) {
   InstallOneChannel();
   struct Probe {
