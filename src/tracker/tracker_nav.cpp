@@ -1,5 +1,6 @@
 #include "tracker/tracker_nav.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "resources/messages.h"
@@ -212,9 +213,8 @@ void TrackerNav::DrawViewRectangle() {
   if (r.shape == vek::ViewShape::kNone) return;
   const int step = static_cast<int>(stripHeight);
   HDC dc = composite.dc();
-  const int strips = static_cast<int>(channelPens.size()) < source.channelCount
-                         ? static_cast<int>(channelPens.size())
-                         : source.channelCount;
+  // One pen per strip: never more strips than pens were made.
+  const int strips = std::min(static_cast<int>(channelPens.size()), source.channelCount);
   for (int i = 0; i < strips; ++i) {
     tk::SelectScope pen(dc, channelPens[i].get());
     const int top = r.top + i * step;
