@@ -7,6 +7,8 @@
 //   if (where.move) MoveTo(where.left, where.top);
 #pragma once
 
+#include <cstdint>
+
 #include "spectrum/spectrum_colours.h"
 
 namespace vek {
@@ -62,6 +64,81 @@ BarPlacement PlaceInsideBounds(const BarRect& bar, int width, int height, const 
 // extendedBottom (the bottom the unfolded bar would have) lies beyond it.
 BarPlacement PlaceUnfolded(const BarRect& bar, int extendedBottom, int fullHeight,
                            const BarRect& bounds);
+
+// ---- Frames to pixels ------------------------------------------------------------
+
+// Column of frame f: trunc(f x 168 / total + 1), in double so that files
+// of more than 12.78 million frames do not overflow. A bar over no length
+// (total <= 0) puts every frame at its left edge, column 1.
+int BarColumnOf(int64_t frame, int64_t totalLength);
+// The view rectangle's right edge: trunc(view end x 168 / total), without
+// the + 1 of the other columns; 0 when total <= 0.
+int ViewRightColumn(int64_t viewEnd, int64_t totalLength);
+
+// The selection band between the cursor and the selection end, whichever
+// comes first; empty (false) when they are equal or the cursor is negative.
+bool SelectionBandColumns(int64_t cursor, int64_t selectionEnd, int64_t totalLength, int* left,
+                          int* right);
+
+// ---- The view rectangle -------------------------------------------------------
+
+enum class ViewShape {
+  kNone,        // not drawn
+  kClosed,      // both edges inside the strip
+  kOpenBottom,  // the lower edge lies below the strip
+  kOpenTop,     // the upper edge lies above the strip
+  kSidesOnly,   // the view's range covers the whole strip and more
+};
+
+// The view rectangle in the first strip; every further strip shows the same
+// shape trunc(strip height) lower. The edges are already pulled to the
+// strip where the shape is open: top = 22, bottom = trunc(strip height + 22).
+struct ViewRect {
+  ViewShape shape = ViewShape::kNone;
+  int left = 0;    // x(view start)
+  int right = 0;   // ViewRightColumn(view end)
+  int top = 0;
+  int bottom = 0;
+};
+
+struct ViewRectInput {
+  int64_t viewStart;
+  int64_t viewEnd;
+  int64_t totalLength;
+  double amplitudeTop;  // the views' vertical range
+  double amplitudeBottom;
+  double overviewTop;   // the range the thumbnails cover
+  double overviewBottom;
+  float stripHeight;
+};
+
+// kNone when the view is empty or either amplitude range is.
+ViewRect ViewRectFor(const ViewRectInput& in);
+
+// Whether (x, y) presses the view rectangle: in some strip i of `strips`,
+// inside (x(view start) - 1, top - 1, x(view end) + 1, bottom + 1), right
+// and bottom excluded, with both edges trunc(strip height) x i lower.
+bool HitsViewRect(const ViewRectInput& in, int strips, int x, int y);
+
+// ---- Drags ----------------------------------------------------------------------
+
+// Where a drag of the view rectangle by (dx, dy) pixels asks the views to
+// go. The view keeps its length: past the end it ends at the total length,
+// past the start (which wins) it starts at 0. Frames moved are
+// total x dx / 168 in double; the amplitudes move by dy strips' worth of
+// the overview range.
+struct DraggedView {
+  int viewStart;
+  int viewEnd;
+  double amplitudeTop;
+  double amplitudeBottom;
+};
+DraggedView DragViewRect(const ViewRectInput& in, int dx, int dy);
+
+// The bar dragged by (dx, dy) from `bar` (parent coordinates): the left
+// and top edges at least the bounds' ones, then the right and bottom edges
+// at most the bounds' ones.
+BarPlacement DragBarWithin(const BarRect& bar, int dx, int dy, const BarRect& bounds);
 
 // Colours of the bar.
 constexpr Colour kTrackerBackground = MakeColour(50, 50, 50);

@@ -1,8 +1,11 @@
 #include "tracker/tracker_nav.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "resources/messages.h"
+#include "toolkit/trace.h"
+#include "tracker/thumbnail_curve.h"
 #include "tracker/tracker_layout.h"
 
 namespace {
@@ -20,11 +23,29 @@ void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
   FillRect(dc, &area, brush.get());
 }
 
-// The bar keeps no file open: its copy drops the record's streams.
+// A one-pixel 3-D frame just inside r: light along the top and left, dark
+// along the right and bottom.
+void Frame3d(HDC dc, const RECT& r, COLORREF light, COLORREF dark) {
+  FillSolid(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, light);
+  FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, light);
+  FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, dark);
+  FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, dark);
+}
+
+void Line(HDC dc, int x0, int y0, int x1, int y1) {
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+}
+
+static_assert(sizeof(vek::Point) == sizeof(POINT), "curve points are passed as POINTs");
+
+// The bar keeps no file open: its copy drops the record's streams and the
+// format block it never reads.
 vek::SourceFile ViewStateCopy(const vek::SourceFile& record) {
   vek::SourceFile copy = record;
   copy.audioStream.reset();
   copy.peakStream.reset();
+  copy.format = vek::WaveFormat{};
   return copy;
 }
 
@@ -56,6 +77,13 @@ int TrackerNav::OnCreate(CREATESTRUCTA*) {
 void TrackerNav::CreateTools() {
   backgroundBrush.Reset(CreateSolidBrush(vek::kTrackerBackground));
   captionBrush.Reset(CreateSolidBrush(vek::kTrackerCaption));
+  buttonBrush.Reset(CreateSolidBrush(vek::kTrackerButton));
+  selectionBrush.Reset(CreateSolidBrush(vek::kTrackerSelectionBand));
+  triangleBrush.Reset(CreateSolidBrush(vek::kTrackerTriangleFill));
+  trianglePen.Reset(CreatePen(PS_SOLID, 1, vek::kTrackerTriangleOutline));
+  separatorPen.Reset(CreatePen(PS_SOLID, 1, vek::kTrackerSeparator));
+  cursorPen.Reset(CreatePen(PS_DOT, 1, vek::kTrackerCursor));
+  thumbnailPen.Reset(CreatePen(PS_SOLID, 1, vek::kTrackerThumbnailCurve));
   tk::ClientDC screen(hwnd_);
   LOGFONTA font = {};
   font.lfHeight = -MulDiv(10, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
@@ -131,26 +159,142 @@ void TrackerNav::Repaint() {
 
 void TrackerNav::Compose(bool withData) {
   FillRect(composite.dc(), &fullRect, backgroundBrush.get());
-  // With data the strips come between background and chrome: selection
-  // band, the blended envelope layer, cursor line, separators and the view
-  // rectangle. They are the bar's drawing and not made here yet.
-  (void)withData;
+  if (collapsed) {
+    DrawFoldedChrome();
+    return;
+  }
+  if (withData) {
+    // The order is important: the band lies under the blended envelopes,
+    // the marks above them.
+    DrawSelectionBand();
+    BlendEnvelopes();
+    DrawCursorLine();
+    DrawSeparators();
+    DrawViewRectangle();
+  }
   DrawChrome();
 }
 
-// The caption strip with its title; the 3-D frames and the fold button
-// belong to the bar's drawing.
+void TrackerNav::DrawSelectionBand() {
+  int left = 0, right = 0;
+  if (!vek::SelectionBandColumns(source.cursor, source.selectionEnd, source.totalLength, &left,
+                                 &right))
+    return;
+  const RECT band = {left, vek::kTrackerCaptionHeight, right, fullRect.bottom - 2};
+  FillRect(composite.dc(), &band, selectionBrush.get());
+}
+
+// The envelope layer's pixels carry no alpha of their own, so the blend
+// adds 180/255 of each over what lies below: black thumbnails let the
+// selection band show through, the curves lighten it.
+void TrackerNav::BlendEnvelopes() {
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 180, AC_SRC_ALPHA};
+  AlphaBlend(composite.dc(), 0, 0, Width(fullRect), Height(fullRect), envelopeLayer.dc(), 0, 0,
+             Width(fullRect), Height(fullRect), blend);
+}
+
+void TrackerNav::DrawCursorLine() {
+  if (source.cursor < 0) return;
+  const int x = vek::BarColumnOf(source.cursor, source.totalLength);
+  tk::SelectScope pen(composite.dc(), cursorPen.get());
+  Line(composite.dc(), x, vek::kTrackerCaptionHeight, x, stripTotal + 2);
+}
+
+void TrackerNav::DrawSeparators() {
+  tk::SelectScope pen(composite.dc(), separatorPen.get());
+  for (int g = 1; g < source.channelCount; ++g) {
+    const int y = static_cast<int>(g * stripHeight + vek::kTrackerCaptionHeight);
+    Line(composite.dc(), 0, y, 170, y);
+  }
+}
+
+void TrackerNav::DrawViewRectangle() {
+  const vek::ViewRect r = vek::ViewRectFor(ViewInput());
+  if (r.shape == vek::ViewShape::kNone) return;
+  const int step = static_cast<int>(stripHeight);
+  HDC dc = composite.dc();
+  // One pen per strip: never more strips than pens were made.
+  const int strips = std::min(static_cast<int>(channelPens.size()), source.channelCount);
+  for (int i = 0; i < strips; ++i) {
+    tk::SelectScope pen(dc, channelPens[i].get());
+    const int top = r.top + i * step;
+    const int bottom = r.bottom + i * step;
+    switch (r.shape) {
+      case vek::ViewShape::kClosed: {
+        const POINT p[] = {{r.left, top}, {r.right, top}, {r.right, bottom}, {r.left, bottom},
+                           {r.left, top}};
+        Polyline(dc, p, 5);
+        break;
+      }
+      case vek::ViewShape::kOpenBottom: {
+        const POINT p[] = {{r.left, bottom}, {r.left, top}, {r.right, top}, {r.right, bottom}};
+        Polyline(dc, p, 4);
+        break;
+      }
+      case vek::ViewShape::kOpenTop: {
+        const POINT p[] = {{r.left, top}, {r.left, bottom}, {r.right, bottom}, {r.right, top}};
+        Polyline(dc, p, 4);
+        break;
+      }
+      case vek::ViewShape::kSidesOnly:
+        Line(dc, r.left, bottom, r.left, top);
+        Line(dc, r.right, bottom, r.right, top);
+        break;
+      case vek::ViewShape::kNone: break;
+    }
+  }
+}
+
+// The caption strip with its title, the outer frame and the fold button.
 void TrackerNav::DrawChrome() {
   FillRect(composite.dc(), &captionRect, captionBrush.get());
+  Frame3d(composite.dc(), fullRect, vek::kTrackerFrameLight, vek::kTrackerFrameDark);
+  DrawButton(true);
   tk::SelectScope font(composite.dc(), captionFont.get());
   TextOutA(composite.dc(), captionRect.left + 2, captionRect.top + 1, "Navigator", 9);
 }
 
-// The thumbnail of one channel over the whole length. The black ground is
-// laid here; the envelope curve read from the audio or peak file is the
-// bar's drawing and not made here yet.
-void TrackerNav::DrawEnvelope(HDC dc, const vek::SourceFile&, const RECT& area, int) {
+void TrackerNav::DrawFoldedChrome() {
+  FillRect(composite.dc(), &captionRect, captionBrush.get());
+  Frame3d(composite.dc(), collapsedRect, vek::kTrackerFrameLight, vek::kTrackerFrameDark);
+  DrawButton(false);
+  tk::SelectScope font(composite.dc(), captionFont.get());
+  TextOutA(composite.dc(), captionRect.left + 2, captionRect.top + 1, "Navigator", 9);
+}
+
+// Expanded, the button stands out and its triangle points up (fold);
+// folded, it is pressed in and points down (unfold).
+void TrackerNav::DrawButton(bool pointingUp) {
+  HDC dc = composite.dc();
+  FillRect(dc, &buttonRect, buttonBrush.get());
+  if (pointingUp) Frame3d(dc, buttonRect, vek::kTrackerButtonLight, vek::kTrackerButtonDark);
+  else Frame3d(dc, buttonRect, vek::kTrackerButtonDark, vek::kTrackerButtonLight);
+  const int c = (buttonRect.left + buttonRect.right) / 2;
+  const int tip = pointingUp ? buttonRect.top + 2 : buttonRect.bottom - 3;
+  const int base = pointingUp ? buttonRect.bottom - 3 : buttonRect.top + 2;
+  const POINT triangle[] = {{c - 5, base}, {c, tip}, {c + 5, base}};
+  tk::SelectScope brush(dc, triangleBrush.get());
+  tk::SelectScope pen(dc, trianglePen.get());
+  Polygon(dc, triangle, 3);
+}
+
+vek::ViewRectInput TrackerNav::ViewInput() const {
+  return vek::ViewRectInput{source.viewStart,    source.viewEnd,       source.totalLength,
+                            source.amplitudeTop, source.amplitudeBottom, overviewTop,
+                            overviewBottom,      stripHeight};
+}
+
+// The thumbnail of one channel over the whole length: the black ground and
+// the curve read from the audio or the peak file.
+void TrackerNav::DrawEnvelope(HDC dc, const vek::SourceFile& record, const RECT& area,
+                              int framesPerPeak) {
   FillSolid(dc, area, RGB(0, 0, 0));
+  const vek::ThumbnailCurve curve = vek::BuildThumbnailCurve(
+      record, vek::Rect{area.left, area.top, area.right, area.bottom}, framesPerPeak);
+  if (curve.points.empty()) return;
+  tk::SelectScope pen(dc, thumbnailPen.get());
+  Polyline(dc, reinterpret_cast<const POINT*>(curve.points.data()),
+           static_cast<int>(curve.points.size()));
 }
 
 void TrackerNav::StretchThumbnails(const HDC* thumbnails, const RECT* sourceRects, int count) {
@@ -331,3 +475,63 @@ int TrackerNav::SetView(int start, int end, double bottom, double top, bool repa
   if (repaint) Repaint();
   return 1;
 }
+
+// Mouse
+
+void TrackerNav::OnLButtonDown(UINT, POINT p) {
+  if (GetFocus() != hwnd_) {
+    vek::Trace("SetFocus TrackerNav \n");
+    SetFocus(hwnd_);
+  }
+  pressed = 1;
+  lastX = p.x;
+  lastY = p.y;
+  SetCapture(hwnd_);
+  if (PtInRect(&buttonRect, p)) {
+    buttonPressed = 1;
+  } else if (PtInRect(&fullRect, p) && !PtInRect(&collapsedRect, p) && source.channelCount > 0 &&
+             vek::HitsViewRect(ViewInput(), source.channelCount, p.x, p.y)) {
+    viewDragging = 1;
+  }
+}
+
+void TrackerNav::OnMouseMove(UINT, POINT p) {
+  if (!pressed || buttonPressed) return;
+  if (viewDragging) DragView(p);
+  else DragBar(p);
+}
+
+// The bar moves under the mouse, so the press point stays the reference.
+void TrackerNav::DragBar(POINT p) {
+  const vek::BarPlacement place = vek::DragBarWithin(ToBar(WindowRectInParent()), p.x - lastX,
+                                                     p.y - lastY, ToBar(bounds));
+  SetWindowPos(hwnd_, HWND_TOP, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The bar's own view changes only when the NavManager answers with SetView.
+void TrackerNav::DragView(POINT p) {
+  const vek::DraggedView to = vek::DragViewRect(ViewInput(), p.x - lastX, p.y - lastY);
+  vek::OverviewDragRange range = {to.viewEnd, to.viewStart, to.amplitudeTop, to.amplitudeBottom};
+  SendMessageA(parent, vek::OV_DRAGVIEW, reinterpret_cast<WPARAM>(&range), 0);
+  lastX = p.x;
+  lastY = p.y;
+}
+
+void TrackerNav::OnLButtonUp(UINT, POINT p) {
+  if (!pressed) return;
+  pressed = 0;
+  ReleaseCapture();
+  lastX = lastY = 0;
+  if (buttonPressed) {
+    buttonPressed = 0;
+    if (PtInRect(&buttonRect, p)) ToggleFold();
+  }
+  if (viewDragging) {
+    viewDragging = 0;
+    SendMessageA(parent, vek::OV_DRAGEND, 0, 0);
+  }
+}
+
+// On the button the first click's release has toggled already: the pair
+// leaves the bar as it was.
+void TrackerNav::OnLButtonDblClk(UINT, POINT) { ToggleFold(); }

@@ -22,6 +22,7 @@
 #include "source/source_file.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
+#include "tracker/tracker_layout.h"
 
 class TrackerNav : public tk::Window {
  public:
@@ -72,12 +73,18 @@ class TrackerNav : public tk::Window {
   const RECT& GetFullRect() const { return fullRect; }
   // The composite image that painting copies to the screen.
   HDC GetCompositeDC() const { return composite.dc(); }
+  // The stretched thumbnails that the composite blends in.
+  HDC GetEnvelopeDC() const { return envelopeLayer.dc(); }
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC dc) override;
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
+  void OnLButtonDown(UINT keys, POINT p) override;
+  void OnMouseMove(UINT keys, POINT p) override;
+  void OnLButtonUp(UINT keys, POINT p) override;
+  void OnLButtonDblClk(UINT keys, POINT p) override;
 
  private:
   void CreateTools();
@@ -86,7 +93,17 @@ class TrackerNav : public tk::Window {
   void StretchThumbnails(const HDC* thumbnails, const RECT* sourceRects, int count);
   void DrawEnvelope(HDC dc, const vek::SourceFile& record, const RECT& area, int framesPerPeak);
   void Compose(bool withData);
+  void DrawSelectionBand();
+  void BlendEnvelopes();
+  void DrawCursorLine();
+  void DrawSeparators();
+  void DrawViewRectangle();
   void DrawChrome();
+  void DrawFoldedChrome();
+  void DrawButton(bool pointingUp);
+  vek::ViewRectInput ViewInput() const;
+  void DragBar(POINT p);
+  void DragView(POINT p);
   void Repaint();
   void SizeForData();
   void RaiseToTop();
@@ -124,4 +141,11 @@ class TrackerNav : public tk::Window {
   tk::GdiObject<HBRUSH> backgroundBrush;
   tk::GdiObject<HBRUSH> captionBrush;
   tk::GdiObject<HFONT> captionFont;
+  tk::GdiObject<HBRUSH> buttonBrush;
+  tk::GdiObject<HBRUSH> selectionBrush;
+  tk::GdiObject<HBRUSH> triangleBrush;
+  tk::GdiObject<HPEN> trianglePen;
+  tk::GdiObject<HPEN> separatorPen;
+  tk::GdiObject<HPEN> cursorPen;
+  tk::GdiObject<HPEN> thumbnailPen;
 };
