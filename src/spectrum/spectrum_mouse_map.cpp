@@ -46,7 +46,9 @@ std::vector<ReadoutBin> LogReadoutBins(int mouseX, const ViewMap& map) {
   const double f0 = SnapToBin(fmin * std::pow(10.0, (mouseX - pl) / sx), Grid(map), true);
   const int k1 = std::min(Trunc(BinNumber(f0, Grid(map))) + 1, HalfSize(map));
   int running = -1;  // the running minimum starts at the first non-zero size
-  for (int k = 0; k <= k1; ++k) {
+  // Bin 0 has no place on a log axis (the snap would move it onto bin 1's
+  // frequency and read the DC term there): the bins start at 1.
+  for (int k = 1; k <= k1; ++k) {
     const double f = SnapToBin(BinFrequency(k, Grid(map)), Grid(map), true);
     if (!(f > 0.0 && f >= fmin && f < map.frequencyMax && k < HalfSize(map))) continue;
     const int x = Trunc((std::log10(f) - logMin) * sx + pl);
