@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "source/source_file.h"
@@ -137,6 +138,8 @@ class FFTNav : public tk::Window {
   bool IsChannelHidden(int channel) const;
   UINT_PTR GetAutoScrollTimer() const { return autoScrollTimer; }
   ToolTipWnd* GetToolTip() const { return toolTip.get(); }
+  // The text of the last readout shown ("" before the first).
+  const std::string& GetReadoutText() const { return readoutText; }
 
   // Drawing entries the mouse calls (temporary, in fft_nav_mouse.cpp,
   // until the drawing side provides them).
@@ -283,4 +286,5 @@ class FFTNav : public tk::Window {
   };
   std::unique_ptr<ToolTipWnd, ToolTipDeleter> toolTip;
   HCURSOR crossCursor = nullptr;
+  std::string readoutText;
 };

@@ -479,5 +479,6 @@ void FFTNav::ShowReadout(POINT p) {
   if (!toolTip) toolTip.reset(new ToolTipWnd(hwnd_));
   LoadMenus();
   SetCursor(crossCursor);
-  toolTip->Show(p.x, p.y, plotRect, readout.text.c_str(), legend[readout.channel].curve, 0);
+  readoutText = readout.text;
+  toolTip->Show(p.x, p.y, plotRect, readoutText.c_str(), legend[readout.channel].curve, 0);
 }
