@@ -562,6 +562,32 @@ TEST_F(FFTNavMouseTest, AutoScrollTimerWhileThePanLeavesTheWindow) {
   EXPECT_TRUE(trace.Contains("FFTNAV [OnUp] Distruzione del Timer per l'Auto-Scroll [1700]\n"));
 }
 
+TEST_F(FFTNavMouseTest, AutoScrollTickPansTowardsLowerFrequenciesRightOfTheWindow) {
+  AttachChannels(1);
+  view.SetFreqRange(8000.0, 12000.0);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, 300, 100);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, 640, 100);
+  ASSERT_EQ(view.GetAutoScrollTimer(), 1700u);
+  // The tick reads where the mouse is now: 40 px right of the client.
+  POINT screen = {640, 100};
+  ClientToScreen(view.hwnd(), &screen);
+  ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+  POINT back = {0, 0};
+  GetCursorPos(&back);
+  if (back.x != screen.x) GTEST_SKIP() << "this display driver does not move the cursor";
+  const double low = view.GetFrequencyMin();
+  vek::TraceCapture trace;
+  SendMessageA(view.hwnd(), WM_TIMER, 1700, 0);
+  EXPECT_TRUE(trace.Contains("FFTNav Evento di Auto-Scroll (WM_TIMER) [delta : 20] - Moved\n"));
+  // 20 px of 553 over about 4000 Hz: some 144 Hz lower, in whole bins.
+  const double moved = low - view.GetFrequencyMin();
+  EXPECT_GT(moved, 100.0);
+  EXPECT_LT(moved, 160.0);
+  SendMessageA(view.hwnd(), WM_TIMER, 1700, 0);
+  EXPECT_GT(low - view.GetFrequencyMin(), moved + 100.0) << "every tick scrolls again";
+  Send(WM_LBUTTONUP, 0, 640, 100);
+}
+
 // ---------------------------------------------------------------------------
 // Readout
 
