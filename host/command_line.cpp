@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-enum class Value { kNone, kText, kInteger, kType };
+enum class Value { kNone, kText, kInteger, kType, kFrameRange };
 
 struct OptionRule {
   const char* name;
@@ -35,6 +35,8 @@ const OptionRule kRunOptions[] = {
     {"--host-log", Action::kHostLog, Value::kText, 0, 0},
     {"--screenshot", Action::kScreenshot, Value::kText, 0, 0},
     {"--gui", Action::kGui, Value::kNone, 0, 0},
+    {"--scan", Action::kScan, Value::kFrameRange, 0, INT32_MAX},
+    {"--log-scale", Action::kLogScale, Value::kNone, 0, 0},
 };
 
 // Steps that create the plug-in when it does not exist yet.
@@ -47,6 +49,8 @@ bool UsesPlugin(Action action) {
     case Action::kRender:
     case Action::kScreenshot:
     case Action::kGui:
+    case Action::kScan:
+    case Action::kLogScale:
       return true;
     default:
       return false;
@@ -65,6 +69,30 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
   errno = 0;
   value = std::strtod(text.c_str(), &end);
   return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// START END after the option at args[i]: two frames, START before END.
+bool ParseFrameRange(const std::vector<std::string>& args, size_t& i, const OptionRule& rule,
+                     RunStep& step, std::string& error) {
+  if (i + 2 >= args.size()) {
+    error = std::string(rule.name) + " needs two values, START and END";
+    return false;
+  }
+  const std::string& first = args[i + 1];
+  const std::string& second = args[i + 2];
+  i += 2;
+  if (!ParseInteger(first, rule.low, rule.high, step.number) ||
+      !ParseInteger(second, rule.low, rule.high, step.last)) {
+    error = std::string("bad value for ") + rule.name + ": " + first + " " + second +
+            " (frames " + std::to_string(rule.low) + " to " + std::to_string(rule.high) + ")";
+    return false;
+  }
+  if (step.number >= step.last) {
+    error = std::string("bad value for ") + rule.name + ": START " + first +
+            " must come before END " + second;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -87,8 +115,10 @@ bool ParseRunOptions(const std::vector<std::string>& args, std::vector<RunStep>&
                                  : "unknown option " + args[i];
       return false;
     }
-    RunStep step{rule->action, "", 0, ""};
-    if (rule->value != Value::kNone) {
+    RunStep step{rule->action, "", 0, "", 0};
+    if (rule->value == Value::kFrameRange) {
+      if (!ParseFrameRange(args, i, *rule, step, error)) return false;
+    } else if (rule->value != Value::kNone) {
       if (i + 1 >= args.size()) {
         error = std::string(rule->name) + " needs a value";
         return false;

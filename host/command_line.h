@@ -25,6 +25,8 @@ enum class Action {
   kHostLog,
   kScreenshot,
   kGui,
+  kScan,
+  kLogScale,
 };
 
 struct RunStep {
@@ -32,6 +34,7 @@ struct RunStep {
   std::string text;    // path or type name
   int64_t number = 0;  // numeric value
   std::string out;     // --render: the --out path that follows it, if any
+  int64_t last = 0;    // --scan: the end frame (number is the start frame)
 };
 
 // false with a message for an unknown option, a missing or bad value.

@@ -66,7 +66,13 @@ void DialogAnswerer::OnActivate(HWND window) {
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   } else {
     log_.Line("dialog caption=\"%s\"", caption.c_str());
+    ++dialogs_[caption];
   }
+}
+
+int DialogAnswerer::DialogsSeen(const std::string& caption) const {
+  const auto found = dialogs_.find(caption);
+  return found == dialogs_.end() ? 0 : found->second;
 }
 
 }  // namespace host

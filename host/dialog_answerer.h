@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "line_log.h"
 
@@ -23,6 +25,8 @@ class DialogAnswerer {
   // A window the host shows itself (the editor) is not reported.
   void IgnoreWindow(HWND window) { ignored_.insert(window); }
   int AnsweredBoxes() const { return answered_; }
+  // Dialogs other than message boxes reported so far with this caption.
+  int DialogsSeen(const std::string& caption) const;
 
  private:
   static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
@@ -33,6 +37,7 @@ class DialogAnswerer {
   std::set<HWND> seen_;
   std::set<HWND> ignored_;
   int answered_ = 0;
+  std::map<std::string, int> dialogs_;
 };
 
 }  // namespace host

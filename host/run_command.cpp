@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "audio_file.h"
 #include "command_line.h"
@@ -22,6 +23,31 @@
 
 namespace host {
 namespace {
+
+// Of the editor, dialog 16000.
+constexpr int kSelectionStartField = 1002;
+constexpr int kSelectionStopField = 1007;
+constexpr int kLogScaleBox = 1013;
+constexpr UINT kFftScanRequest = 32818;  // wParam first frame, lParam last frame
+constexpr char kScanDialogCaption[] = "Scanning ...";
+
+// What typing a number and moving on to the next field does: the text, then
+// the field's lost-focus notice to its dialog.
+bool TypeIntoField(HWND dialog, int id, int64_t value) {
+  HWND field = GetDlgItem(dialog, id);
+  if (!field) return false;
+  SetWindowTextA(field, std::to_string(value).c_str());
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+  return true;
+}
+
+// An automatic check box toggles itself on a click and tells its dialog.
+void ClickButton(HWND dialog, HWND button) {
+  const LRESULT state = SendMessageA(button, BM_GETCHECK, 0, 0);
+  SendMessageA(button, BM_SETCHECK, state == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+}
 
 // Writes each cycle's pins interleaved into the output file. The file's
 // channel count is the pin count at the start; pins added later are left
@@ -69,6 +95,8 @@ class Runner {
   int SavePreset(const std::string& path);
   int LoadPreset(const std::string& path);
   int Gui();
+  int Scan(int64_t first, int64_t last);
+  int TickLogScale();
   void Finish();
 
   bool unattended_;
@@ -153,6 +181,10 @@ int Runner::Apply(const RunStep& step) {
       return Screenshot(HostPath(step.text));
     case Action::kGui:
       return Gui();
+    case Action::kScan:
+      return Scan(step.number, step.last);
+    case Action::kLogScale:
+      return TickLogScale();
   }
   return kExitOk;
 }
@@ -267,6 +299,50 @@ int Runner::LoadPreset(const std::string& path) {
   PumpMessagesFor(0);
   std::printf("preset loaded: %u bytes from %s (output pins now %d)\n",
               static_cast<unsigned>(bytes), path.c_str(), session_.OutputPins());
+  return kExitOk;
+}
+
+// The selection is typed into the editor's Selection fields and confirmed
+// as leaving each field confirms it; then the editor gets the request a
+// waveform view sends for its "FFT Scan" item. The scan dialog runs inside
+// that send and ends by itself.
+int Runner::Scan(int64_t first, int64_t last) {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  HWND editor = EditorWindow(plugin_);
+  if (!editor || !IsWindow(editor)) return Fail(kExitFailure, "the plug-in has no editor window");
+  if (!TypeIntoField(editor, kSelectionStartField, first) ||
+      !TypeIntoField(editor, kSelectionStopField, last))
+    return Fail(kExitFailure, "the editor has no Selection fields");
+  PumpMessagesFor(0);
+  const int dialogsBefore = answerer_ ? answerer_->DialogsSeen(kScanDialogCaption) : 0;
+  session_.Log().Line("send FFTScan first=%lld last=%lld", static_cast<long long>(first),
+                      static_cast<long long>(last));
+  SendMessageA(editor, kFftScanRequest, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
+  PumpMessagesFor(0);
+  if (answerer_ && answerer_->DialogsSeen(kScanDialogCaption) == dialogsBefore)
+    return Fail(kExitFailure, "the plug-in ran no scan of frames " + std::to_string(first) + " to " +
+                                  std::to_string(last) + " (is a file open, and is it long enough?)");
+  std::printf("scan: frames %lld to %lld\n", static_cast<long long>(first),
+              static_cast<long long>(last));
+  return kExitOk;
+}
+
+// A click on the "LogScale" box, unless it is ticked already.
+int Runner::TickLogScale() {
+  const int code = EnsurePlugin();
+  if (code != kExitOk) return code;
+  HWND editor = EditorWindow(plugin_);
+  HWND box = editor ? GetDlgItem(editor, kLogScaleBox) : nullptr;
+  if (!box) return Fail(kExitFailure, "the editor has no LogScale box");
+  if (SendMessageA(box, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+    session_.Log().Line("click LogScale");
+    ClickButton(editor, box);
+    PumpMessagesFor(0);
+  }
+  if (SendMessageA(box, BM_GETCHECK, 0, 0) != BST_CHECKED)
+    return Fail(kExitFailure, "the LogScale box did not tick");
+  std::printf("log scale: on\n");
   return kExitOk;
 }
 

@@ -2,8 +2,9 @@
 # The demo: builds the plug-in and the reference host, then runs the host
 # under Wine on a recording (a generated tone, or the file given): opens it
 # in the plug-in, renders a few seconds of the output pins to a file, saves
-# a preset, takes a screenshot of the editor and writes the file's averaged
-# spectrum. Results go to build/demo/. A file the plug-in does not take
+# a preset, scans the spectrum of those seconds in the editor (logarithmic
+# frequency axis), takes a screenshot of the editor showing the scan and
+# writes the file's averaged spectrum. Results go to build/demo/. A file the plug-in does not take
 # stops the demo with the host's reason, before anything is written.
 # Usage: scripts/demo.sh [AUDIO_FILE]
 set -euo pipefail
@@ -48,6 +49,8 @@ wine "$host" run \
   --open "$input" \
   --render $((rate * seconds)) --out "$out/render.wav" \
   --save-preset "$out/demo.vpreset" \
+  --log-scale \
+  --scan 0 $((rate * seconds)) \
   --screenshot "$out/editor.png" </dev/null ||
   stop "vekhost run on $input ended with an error (its logs are in $out)"
 
@@ -63,7 +66,7 @@ demo results (build/demo/):
   recording opened     $input
   rendered output      $out/render.wav   ($seconds s of the output pins, 32-bit float)
   saved preset         $out/demo.vpreset
-  editor screenshot    $out/editor.png
+  editor screenshot    $out/editor.png   (after an FFT scan of the first $seconds s, log axis)
   averaged spectrum    $out/spectrum.csv (FFT scan, Hann, N = 4096, 50 % overlap)
   host log             $out/host.log     (every HostCallback)
   debug log            $out/debug.log    (the plug-in's debugger output)

@@ -20,7 +20,12 @@
 
 #include <vector>
 
+#include <memory>
+#include <string>
+#include <type_traits>
+
 #include "source/source_file.h"
+#include "spectrum/spectrum_mouse_map.h"
 #include "spectrum/spectrum_settings.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
@@ -30,6 +35,8 @@ struct BinGrid;
 struct FreqSpan;
 struct DbSpan;
 }  // namespace vek
+
+class ToolTipWnd;
 
 class FFTNav : public tk::Window {
  public:
@@ -115,10 +122,45 @@ class FFTNav : public tk::Window {
   RECT GetLegendBox(int channel) const;
   void GetLastScannedRange(int* start, int* end) const;
 
+  // Mouse
+  // What the mouse has left behind: the open context menu (0 none, 1
+  // frequency axis, 2 dB axis, 3 plot), the command id of the first
+  // channel item of the plot menu (-1 when none is open), the band being
+  // dragged, the last applied bands, the auto-scroll timer (0 or
+  // 1700..1799) and the readout tooltip (null until first needed).
+  int GetOpenMenuKind() const { return openMenuKind; }
+  int GetChannelCommandBase() const { return channelCommandBase; }
+  HMENU GetMenu(int kind) const;  // the popup of menu kind 1, 2 or 3
+  vek::Strip GetBandStrip() const;  // kNone while no band is dragged
+  const vek::Band& GetBand() const { return band; }
+  vek::ValuePair GetBandFrequencies() const { return bandFrequencies; }
+  vek::ValuePair GetBandLevels() const { return bandLevels; }
+  bool IsChannelHidden(int channel) const;
+  UINT_PTR GetAutoScrollTimer() const { return autoScrollTimer; }
+  ToolTipWnd* GetToolTip() const { return toolTip.get(); }
+  // The text of the last readout shown ("" before the first).
+  const std::string& GetReadoutText() const { return readoutText; }
+
+  // Drawing entries the mouse calls (temporary, in fft_nav_mouse.cpp,
+  // until the drawing side provides them).
+  int PanBy(int pixels, double dbShift);
+  double FrequencyAtX(int x) const;
+  double LevelAtY(int y) const;
+  int BinAtX(int x) const;
+
  protected:
   int OnCreate(CREATESTRUCTA* create) override;
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC dc) override;
+  // Mouse
+  void OnLButtonDown(UINT keys, POINT p) override;
+  void OnLButtonUp(UINT keys, POINT p) override;
+  void OnMouseMove(UINT keys, POINT p) override;
+  void OnRButtonDown(UINT keys, POINT p) override;
+  void OnRButtonUp(UINT keys, POINT p) override;
+  BOOL OnMouseWheel(UINT keys, short delta, POINT screen) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnCommand(int id, int code, HWND control) override;
 
  private:
   struct LegendEntry {
@@ -198,4 +240,51 @@ class FFTNav : public tk::Window {
   // Legend
   std::vector<LegendEntry> legend;
   RECT legendRect = {0, 0, 0, 0};
+
+  // Mouse
+  struct MenuDeleter {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+  };
+  using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+  void LoadMenus();
+  vek::ViewMap Map() const;
+  void ToggleChannelAt(POINT p);
+  void PanTo(POINT p);
+  void StartAutoScroll();
+  void StopAutoScroll(const char* line);
+  void DragBand(POINT p);
+  void EndBand();
+  void PopUpMenuAt(POINT p);
+  bool PreparePlotMenu(HMENU popup);
+  void PrepareFrequencyMenu(HMENU popup);
+  bool RunPlotMenuCommand(int id);
+  void RunAxisMenuCommand(int id);
+  void ShowAllChannels(bool shown);
+  void ToggleChannel(int channel);
+  void ShowReadout(POINT p);
+  void HideToolTip();
+
+  BYTE leftDragActive = 0;
+  BYTE leftDragMoved = 0;
+  POINT anchor = {0, 0};
+  UINT_PTR autoScrollTimer = 0;
+  BYTE rightDragActive = 0;
+  BYTE rightPressUnmoved = 0;
+  POINT rightPress = {0, 0};
+  BYTE frequencyBand = 0;
+  BYTE levelBand = 0;
+  vek::Band band;
+  vek::ValuePair bandFrequencies{-1.0, -1.0};
+  vek::ValuePair bandLevels{-2000.0, -2000.0};
+  MenuHandle plotMenu;           // 16004
+  MenuHandle frequencyAxisMenu;  // 16005
+  MenuHandle levelAxisMenu;      // 16006
+  int openMenuKind = 0;
+  int channelCommandBase = -1;
+  struct ToolTipDeleter {
+    void operator()(ToolTipWnd* tip) const;
+  };
+  std::unique_ptr<ToolTipWnd, ToolTipDeleter> toolTip;
+  HCURSOR crossCursor = nullptr;
+  std::string readoutText;
 };

@@ -18,3 +18,10 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/fft_nav.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlg_scan.cpp)
 endif()
+
+# The spectrum view's mouse: where a point lies and what it reads (portable)
+# and the handlers.
+list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/spectrum_mouse_map.cpp)
+if(WIN32)
+  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fft_nav_mouse.cpp)
+endif()

@@ -30,3 +30,6 @@ set_tests_properties(host.session PROPERTIES TIMEOUT 120
 # of another test process may take away (Wine shares one desktop): they run
 # alone.
 set_tests_properties(wine.file_chooser wine.prop_dialog PROPERTIES RUN_SERIAL TRUE)
+
+# vt_host_scan runs vekhost run --scan / --log-scale as a process.
+add_dependencies(vt_host_scan vekhost)
