@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -192,6 +193,8 @@ class WaveNav : public tk::Window {
   // The value readout, null until first shown.
   const ToolTipWnd* Readout() const { return readout.get(); }
   bool ReadoutShown() const;
+  // The text the readout last showed ("x:frame - y:value").
+  const std::string& ReadoutText() const { return readoutText; }
   // The cursor shape the view shows now (arrow, resize or cross).
   HCURSOR ShownCursor() const { return shownCursor; }
   // The three popup menus (sub-menu 0 of each resource).
@@ -271,6 +274,7 @@ class WaveNav : public tk::Window {
 
   MouseState mouse;
   std::unique_ptr<ToolTipWnd> readout;
+  std::string readoutText;
   HCURSOR shownCursor = nullptr;
 
  protected:

@@ -595,6 +595,7 @@ void WaveNav::UpdateReadout(POINT p) {
     char text[64];
     std::snprintf(text, sizeof text, "x:%d - y:%g", static_cast<int>(n), value);
     readout->Show(p.x, p.y, plotRect, text, kReadoutBackground, kReadoutText);
+    readoutText = text;
     vek::Trace("Posizione X: Cur=%d \n", static_cast<int>(n));
     return;
   }
