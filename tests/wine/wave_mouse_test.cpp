@@ -571,6 +571,33 @@ TEST_F(WaveMouseTest, ReadoutShowsTheSampleUnderThePointer) {
   EXPECT_FALSE(v->ReadoutShown());
 }
 
+// ---- Real-time scroll --------------------------------------------------------------------
+
+TEST_F(WaveMouseTest, RealTimeScrollPagesForwardInsideTheFile) {
+  struct {
+    int position;
+    int start, end;  // the view after the page
+  } const rows[] = {
+      {1600, 1600, 2149},  // room for a whole page: starts at the play position
+      {2800, 2450, 2999},  // near the end: ends there, span kept
+      {2999, 2450, 2999},
+  };
+  for (const auto& row : rows) {
+    WaveNav* v = LoadedView(3000);
+    ASSERT_TRUE(v->SetViewRange(1000, 1549, false));
+    v->StartStreaming();
+    v->SetRealTimeScroll(true);
+    EXPECT_TRUE(v->SetPosition(row.position, 1, false, false)) << row.position;
+    EXPECT_EQ(v->Record().viewStart, row.start) << row.position;
+    EXPECT_EQ(v->Record().viewEnd, row.end) << row.position;
+    // A zoom afterwards works on a sound view.
+    EXPECT_TRUE(v->ZoomInX(false)) << row.position;
+    EXPECT_LT(v->Record().viewStart, v->Record().viewEnd);
+    EXPECT_LE(v->Record().viewEnd, v->Record().totalLength);
+    v->StopStreaming();
+  }
+}
+
 // ---- Through the real dialog: every view follows ---------------------------------------------
 
 class WaveMouseDialogTest : public ::testing::Test {
