@@ -569,6 +569,31 @@ TEST_F(WaveMouseTest, ReadoutShowsTheSampleUnderThePointer) {
                                wide.plot.bottom, vek::ViewPixelsPerUnit(wide));
   Send(v, WM_MOUSEMOVE, wx, wy);
   EXPECT_FALSE(v->ReadoutShown());
+  // The readout window goes with its view.
+  const HWND tip = v->Readout()->hwnd();
+  ASSERT_TRUE(IsWindow(tip));
+  EXPECT_EQ(GetParent(tip), v->hwnd());
+  views.clear();
+  EXPECT_FALSE(IsWindow(tip));
+}
+
+TEST_F(WaveMouseTest, WithoutASourceTheMouseOnlyTakesTheFocus) {
+  views.push_back(std::make_unique<WaveNav>(parent, kWindow.left, kWindow.top, kWindow.right,
+                                            kWindow.bottom, kPlot.left, kPlot.top, kPlot.right,
+                                            kPlot.bottom, 0, 1, 1, 1));
+  WaveNav* v = views.back().get();
+  vek::TraceCapture trace;
+  Click(v, 300, 80);
+  Send(v, WM_LBUTTONDBLCLK, 300, 80, MK_LBUTTON);
+  Send(v, WM_RBUTTONDOWN, 300, 80, MK_RBUTTON);
+  Send(v, WM_MOUSEMOVE, 350, 80, MK_RBUTTON);
+  Send(v, WM_RBUTTONUP, 350, 80);
+  Send(v, WM_RBUTTONDOWN, 10, 80, MK_RBUTTON);
+  Send(v, WM_RBUTTONUP, 10, 80);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_NE(GetCapture(), v->hwnd());
+  EXPECT_TRUE(trace.Contains("SetFocus WaveNav [0]\n"));
+  EXPECT_TRUE(trace.Contains("MouseDown WaveNAv [0]\n"));
 }
 
 // ---- Real-time scroll --------------------------------------------------------------------
