@@ -136,12 +136,6 @@ void MoveLevelBand(Band& band, int pressY, int x, int y, const PixelRect& plot) 
 
 ValuePair Ordered(double a, double b) { return a <= b ? ValuePair{a, b} : ValuePair{b, a}; }
 
-int AutoScrollDelta(int x, int clientLeft, int clientRight) {
-  if (x > clientRight) return (x - clientRight) / 2;
-  if (x < clientLeft) return (x - clientLeft) / 2;
-  return 0;
-}
-
 double FrequencyScale(const ViewMap& map) {
   const double width = map.plot.right - map.plot.left;
   if (map.logScale) {

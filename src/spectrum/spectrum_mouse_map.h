@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/auto_scroll.h"
 
 namespace vek {
 
@@ -56,8 +57,7 @@ struct ValuePair {
 ValuePair Ordered(double a, double b);
 
 // Pixels the spectrum moves per auto-scroll tick with the mouse at x:
-// half the distance past the client edge, truncated toward zero; 0 inside.
-int AutoScrollDelta(int x, int clientLeft, int clientRight);
+// AutoScrollDelta of toolkit/auto_scroll.h.
 
 // The view's geometry and ranges, as the transforms need them.
 struct ViewMap {

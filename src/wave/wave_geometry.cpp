@@ -1,6 +1,7 @@
 #include "wave/wave_geometry.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vek {
 
@@ -112,8 +113,16 @@ bool AcceptViewEnd(int start, int end, int totalLength) {
 
 bool AcceptViewStart(int start, int end) { return start < end - 25; }
 
-FrameRange PageForward(FrameRange view, int position) {
-  return FrameRange{position, view.end + (position - view.start)};
+FrameRange PageForward(FrameRange view, int position, int totalLength) {
+  // The span is kept where the file allows it; a page that would pass the
+  // end ends there instead, and a span longer than the file starts at 0.
+  const int64_t span = static_cast<int64_t>(view.end) - view.start;
+  const int64_t total = totalLength > 0 ? totalLength : 0;
+  int64_t end = static_cast<int64_t>(position) + span;
+  if (end > total) end = total;
+  int64_t start = end - span;
+  if (start < 0) start = 0;
+  return FrameRange{static_cast<int>(start), static_cast<int>(end)};
 }
 
 bool ApplyPan(PanView& view, int panPixels, double pixelsPerFrame, int totalLength,

@@ -94,8 +94,9 @@ bool AcceptViewEnd(int start, int end, int totalLength);
 bool AcceptViewStart(int start, int end);
 
 // Real-time scroll while playing: the view pages forward so that it starts
-// at the play position and keeps its length.
-FrameRange PageForward(FrameRange view, int position);
+// at the play position and keeps its length, but stays inside
+// 0 .. total length (near the end it ends there, keeping its length).
+FrameRange PageForward(FrameRange view, int position, int totalLength);
 
 // The pan step of the redraw: moves the fractional view by pixels and keeps
 // it inside 0 .. total length. Returns true when it had to clamp.

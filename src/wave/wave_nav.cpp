@@ -511,7 +511,8 @@ bool WaveNav::SetPosition(int frame, int mode, bool blit, bool collapse) {
     return false;
   lastDrawnPlayPosition = frame;
   if (playing && realTimeScroll && frame > source.viewEnd) {
-    const vek::FrameRange paged = vek::PageForward({source.viewStart, source.viewEnd}, frame);
+    const vek::FrameRange paged =
+        vek::PageForward({source.viewStart, source.viewEnd}, frame, source.totalLength);
     ApplyViewRange(paged.start, paged.end, blit);
     return true;
   }

@@ -32,11 +32,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "dialog/tool_tip_wnd.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
 #include "wave/curve_build.h"
+#include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
 
@@ -199,6 +201,96 @@ class WaveNav : public tk::Window {
   // mouse code sets it while it drags and clears it at the end. While it
   // drags, the amplitude band is not drawn.
   void SetTimeBand(bool dragging, int leftX, int rightX);
+  // ---- Mouse ---------------------------------------------------------------
+  // The menu whose commands the view honours (the one it opened last).
+  int WhichMenu() const { return whichMenu; }
+  UINT_PTR AutoScrollTimer() const { return autoScrollTimer; }
+  // The value readout, null until first shown.
+  const ToolTipWnd* Readout() const { return readout.get(); }
+  bool ReadoutShown() const;
+  // The text the readout last showed ("x:frame - y:value").
+  const std::string& ReadoutText() const { return readoutText; }
+  // The cursor shape the view shows now (arrow, resize or cross).
+  HCURSOR ShownCursor() const { return shownCursor; }
+  // The three popup menus (sub-menu 0 of each resource).
+  HMENU WorkAreaPopup() const;
+  HMENU TimeAxisPopup() const;
+  HMENU AmplitudeAxisPopup() const;
+  // Sets the items' states of a popup as they are shown for a pointer at
+  // client point p (the work area) or for the scales in force.
+  void PrepareWorkAreaMenu(POINT p);
+  void PrepareTimeAxisMenu();
+  void PrepareAmplitudeAxisMenu();
+  // The corners of the time band being dragged on the time axis (false
+  // while there is none).
+  bool TimeBandCorners(int* left, int* right) const;
+
+ protected:
+  void OnLButtonDown(UINT keys, POINT p) override;
+  void OnLButtonUp(UINT keys, POINT p) override;
+  void OnLButtonDblClk(UINT keys, POINT p) override;
+  void OnMouseMove(UINT keys, POINT p) override;
+  void OnRButtonDown(UINT keys, POINT p) override;
+  void OnRButtonUp(UINT keys, POINT p) override;
+  BOOL OnMouseWheel(UINT keys, short delta, POINT screen) override;
+  void OnTimer(UINT_PTR id) override;
+  void OnCommand(int id, int code, HWND control) override;
+  BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+
+ private:
+  struct MouseState {
+    bool buttonCaptured = false;
+    bool panDrag = false;
+    bool panMoved = false;
+    POINT lastPan = {0, 0};
+    bool markerPress = false;
+    bool cursorDrag = false;
+    POINT markerPressPoint = {0, 0};
+    bool workAreaPress = false;
+    bool workAreaPending = false;
+    POINT workAreaPressPoint = {0, 0};
+    vek::ResizeEdge resizeEdge = vek::ResizeEdge::kNone;
+    bool resizeBothEdges = false;
+    bool axisPress = false;
+    bool axisPending = false;
+    POINT axisPressPoint = {0, 0};
+    bool timeBand = false;
+    bool amplitudeBand = false;
+    vek::BandCorners bandX = {0, 0};
+    vek::BandCorners bandY = {0, 0};
+    double amplitudeBandValues[2] = {0.0, 0.0};
+    int timeBandFrames[2] = {-1, -1};
+  };
+  vek::ViewLayout MouseLayout() const;
+  int64_t FrameUnder(int x) const;
+  int HeaderButtonAt(POINT p) const;
+  bool InPlotArea(POINT p) const;
+  void PressHeaderButton(int index);
+  void ReleaseHeaderButton(POINT p);
+  void StartPanDrag(POINT p);
+  void PanDragTo(POINT p);
+  void EndPanDrag(POINT p);
+  void StartMarkerPress(POINT p);
+  void DragCursorTo(POINT p);
+  void DragSelectionTo(POINT p);
+  void ResizeSelectionTo(POINT p);
+  bool HoverOverSelectionEdge(POINT p);
+  void DragTimeBand(POINT p);
+  void DragAmplitudeBand(POINT p);
+  void EndAxisPress(POINT p);
+  void UpdateReadout(POINT p);
+  void HideReadout();
+  void ShowCursorShape(HCURSOR cursor);
+  void StartAutoScroll();
+  void StopAutoScroll(bool fromMove);
+  void AutoScrollTick();
+  void OpenMenu(int kind, POINT client);
+  bool ReadSampleValue(int64_t frame, double* value) const;
+
+  MouseState mouse;
+  std::unique_ptr<ToolTipWnd> readout;
+  std::string readoutText;
+  HCURSOR shownCursor = nullptr;
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;

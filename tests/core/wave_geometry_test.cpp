@@ -210,9 +210,31 @@ TEST(WaveGeometry, PanStepKeepsTheViewInsideTheFile) {
 }
 
 TEST(WaveGeometry, PageForwardKeepsTheLength) {
-  const FrameRange paged = vek::PageForward({100, 600}, 650);
+  const FrameRange paged = vek::PageForward({100, 600}, 650, 100000);
   EXPECT_EQ(paged.start, 650);
   EXPECT_EQ(paged.end, 1150);
+}
+
+TEST(WaveGeometry, PageForwardStaysInsideTheFile) {
+  struct {
+    FrameRange view;
+    int position;
+    int total;
+    FrameRange paged;
+  } const rows[] = {
+      // view         position total  paged
+      {{100, 600}, 650, 1150, {650, 1150}},   // ends exactly at the end
+      {{100, 600}, 900, 1150, {650, 1150}},   // would pass it: ends there, span kept
+      {{100, 600}, 1150, 1150, {650, 1150}},  // the play position at the very end
+      {{0, 2000}, 1500, 1150, {0, 1150}},     // a span longer than the file
+  };
+  for (const auto& row : rows) {
+    const FrameRange paged = vek::PageForward(row.view, row.position, row.total);
+    EXPECT_EQ(paged.start, row.paged.start) << "position " << row.position;
+    EXPECT_EQ(paged.end, row.paged.end) << "position " << row.position;
+    EXPECT_LE(paged.end, row.total);
+    EXPECT_LE(paged.start, paged.end);
+  }
 }
 
 TEST(WaveGeometry, CursorMoves) {
