@@ -4,11 +4,12 @@ list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wave_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curve_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pan_splice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/playback.cpp
 )
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_curve.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_draw.cpp)
 endif()
