@@ -1,5 +1,6 @@
 #include "wave/pan_splice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "wave/wave_geometry.h"
@@ -115,13 +116,15 @@ SplicePlan PlanSplice(const ValueColumn* old, int oldCount, int shift, const Uni
   SplicePlan plan;
   plan.shift = shift;
   if (!old || oldCount < 3 || newUnits.count() == 0) return plan;
-  const int lowest = newX(newUnits.first);
+  // Left of the plot, and in its first column, frames before the view's
+  // start truncate toward zero: only columns right of it move with the pan.
+  const int lowest = std::max(newX(newUnits.first), newX.plotLeft);
   const int highest = newX(newUnits.last);
   int first = -1;
   int last = -1;
   for (int i = 1; i <= oldCount - 2; ++i) {
     const int x = old[i].x + shift;
-    if (x <= lowest || x >= highest) continue;
+    if (x <= lowest || x >= highest || old[i].x <= oldX.plotLeft) continue;
     if (first < 0) first = i;
     last = i;
   }
@@ -143,6 +146,30 @@ SplicePlan PlanSplice(const ValueColumn* old, int oldCount, int shift, const Uni
   plan.left = UnitRange{newUnits.first, a - 1};
   plan.right = UnitRange{b + 1, newUnits.last};
   return plan;
+}
+
+int SpliceColumns(const CurveSource& source, CurveMode mode, const ViewState& view,
+                  double pixelsPerFrame, const SplicePlan& plan, const ValueColumn* old,
+                  ValueColumn* out, int capacity, std::vector<uint8_t>& buffer,
+                  int64_t* unitsRead) {
+  if (!plan.spliced) return -1;
+  ValueColumns columns(out, capacity);
+  auto addUnits = [&](const UnitRange& range) {
+    if (range.count() == 0) return true;
+    const CurveRead read = ReadUnits(source, mode, range, view.framesPerPeakEntry, buffer);
+    if (UnitsRead(source, read) != range.count()) return false;
+    AddCurveValues(source, read, buffer.data(), view, pixelsPerFrame, columns, nullptr);
+    return true;
+  };
+  if (!addUnits(plan.left)) return -1;
+  for (int i = 0; i < plan.keepCount; ++i) {
+    ValueColumn kept = old[plan.keepFirst + i];
+    kept.x += plan.shift;
+    columns.AddColumn(kept);
+  }
+  if (!addUnits(plan.right)) return -1;
+  if (unitsRead) *unitsRead = plan.left.count() + plan.right.count();
+  return columns.count();
 }
 
 }  // namespace vek

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "wave/curve_build.h"
 
@@ -71,12 +72,23 @@ struct SplicePlan {
 // from the `oldCount` columns drawn last time, which a view at `oldX` drew,
 // to the units `newUnits` that a full redraw of the new view at `newX`
 // reads. Only the old columns that are neither the first nor the last of
-// the old drawing, and whose moved x lies strictly between the columns of
-// the first and the last new unit, are kept: those hold exactly the same
+// the old drawing, lie right of the plot's first column in both drawings,
+// and whose moved x lies strictly between the columns of the first and the
+// last new unit, are kept: those hold exactly the same
 // frames in both drawings. Nothing is spliced when no column stays, or when
 // the two drawings disagree on where the kept columns begin and end.
 SplicePlan PlanSplice(const ValueColumn* old, int oldCount, int shift, const UnitColumn& oldX,
                       const UnitColumn& newX, const UnitRange& newUnits);
+
+// Builds the columns of the plan into `out` (`capacity` columns): the left
+// units read and added, the kept columns moved by the shift, the right
+// units read and added; the same columns a full redraw of `view` builds.
+// Returns their count, or -1 when a read came back short (the caller then
+// redraws fully). `unitsRead` (may be null) gets the units read.
+int SpliceColumns(const CurveSource& source, CurveMode mode, const ViewState& view,
+                  double pixelsPerFrame, const SplicePlan& plan, const ValueColumn* old,
+                  ValueColumn* out, int capacity, std::vector<uint8_t>& buffer,
+                  int64_t* unitsRead);
 
 // The first unit of `units` whose column is at or right of x (units.last + 1
 // when none).

@@ -105,27 +105,15 @@ bool WaveNav::SpliceCurve(const vek::ViewState& view, double pixelsPerFrame, int
   if (!plan.spliced) return false;
 
   // New columns go into the spare buffer: the old ones are read meanwhile.
-  vek::ValueColumns columns(curve.spareValues.data(), static_cast<int>(curve.spareValues.size()));
-  auto addUnits = [&](const vek::UnitRange& range) {
-    if (range.count() == 0) return true;
-    const vek::CurveRead read =
-        vek::ReadUnits(data, mode, range, view.framesPerPeakEntry, curve.bytes);
-    if (vek::UnitsRead(data, read) != range.count()) return false;
-    vek::AddCurveValues(data, read, curve.bytes.data(), view, pixelsPerFrame, columns, nullptr);
-    return true;
-  };
-  if (!addUnits(plan.left)) return false;
-  for (int i = 0; i < plan.keepCount; ++i) {
-    vek::ValueColumn kept = curve.values[plan.keepFirst + i];
-    kept.x += shift;
-    columns.AddColumn(kept);
-  }
-  if (!addUnits(plan.right)) return false;
-  lastUnitsRead = plan.left.count() + plan.right.count();
+  const int count = vek::SpliceColumns(data, mode, view, pixelsPerFrame, plan, curve.values.data(),
+                                       curve.spareValues.data(),
+                                       static_cast<int>(curve.spareValues.size()), curve.bytes,
+                                       &lastUnitsRead);
+  if (count < 0) return false;
   vek::Trace("\tWave [%d] Time to read File: %g\n", viewNumber, vek::MicrosecondsNow() - started);
 
   std::swap(curve.values, curve.spareValues);
-  curve.valueCount = columns.count();
+  curve.valueCount = count;
   vek::CurveExtremes extremes;
   for (int i = 0; i < curve.valueCount; ++i) {
     extremes.Add(curve.values[i].high);
