@@ -17,6 +17,7 @@
 
 #include "source/byte_stream.h"
 #include "source/source_file.h"
+#include "source/wave_format.h"
 #include "toolkit/trace.h"
 #include "wave/curve_build.h"
 #include "wave/pan_splice.h"
@@ -505,6 +506,129 @@ TEST_F(WaveDrawTest, AFileOfOneFrame) {
   EXPECT_EQ(view->Record().viewEnd, 0);
   const Image got = ReadBitmap(view->WorkingImageBitmap());
   EXPECT_EQ(got.At(0, 0), RGB(120, 120, 120));
+}
+
+// ---- A recording written by sox ---------------------------------------------------------------
+
+// The fixture's path as Wine sees this source tree (drive Z: is the root).
+std::string FixturePath(const char* name) {
+  std::string path = "Z:" + std::string(__FILE__);
+  path = path.substr(0, path.rfind('/'));
+  path = path.substr(0, path.rfind('/')) + "/fixtures/" + name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// Top and bottom row of every column, from the samples themselves.
+struct ColumnRows {
+  int x, top, bottom;
+};
+
+TEST_F(WaveDrawTest, ASoxRecordingMatchesItsSamplesColumnByColumn) {
+  // 16-bit stereo, 16000 Hz, 1 s: a 440 Hz sine on the left, noise on the right.
+  const std::string path = FixturePath("sine_noise.wav");
+  vek::SourceFile base;
+  base.type = vek::kTypeWave;
+  base.audioStream = vek::OpenFileStream(path.c_str());
+  ASSERT_TRUE(base.audioStream) << path;
+  vek::WaveFormat format;
+  ASSERT_EQ(vek::CheckWave(*base.audioStream, &format), vek::kSourceOk);
+  ASSERT_TRUE(vek::SetWaveLayout(base, &format));
+  ASSERT_EQ(base.channelCount, 2);
+  const int64_t frames = vek::LastFrame(base) + 1;
+  ASSERT_EQ(frames, 16000);
+  Bytes data(static_cast<size_t>(frames * 4));
+  ASSERT_EQ(base.audioStream->ReadAt(static_cast<uint64_t>(base.dataStart), data.data(), data.size()),
+            data.size());
+  auto sample = [&](int64_t frame, int channel) {
+    const size_t at = static_cast<size_t>(frame * 4 + channel * 2);
+    return static_cast<int16_t>(data[at] | data[at + 1] << 8);
+  };
+  // The cache: per entry and channel (maximum, minimum).
+  Bytes cache;
+  for (int64_t e = 0; e * 128 < frames; ++e)
+    for (int c = 0; c < 2; ++c) {
+      int16_t high = -32768, low = 32767;
+      for (int64_t i = e * 128; i < frames && i < e * 128 + 128; ++i) {
+        high = std::max(high, sample(i, c));
+        low = std::min(low, sample(i, c));
+      }
+      wine_test::Append<uint16_t>(cache, static_cast<uint16_t>(high));
+      wine_test::Append<uint16_t>(cache, static_cast<uint16_t>(low));
+    }
+  base.peakStream = vek::OpenFileStream(files.Write("sine_noise.vpk", cache).c_str());
+  ASSERT_TRUE(base.peakStream);
+  base.totalLength = static_cast<int>(frames - 1);
+  base.viewEnd = base.totalLength;
+  base.viewEndExact = base.totalLength;
+  base.amplitudeTop = 32768.0;
+  base.amplitudeBottom = -32768.0;
+
+  struct Row {
+    const char* what;
+    int channel;
+    int start, end;
+    int plotRight;   // the plot starts at 35
+    bool peak;       // what the zoom reads: the cache, or the audio
+  };
+  const Row rows[] = {
+      {"sine, full view from the cache", 0, 0, 15999, 119, true},
+      {"noise, full view from the cache", 1, 0, 15999, 119, true},
+      {"sine, one sample per 2 px", 0, 4000, 4274, 584, false},
+      {"noise, one sample per 2 px", 1, 9000, 9274, 584, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    vek::SourceFile record = base;
+    record.channelIndex = row.channel;
+    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, row.plotRight + 26, 220, 35, 11,
+                                          row.plotRight, 159, 0, 1, 1, 1);
+    ASSERT_EQ(view->AttachSource(&record), 1);
+    ASSERT_TRUE(view->SetViewRange(row.start, row.end, false));
+    const vek::ViewState state = vek::ViewStateOf(view->Record(), vek::Rect{35, 11, row.plotRight, 159});
+    const double ppf = vek::ViewPixelsPerFrame(state);
+    const double ppu = vek::ViewPixelsPerUnit(state);
+    ASSERT_EQ(ppf * 128 <= 1.0, row.peak);
+    // The rows every column must reach: its frames' extremes (in peak mode
+    // the frames of the entries that start in it).
+    std::vector<ColumnRows> want;
+    for (int64_t f = row.start; f <= row.end; ++f) {
+      const int64_t columnFrame = row.peak ? f - f % 128 : f;
+      const int x = vek::FrameToX(columnFrame, state.viewStartExact, 35, ppf);
+      const int y = vek::ValueToY(sample(f, row.channel), -32768, 11, 159, ppu);
+      if (want.empty() || want.back().x != x)
+        want.push_back({x, y, y});
+      else {
+        want.back().top = std::min(want.back().top, y);
+        want.back().bottom = std::max(want.back().bottom, y);
+      }
+    }
+    const Image got = ReadBitmap(view->WorkingImageBitmap());
+    int cursorX = 0;
+    const bool hasCursor = vek::CursorColumn(state, ppf, &cursorX);
+    int checked = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const ColumnRows& c = want[i];
+      if (c.x < 35 || c.x >= row.plotRight) continue;
+      if (hasCursor && c.x == cursorX) continue;  // the cursor is drawn over the curve
+      EXPECT_TRUE(IsCurve(got.At(c.x, c.top))) << "top of column " << c.x;
+      EXPECT_TRUE(IsCurve(got.At(c.x, c.bottom))) << "bottom of column " << c.x;
+      // Nothing above the top or below the bottom unless a neighbour's line
+      // passes there.
+      const bool higherNeighbour = (i > 0 && want[i - 1].top < c.top) ||
+                                   (i + 1 < want.size() && want[i + 1].top < c.top);
+      const bool lowerNeighbour = (i > 0 && want[i - 1].bottom > c.bottom) ||
+                                  (i + 1 < want.size() && want[i + 1].bottom > c.bottom);
+      if (!higherNeighbour && c.top > 11) {
+        EXPECT_FALSE(IsCurve(got.At(c.x, c.top - 1))) << "above column " << c.x;
+      }
+      if (!lowerNeighbour && c.bottom + 1 < 159) {
+        EXPECT_FALSE(IsCurve(got.At(c.x, c.bottom + 1))) << "below column " << c.x;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, (row.plotRight - 35) / 3);
+  }
 }
 
 // ---- Debug lines ----------------------------------------------------------------------------
