@@ -259,7 +259,7 @@ int NavManager::ZoomFullY(bool refresh) {
 
 void NavManager::PanOthers(int sender, int pixelShift, double amplitudeShift) {
   for (WaveNav* v = firstView; v; v = v->Next())
-    if (v->GetViewNumber() != sender) v->Pan(pixelShift, amplitudeShift);
+    if (v->GetViewNumber() != sender) v->Pan(pixelShift, amplitudeShift, true);
   RefreshAll(false);
   OverviewSync(true);
 }

@@ -94,18 +94,19 @@ CurveRead ReadFullView(const CurveSource& source, const ViewState& view, CurveMo
                          buffer);
 }
 
-void AddCurveColumns(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
-                     const ViewState& view, double pixelsPerFrame, double pixelsPerUnit,
-                     CurveColumns& columns, CurveExtremes* extremes) {
+namespace {
+
+// Calls visit(x, value) for this channel's value of every frame (raw) or
+// both values of every entry (peak) that was read, in reading order.
+template <typename Visit>
+void ForEachCurveValue(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
+                       const ViewState& view, double pixelsPerFrame, Visit visit) {
   const int sampleSize = EncodingSize(source.encoding);
   if (sampleSize == 0 || !bytes || read.bytes == 0) return;
   auto add = [&](int64_t frame, const uint8_t* sample) {
-    const double v = DecodeSample(sample, source.encoding);
-    if (extremes) extremes->Add(v);
-    const int x = FrameToX(static_cast<double>(frame), view.viewStartExact, view.plot.left,
-                           pixelsPerFrame);
-    columns.Add(x, ValueToY(v, view.amplitudeBottom, view.plot.top, view.plot.bottom,
-                            pixelsPerUnit));
+    visit(FrameToX(static_cast<double>(frame), view.viewStartExact, view.plot.left,
+                   pixelsPerFrame),
+          DecodeSample(sample, source.encoding));
   };
   const size_t channelOffset = static_cast<size_t>(source.channelIndex) * sampleSize;
   if (read.mode == CurveMode::kRaw) {
@@ -126,11 +127,118 @@ void AddCurveColumns(const CurveSource& source, const CurveRead& read, const uin
   }
 }
 
+}  // namespace
+
+void AddCurveColumns(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
+                     const ViewState& view, double pixelsPerFrame, double pixelsPerUnit,
+                     CurveColumns& columns, CurveExtremes* extremes) {
+  ForEachCurveValue(source, read, bytes, view, pixelsPerFrame, [&](int x, double v) {
+    if (extremes) extremes->Add(v);
+    columns.Add(x, ValueToY(v, view.amplitudeBottom, view.plot.top, view.plot.bottom,
+                            pixelsPerUnit));
+  });
+}
+
+void ValueColumns::Add(int x, double value) {
+  if (count_ > 0) {
+    ValueColumn& last = columns_[count_ - 1];
+    if (last.x == x) {
+      if (value > last.high) last.high = value;
+      if (value < last.low) last.low = value;
+      return;
+    }
+  }
+  if (count_ >= capacity_) return;
+  columns_[count_++] = ValueColumn{x, value, value};
+}
+
+void ValueColumns::AddColumn(const ValueColumn& column) {
+  Add(column.x, column.high);
+  Add(column.x, column.low);
+}
+
+void AddCurveValues(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
+                    const ViewState& view, double pixelsPerFrame, ValueColumns& columns,
+                    CurveExtremes* extremes) {
+  ForEachCurveValue(source, read, bytes, view, pixelsPerFrame, [&](int x, double v) {
+    if (extremes) extremes->Add(v);
+    columns.Add(x, v);
+  });
+}
+
+void ValueColumnsToPairs(const ValueColumn* columns, int count, const ViewState& view,
+                         double pixelsPerUnit, Point* pairs) {
+  for (int i = 0; i < count; ++i) {
+    const ValueColumn& c = columns[i];
+    pairs[2 * i] = Point{c.x, ValueToY(c.high, view.amplitudeBottom, view.plot.top,
+                                       view.plot.bottom, pixelsPerUnit)};
+    pairs[2 * i + 1] = Point{c.x, ValueToY(c.low, view.amplitudeBottom, view.plot.top,
+                                           view.plot.bottom, pixelsPerUnit)};
+  }
+}
+
+UnitRange FullViewUnits(const CurveSource& source, const ViewState& view, CurveMode mode) {
+  UnitRange units;
+  const int64_t span = static_cast<int64_t>(view.viewEndExact - view.viewStartExact + 1.0);
+  if (source.frameSize <= 0 || span <= 0) return units;
+  const int64_t first = FirstFrameOfFullView(view, source.lastFrame);
+  if (mode == CurveMode::kRaw) {
+    if (!source.audio) return units;
+    // Whole frames that both the data and the file itself hold.
+    int64_t available = source.lastFrame;
+    const int64_t inFile =
+        (static_cast<int64_t>(source.audio->Size()) - source.dataStart) / source.frameSize - 1;
+    if (inFile < available) available = inFile;
+    units.first = first;
+    units.last = first + span - 1 < available ? first + span - 1 : available;
+    return units;
+  }
+  if (!source.peaks || source.peakEntrySize <= 0) return units;
+  const int64_t perEntry = view.framesPerPeakEntry;
+  const int64_t entries = static_cast<int64_t>(source.peaks->Size()) / source.peakEntrySize;
+  units.first = first / perEntry;
+  const int64_t last = units.first + span / perEntry + 1;
+  units.last = last < entries - 1 ? last : entries - 1;
+  return units;
+}
+
+CurveRead ReadUnits(const CurveSource& source, CurveMode mode, const UnitRange& units,
+                    int framesPerPeakEntry, std::vector<uint8_t>& buffer) {
+  if (mode == CurveMode::kRaw) return ReadRawFrames(source, units.first, units.count(), buffer);
+  return ReadPeakEntries(source, units.first, units.count(), framesPerPeakEntry, buffer);
+}
+
+int64_t UnitsRead(const CurveSource& source, const CurveRead& read) {
+  const int64_t size = read.mode == CurveMode::kRaw ? source.frameSize : source.peakEntrySize;
+  return size > 0 ? static_cast<int64_t>(read.bytes) / size : 0;
+}
+
+int FirstPolygonFault(const Point* polygon, int count, bool dense) {
+  if (count < 3) return -1;
+  const int n = (count - 1) / 2;
+  auto far = [dense](const Point& a, const Point& b) {
+    return dense && (b.x - a.x > 1 || a.x - b.x > 1);
+  };
+  for (int i = 1; i < n; ++i)
+    if (polygon[i].x <= polygon[i - 1].x || far(polygon[i - 1], polygon[i])) return i;
+  for (int i = n + 1; i < 2 * n; ++i)
+    if (polygon[i].x > polygon[i - 1].x || far(polygon[i - 1], polygon[i])) return i;
+  return -1;
+}
+
 void CurveBuffers::SizeFor(int plotWidth) {
   const size_t width = plotWidth > 0 ? static_cast<size_t>(plotWidth) : 0;
   columns.assign(2 * width + 4, Point{0, 0});
   polygon.assign(2 * width + 6, Point{0, 0});
   polygonCount = 0;
+  values.assign(width + 2, ValueColumn{0, 0.0, 0.0});
+  spareValues.assign(width + 2, ValueColumn{0, 0.0, 0.0});
+  valueCount = 0;
+}
+
+void CurveBuffers::ClosePolygonFromValues(const ViewState& view, double pixelsPerUnit) {
+  ValueColumnsToPairs(values.data(), valueCount, view, pixelsPerUnit, columns.data());
+  polygonCount = ClosePolygon(columns.data(), valueCount, polygon.data());
 }
 
 void CurveBuffers::Free() {
@@ -141,6 +249,11 @@ void CurveBuffers::Free() {
   polygon.clear();
   polygon.shrink_to_fit();
   polygonCount = 0;
+  values.clear();
+  values.shrink_to_fit();
+  spareValues.clear();
+  spareValues.shrink_to_fit();
+  valueCount = 0;
 }
 
 }  // namespace vek

@@ -138,6 +138,80 @@ void AddCurveColumns(const CurveSource& source, const CurveRead& read, const uin
                      const ViewState& view, double pixelsPerFrame, double pixelsPerUnit,
                      CurveColumns& columns, CurveExtremes* extremes);
 
+// ---- Columns by their values ----------------------------------------------------
+
+// One column of the curve by the sample values that went into it: its x and
+// the highest and lowest value. The y of a value only falls as the value
+// rises, so the column's top point is the y of its highest value and its
+// bottom point the y of its lowest one, for any amplitude range: a pan
+// with an amplitude shift redraws kept columns exactly from their values.
+struct ValueColumn {
+  int x;
+  double high;
+  double low;
+};
+
+// Columns by values in a caller's buffer of `capacity` columns, with the
+// joining rule of CurveColumns.
+class ValueColumns {
+ public:
+  ValueColumns(ValueColumn* columns, int capacity) : columns_(columns), capacity_(capacity) {}
+  void Add(int x, double value);
+  // A whole column, as kept from an earlier drawing.
+  void AddColumn(const ValueColumn& column);
+  int count() const { return count_; }
+
+ private:
+  ValueColumn* columns_;
+  int capacity_;
+  int count_ = 0;
+};
+
+// Adds this channel's values of what was read to the columns, as
+// AddCurveColumns does.
+void AddCurveValues(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
+                    const ViewState& view, double pixelsPerFrame, ValueColumns& columns,
+                    CurveExtremes* extremes);
+
+// The (top, bottom) pairs of the columns at the view's amplitude range.
+void ValueColumnsToPairs(const ValueColumn* columns, int count, const ViewState& view,
+                         double pixelsPerUnit, Point* pairs);
+
+// ---- Units of a read -------------------------------------------------------------
+
+// A redraw reads units: frames in raw mode, cache entries in peak mode.
+// An inclusive range, empty when last < first.
+struct UnitRange {
+  int64_t first = 0;
+  int64_t last = -1;
+  int64_t count() const { return last >= first ? last - first + 1 : 0; }
+};
+
+// Frames per unit of a mode.
+inline int64_t FramesPerUnit(CurveMode mode, int framesPerPeakEntry) {
+  return mode == CurveMode::kRaw ? 1 : framesPerPeakEntry;
+}
+
+// The units a full redraw of the view reads and gets back whole: those of
+// ReadFullView, cut where the sample data or the cache ends.
+UnitRange FullViewUnits(const CurveSource& source, const ViewState& view, CurveMode mode);
+
+// Reads a range of units of the mode (nothing for an empty range).
+CurveRead ReadUnits(const CurveSource& source, CurveMode mode, const UnitRange& units,
+                    int framesPerPeakEntry, std::vector<uint8_t>& buffer);
+
+// Whole units in a read.
+int64_t UnitsRead(const CurveSource& source, const CurveRead& read);
+
+// ---- Polygon check ----------------------------------------------------------------
+
+// The shape every polygon of ClosePolygon has: the upper edge rises
+// strictly in x, the lower edge never rises, and, when the view holds more
+// frames than the plot has pixels (`dense`), neighbouring points of each
+// edge are at most one pixel apart in x. The index of the first point that
+// breaks it, or -1.
+int FirstPolygonFault(const Point* polygon, int count, bool dense);
+
 // The buffers of one view's curve: the bytes of the last read, the column
 // pairs and the closed polygon last drawn.
 struct CurveBuffers {
@@ -145,11 +219,16 @@ struct CurveBuffers {
   std::vector<Point> columns;  // 2 x plot width + 4 points
   std::vector<Point> polygon;  // 2 x plot width + 6 points
   int polygonCount = 0;
+  std::vector<ValueColumn> values;       // the columns of the polygon by their values
+  std::vector<ValueColumn> spareValues;  // where a pan builds the next ones
+  int valueCount = 0;
 
   // Zeroed column and polygon buffers for a plot width; no polygon.
   void SizeFor(int plotWidth);
   void Free();
   int ColumnCapacity() const { return static_cast<int>(columns.size() / 2); }
+  // Builds the pairs and the polygon from the value columns.
+  void ClosePolygonFromValues(const ViewState& view, double pixelsPerUnit);
 };
 
 }  // namespace vek

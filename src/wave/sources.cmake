@@ -6,6 +6,7 @@ list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/axis_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_mouse_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curve_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pan_splice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/playback.cpp
 )
@@ -13,6 +14,6 @@ if(WIN32)
   list(APPEND VEK_WIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav_axes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_curve.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_draw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav_mouse.cpp)
 endif()

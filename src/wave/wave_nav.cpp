@@ -419,8 +419,9 @@ bool WaveNav::SetAmplitudeRange(double bottom, double top, bool blit, vek::Ampli
   return true;
 }
 
-int WaveNav::Pan(int pixels, double amplitudeShift) {
+int WaveNav::Pan(int pixels, double amplitudeShift, bool linked) {
   if (!loaded) return 0;
+  linkedPan = linked ? 1 : 0;
   verticalPixelShift = vek::VerticalPixelShift(amplitudeShift, source.amplitudeBottom,
                                                source.amplitudeTop, Height(plotRect));
   source.amplitudeTop += amplitudeShift;
@@ -429,6 +430,7 @@ int WaveNav::Pan(int pixels, double amplitudeShift) {
   const int moved = MoveX(-pixels, amplitudeShift != 0.0, false);
   scrolling = 0;
   verticalPixelShift = 0;
+  linkedPan = 0;
   return moved;
 }
 
@@ -609,64 +611,6 @@ void WaveNav::SelectWholeClip() {
 
 void WaveNav::SelectPlotClip() {
   if (workImage.dc() && plotClip) SelectClipRgn(workImage.dc(), plotClip.get());
-}
-
-int WaveNav::MoveX(int panPixels, bool force, bool blit) {
-  const double started = vek::MicrosecondsNow();
-  auto elapsed = [started] { return vek::MicrosecondsNow() - started; };
-  if (loaded) {
-    if (panPixels == 0 && !dirty && !force) return 0;
-    dirty = 0;
-    const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
-    if (bufferWidth != plotWidth) {
-      curve.SizeFor(plotWidth);
-      bufferWidth = plotWidth;
-    }
-    if (panPixels != 0) {
-      vek::PanView view{source.viewStartExact, source.viewEndExact, source.viewStart,
-                        source.viewEnd};
-      vek::ApplyPan(view, panPixels, PixelsPerFrame(), source.totalLength, scrolling != 0);
-      source.viewStartExact = view.startExact;
-      source.viewEndExact = view.endExact;
-      source.viewStart = view.start;
-      source.viewEnd = view.end;
-    }
-    const vek::ViewState view = CurrentView();
-    const double ppf = vek::ViewPixelsPerFrame(view);
-    const double ppu = vek::ViewPixelsPerUnit(view);
-    vek::Trace("\tWave [%d] IDCase: %d TimeNewX+SettingFile: %g\n", viewNumber, -1, elapsed());
-    const int columns = BuildCurve(view, ppf, ppu);
-    DrawAxesOf(view, 0, ppu, ppf);
-    vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber, elapsed());
-    SelectPlotClip();
-    FillPolygon();
-    vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
-    SelectWholeClip();
-    vek::Trace("\t\tWave [%d] TimeTransparent: %g\n", viewNumber, elapsed());
-    DrawAxesOf(view, 1, ppu, ppf);
-    vek::Trace("\t\tWave [%d] CreateAxes [1]: %g\n", viewNumber, elapsed());
-    if (blit) CopyWholeImageToScreen();
-    vek::Trace("\tWaveNav[%d] Disegno della Curva [punti:%d]: %g\n", viewNumber, 2 * columns,
-               elapsed());
-  }
-  vek::Trace("\tWave [%d] MoveX Time : %g\n", viewNumber, elapsed());
-  return 1;
-}
-
-void WaveNav::QuickRepaint(bool blit) {
-  // Without a source the view's picture is the empty axes of its paint.
-  if (!loaded) return;
-  const vek::ViewState view = CurrentView();
-  const double ppf = vek::ViewPixelsPerFrame(view);
-  const double ppu = vek::ViewPixelsPerUnit(view);
-  DrawAxesOf(view, 0, ppu, ppf);
-  if (curve.polygonCount > 0) {
-    SelectPlotClip();
-    FillPolygon();
-    SelectWholeClip();
-  }
-  DrawAxesOf(view, 1, ppu, ppf);
-  if (blit) CopyWholeImageToScreen();
 }
 
 void WaveNav::CopyToScreen(const RECT& area) {

@@ -120,8 +120,9 @@ class WaveNav : public tk::Window {
   bool SetAmplitudeRange(double bottom, double top, bool blit,
                          vek::AmplitudeRule rule = vek::AmplitudeRule::kStrict);
   // Incremental pan by pixels (positive: the curve moves right, toward
-  // earlier frames) and an amplitude shift; MoveX's result.
-  int Pan(int pixels, double amplitudeShift);
+  // earlier frames) and an amplitude shift; MoveX's result. A linked pan
+  // (another view's drag, repeated here) never shows the unmanaged-case box.
+  int Pan(int pixels, double amplitudeShift, bool linked = false);
   bool SetTimeScale(int scale, bool blit);
   bool SetAmplitudeScale(int scale, bool blit);
   int GetTimeScale() const { return timeScale; }
@@ -201,6 +202,19 @@ class WaveNav : public tk::Window {
   // mouse code sets it while it drags and clears it at the end. While it
   // drags, the amplitude band is not drawn.
   void SetTimeBand(bool dragging, int leftX, int rightX);
+  // ---- Drawing core --------------------------------------------------------
+  // A drag starts: the unmanaged-case box may be shown once more.
+  void BeginDrag();
+  // The pan case of the last MoveX (-1 when it redrew without one) and the
+  // units (frames, or cache entries) it read; whether it spliced the columns
+  // drawn before instead of rebuilding them all.
+  int LastPanCase() const { return lastPanCase; }
+  int64_t LastUnitsRead() const { return lastUnitsRead; }
+  bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
+  // How often the unmanaged-case box was shown.
+  int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
+  // The continuation segment of the last drawing, when it has one.
+  bool ContinuationSegment(POINT* from, POINT* to) const;
   // ---- Mouse ---------------------------------------------------------------
   // The menu whose commands the view honours (the one it opened last).
   int WhichMenu() const { return whichMenu; }
@@ -293,6 +307,7 @@ class WaveNav : public tk::Window {
   HCURSOR shownCursor = nullptr;
 
  protected:
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override;
   int OnCreate(CREATESTRUCTA* create) override;
   void OnDestroy() override;
   void OnPaint() override;
@@ -380,6 +395,42 @@ class WaveNav : public tk::Window {
   vek::CurveBuffers curve;
   double drawnMinimum = 0.0;
   double drawnMaximum = 0.0;
+
+  // Drawing core
+  // Where the columns in `curve` were drawn: a pan splices them only onto a
+  // drawing of the same plot, mode and scale.
+  struct DrawnColumns {
+    bool valid = false;
+    vek::CurveMode mode = vek::CurveMode::kRaw;
+    double viewStartExact = 0.0;
+    double pixelsPerFrame = 0.0;
+    RECT plot = {0, 0, 0, 0};
+  };
+  struct Continuation {
+    bool shown = false;
+    POINT from = {0, 0};
+    POINT to = {0, 0};
+  };
+  // Builds the columns of the new view from those drawn before; false when
+  // it cannot (the caller then builds them all).
+  bool SpliceCurve(const vek::ViewState& view, double pixelsPerFrame, int shift);
+  void RememberDrawnColumns(const vek::ViewState& view, double pixelsPerFrame);
+  bool CanSplice(const vek::ViewState& view, double pixelsPerFrame) const;
+  void DrawMarkers(const vek::Point* points, int count, int halfSize);
+  void DrawContinuation(const vek::ViewState& view, double pixelsPerUnit, int markerStep,
+                        int halfSize);
+  void CheckPolygon(const vek::ViewState& view);
+  void RequestUnmanagedBox();
+  void ShowUnmanagedBox();
+  DrawnColumns drawnColumns;
+  Continuation continuation;
+  int lastPanCase = -1;
+  int64_t lastUnitsRead = 0;
+  uint8_t lastMoveSpliced = 0;
+  uint8_t linkedPan = 0;           // the pan under way repeats another view's
+  uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
+  uint8_t boxPending = 0;          // posted and not yet closed
+  int unmanagedBoxesShown = 0;
 
   // GDI objects
   tk::MemoryImage workImage;

@@ -93,6 +93,7 @@ void WaveNav::StartPanDrag(POINT p) {
   mouse.panDrag = true;
   mouse.panMoved = false;
   mouse.lastPan = p;
+  BeginDrag();
   SetCapture(hwnd_);
 }
 
@@ -103,6 +104,7 @@ void WaveNav::StartMarkerPress(POINT p) {
   mouse.cursorDrag = onCursor;
   mouse.markerPress = !onCursor;
   mouse.markerPressPoint = p;
+  BeginDrag();
   SetCapture(hwnd_);
 }
 
@@ -373,6 +375,7 @@ void WaveNav::OnRButtonDown(UINT, POINT p) {
       mouse.workAreaPress = true;
       mouse.workAreaPending = true;
       mouse.workAreaPressPoint = p;
+      BeginDrag();
       SetCapture(hwnd_);
       vek::Trace("RMouseDown in WorkArea [%d]\n", viewNumber);
       return;
@@ -383,6 +386,7 @@ void WaveNav::OnRButtonDown(UINT, POINT p) {
     mouse.resizeEdge = nearStart ? vek::ResizeEdge::kStart : vek::ResizeEdge::kEnd;
     mouse.resizeBothEdges = nearStart && nearEnd;
     mouse.workAreaPressPoint = p;
+    BeginDrag();
     SetCapture(hwnd_);
     vek::Trace("Redim della selezione [%d]\n", viewNumber);
     return;

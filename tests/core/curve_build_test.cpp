@@ -110,6 +110,65 @@ TEST(CurveBuild, ColumnsWidenAndCloseIntoAPolygon) {
   EXPECT_EQ(vek::ClosePolygon(pairs, 0, polygon), 0);
 }
 
+TEST(CurveBuild, ColumnsByValueGiveThePairsOfColumnsByY) {
+  // The same values into both kinds of columns, at ranges where the y of
+  // several values is limited to the overhang or ties: the pairs agree.
+  const double values[] = {5.0, -3.0, 12000.0, 90000.0, -90000.0, 0.0, 7.5, 7.5, -1e9, 1e9};
+  const int xs[] = {10, 10, 11, 11, 12, 13, 13, 14, 15, 15};
+  const double ranges[][2] = {{-32768, 32768}, {-10, 10}, {0, 8}};
+  for (const auto& range : ranges) {
+    const ViewState v = View(0, 100, range[0], range[1]);
+    const double ppu = vek::ViewPixelsPerUnit(v);
+    vek::Point byY[12];
+    vek::CurveColumns columns(byY, 6);
+    vek::ValueColumn byValue[6];
+    vek::ValueColumns valueColumns(byValue, 6);
+    for (size_t i = 0; i < 10; ++i) {
+      columns.Add(xs[i], vek::ValueToY(values[i], v.amplitudeBottom, v.plot.top, v.plot.bottom, ppu));
+      valueColumns.Add(xs[i], values[i]);
+    }
+    ASSERT_EQ(valueColumns.count(), columns.count());
+    vek::Point fromValues[12];
+    vek::ValueColumnsToPairs(byValue, valueColumns.count(), v, ppu, fromValues);
+    for (int i = 0; i < 2 * columns.count(); ++i) {
+      EXPECT_EQ(fromValues[i].x, byY[i].x) << "point " << i << ", range " << range[1];
+      EXPECT_EQ(fromValues[i].y, byY[i].y) << "point " << i << ", range " << range[1];
+    }
+  }
+  // A kept column added whole joins a column of the same x.
+  vek::ValueColumn c[2];
+  vek::ValueColumns kept(c, 2);
+  kept.Add(4, 1.0);
+  kept.AddColumn(vek::ValueColumn{4, 9.0, -2.0});
+  kept.AddColumn(vek::ValueColumn{5, 3.0, 3.0});
+  kept.AddColumn(vek::ValueColumn{6, 3.0, 3.0});  // beyond the capacity
+  ASSERT_EQ(kept.count(), 2);
+  EXPECT_EQ(c[0].high, 9.0);
+  EXPECT_EQ(c[0].low, -2.0);
+  EXPECT_EQ(c[1].x, 5);
+}
+
+TEST(CurveBuild, PolygonFaults) {
+  struct Row {
+    const char* what;
+    std::vector<vek::Point> polygon;
+    bool dense;
+    int fault;
+  };
+  const Row rows[] = {
+      {"a sound polygon", {{1, 5}, {2, 4}, {3, 6}, {3, 8}, {2, 9}, {1, 7}, {1, 5}}, true, -1},
+      {"upper edge steps back", {{1, 5}, {3, 4}, {2, 6}, {2, 8}, {3, 9}, {1, 7}, {1, 5}}, false, 2},
+      {"upper edge stands still", {{1, 5}, {1, 4}, {3, 6}, {3, 8}, {1, 9}, {1, 7}, {1, 5}}, false, 1},
+      {"lower edge rises", {{1, 5}, {2, 4}, {3, 6}, {3, 8}, {4, 9}, {1, 7}, {1, 5}}, false, 4},
+      {"a gap of two pixels, dense", {{1, 5}, {3, 4}, {4, 6}, {4, 8}, {3, 9}, {1, 7}, {1, 5}}, true, 1},
+      {"a gap of two pixels, sparse", {{1, 5}, {3, 4}, {4, 6}, {4, 8}, {3, 9}, {1, 7}, {1, 5}}, false, -1},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(vek::FirstPolygonFault(r.polygon.data(), static_cast<int>(r.polygon.size()), r.dense),
+              r.fault)
+        << r.what;
+}
+
 // ---- Source and mode -------------------------------------------------------------
 
 TEST(CurveBuild, SourceOfARecord) {
@@ -281,6 +340,30 @@ TEST(CurveBuild, FullRedrawReads) {
     EXPECT_EQ(read.mode, row.mode);
     EXPECT_EQ(read.firstFrame, row.firstFrame) << row.start << ".." << row.end;
     EXPECT_EQ(read.bytes, row.bytes) << row.start << ".." << row.end;
+  }
+}
+
+TEST(CurveBuild, UnitsOfAFullRedrawAreThoseItReads) {
+  const StereoFile file(100000, 44, 0, 0);
+  struct {
+    double start, end;
+    CurveMode mode;
+    int64_t first, last;
+  } const rows[] = {
+      {1000, 1099, CurveMode::kRaw, 1000, 1099},
+      {1000.25, 1099.75, CurveMode::kRaw, 1000, 1099},
+      {99950, 100200, CurveMode::kRaw, 99749, 99999},   // the frames ending at the last
+      {1000, 71000, CurveMode::kPeak, 7, 7 + 70001 / 128 + 1},
+      {0, 150000, CurveMode::kPeak, 0, 781},            // the cache's last entry
+  };
+  for (const auto& row : rows) {
+    const ViewState v = View(row.start, row.end);
+    const vek::UnitRange units = vek::FullViewUnits(file.source, v, row.mode);
+    EXPECT_EQ(units.first, row.first) << row.start << ".." << row.end;
+    EXPECT_EQ(units.last, row.last) << row.start << ".." << row.end;
+    std::vector<uint8_t> buffer;
+    const CurveRead read = vek::ReadFullView(file.source, v, row.mode, buffer);
+    EXPECT_EQ(vek::UnitsRead(file.source, read), units.count()) << row.start << ".." << row.end;
   }
 }
 

@@ -110,8 +110,9 @@ Paint Classify(COLORREF c, const CurveColours& colours) {
   return Paint::kOther;
 }
 
-// Compares the curve's pixels of the plot; the cursor, drawn over the
-// curve, is left out. Returns the first difference, or "" when none.
+// Compares the curve's pixels of the plot; the cursor and the sample
+// markers, drawn over the curve, are left out. Returns the first
+// difference, or "" when none.
 std::string CompareCurves(const WaveNav& view, const CurveColours& colours, int* curvePixels) {
   int points = 0;
   const Image want = ReferenceCurve(view, colours, &points);
@@ -123,6 +124,11 @@ std::string CompareCurves(const WaveNav& view, const CurveColours& colours, int*
     for (int x = p.left; x < p.right; ++x) {
       const COLORREF shown = got.At(x, y);
       if (shown == RGB(180, 180, 0) || shown == RGB(250, 250, 0)) continue;
+      const COLORREF marker = colours.fill == kBlack.fill ? RGB(255, 255, 255) : RGB(0, 0, 0);
+      if (shown == marker) {
+        if (Classify(want.At(x, y), colours) != Paint::kOther) ++*curvePixels;
+        continue;
+      }
       const Paint a = Classify(shown, colours);
       const Paint b = Classify(want.At(x, y), colours);
       if (a != Paint::kOther) ++*curvePixels;
