@@ -12,6 +12,7 @@
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -64,18 +65,12 @@ Bytes PlaceholderHeader() {
   return header;
 }
 
-class LargeFileTest : public ::testing::Test {
+class LargeFileTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
     host.sampleRate = 48000;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+    CreatePlugIn();
   }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
 
   // Plays one block of `frames` from `cursor` into two 16-bit pins.
   void PlayBlock(int cursor, int frames, std::vector<int16_t>* left, std::vector<int16_t>* right) {
@@ -123,11 +118,6 @@ class LargeFileTest : public ::testing::Test {
       EXPECT_EQ(right[i], k < kTailFrames ? -(k + 1) : 0) << "block sample " << i;
     }
   }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
 };
 
 // A recording of a streaming writer, 2.5 GiB of data behind placeholder
@@ -138,7 +128,7 @@ TEST_F(LargeFileTest, PlaceholderWavPastTwoGiBOpensAndPlaysItsLastFrames) {
   const std::string path = dir.File("stream.wav");
   ASSERT_TRUE(WriteSparseFile(path, 44 + dataBytes + 3,
                               {{0, PlaceholderHeader()}, {tailAt, TailSamples()}, {44 + dataBytes, {7, 7, 7}}}));
-  plugIn->table->openFileByName(plugIn, 0, path.c_str(), 0);
+  HostOpen(path);
   ExpectTailPlays(static_cast<int64_t>(dataBytes / 4) - 1);
 }
 
@@ -147,8 +137,7 @@ TEST_F(LargeFileTest, RawFilePastFourGiBOpensAndPlaysItsLastFrames) {
   const uint64_t length = 4 * kGiB + 4 * 4096;
   const std::string path = dir.File("long.i16");
   ASSERT_TRUE(WriteSparseFile(path, length, {{length - 4 * kTailFrames, TailSamples()}}));
-  const int raw[2] = {2, 48000};
-  ASSERT_TRUE(Nav()->OpenFile(path.c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(Open(path, 2, 48000));
   ExpectTailPlays(static_cast<int64_t>(length / 4) - 1);
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace wine_test {
+#include "wine/wave_builder.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace wine_test {
 
 // A fresh folder under the temporary folder, removed with its files.
 class TempFolder {
@@ -79,55 +79,6 @@ inline Bytes ReadBytes(const std::string& path) {
 
 inline bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-template <typename T>
-void Append(Bytes& out, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  out.insert(out.end(), raw, raw + sizeof(T));
-}
-
-// Interleaved samples of a type, as raw file bytes.
-template <typename T>
-Bytes SampleBytes(const std::vector<T>& samples) {
-  Bytes out;
-  for (T s : samples) Append(out, s);
-  return out;
-}
-
-// A RIFF WAVE file around sample bytes; extra chunks may sit before and
-// after the data chunk.
-inline Bytes WaveFile(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data,
-                      const Bytes& chunkBefore = {}, const Bytes& chunkAfter = {},
-                      uint16_t tag = 1) {
-  Bytes out;
-  auto id = [&](const char* s) { out.insert(out.end(), s, s + 4); };
-  id("RIFF");
-  Append<uint32_t>(out, static_cast<uint32_t>(36 + data.size() + chunkBefore.size() + chunkAfter.size()));
-  id("WAVE");
-  id("fmt ");
-  Append<uint32_t>(out, 16);
-  Append<uint16_t>(out, tag);
-  Append<uint16_t>(out, channels);
-  Append<uint32_t>(out, rate);
-  Append<uint32_t>(out, rate * channels * bits / 8);
-  Append<uint16_t>(out, static_cast<uint16_t>(channels * bits / 8));
-  Append<uint16_t>(out, bits);
-  out.insert(out.end(), chunkBefore.begin(), chunkBefore.end());
-  id("data");
-  Append<uint32_t>(out, static_cast<uint32_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
-  out.insert(out.end(), chunkAfter.begin(), chunkAfter.end());
-  return out;
-}
-
-// A chunk of any id with a payload of zeros.
-inline Bytes Chunk(const char* id, uint32_t size) {
-  Bytes out(id, id + 4);
-  Append<uint32_t>(out, size);
-  out.resize(out.size() + size, 0);
-  return out;
 }
 
 // Answers every message box of this thread with OK while it lives and
