@@ -26,7 +26,8 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/trace.h"
-#include "wine_support.h"
+#include "wine/plugin_fixture.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -43,38 +44,16 @@ using wine_test::TempFolder;
 
 using wine_test::WriteBytes;
 
-void PutLe(Bytes& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // 16-bit samples, channel c of frame f = a pattern with both signs.
 int16_t SampleAt(int f, int c) { return static_cast<int16_t>(((f * 7919 + c * 104729) % 60001) - 30000); }
 
 Bytes Samples16(int channels, int frames) {
-  Bytes data;
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c) PutLe(data, static_cast<uint16_t>(SampleAt(f, c)), 2);
-  return data;
+  return wine_test::SampleBytes(wine_test::Frames16(channels, frames, SampleAt));
 }
 
+// A 44100 Hz PCM WAVE file around the sample bytes.
 Bytes Wave(int channels, int bits, const Bytes& data) {
-  Bytes out;
-  const auto id = [&out](const char* s) { out.insert(out.end(), s, s + 4); };
-  id("RIFF");
-  PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
-  id("WAVE");
-  id("fmt ");
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, static_cast<uint32_t>(channels), 2);
-  PutLe(out, 44100, 4);
-  PutLe(out, static_cast<uint32_t>(44100 * channels * bits / 8), 4);
-  PutLe(out, static_cast<uint32_t>(channels * bits / 8), 2);
-  PutLe(out, static_cast<uint32_t>(bits), 2);
-  id("data");
-  PutLe(out, static_cast<uint32_t>(data.size()), 4);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
+  return wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(bits), data);
 }
 
 // The manager's side of a load: the record, its format block, the outputs.
@@ -157,22 +136,13 @@ struct Event {
 
 class DialogSpy {
  public:
-  DialogSpy() {
-    active_ = this;
-    callHook_ = SetWindowsHookExA(WH_CALLWNDPROC, &DialogSpy::OnCall, nullptr, GetCurrentThreadId());
-    getHook_ = SetWindowsHookExA(WH_GETMESSAGE, &DialogSpy::OnGet, nullptr, GetCurrentThreadId());
-    cbtHook_ = SetWindowsHookExA(WH_CBT, &DialogSpy::OnCbt, nullptr, GetCurrentThreadId());
-  }
-  ~DialogSpy() {
-    UnhookWindowsHookEx(callHook_);
-    UnhookWindowsHookEx(getHook_);
-    UnhookWindowsHookEx(cbtHook_);
-    active_ = nullptr;
-  }
+
+  DialogSpy() { active_ = this; }
+  ~DialogSpy() { active_ = nullptr; }
   DialogSpy(const DialogSpy&) = delete;
   DialogSpy& operator=(const DialogSpy&) = delete;
 
-  bool hooked() const { return callHook_ && getHook_ && cbtHook_; }
+  bool hooked() const { return callHook_.installed() && getHook_.installed() && cbtHook_.installed(); }
 
   std::vector<Event> loaderMessages;     // DL_* as the dialog received them
   std::vector<int> barPositions;         // PBM_SETPOS
@@ -258,9 +228,9 @@ class DialogSpy {
   }
 
   static DialogSpy* active_;
-  HHOOK callHook_ = nullptr;
-  HHOOK getHook_ = nullptr;
-  HHOOK cbtHook_ = nullptr;
+  wine_test::ThreadHook callHook_{WH_CALLWNDPROC, &DialogSpy::OnCall};
+  wine_test::ThreadHook getHook_{WH_GETMESSAGE, &DialogSpy::OnGet};
+  wine_test::ThreadHook cbtHook_{WH_CBT, &DialogSpy::OnCbt};
 };
 
 DialogSpy* DialogSpy::active_ = nullptr;
@@ -603,12 +573,12 @@ TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
 // so that it is the window the platform can activate then.
 TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
   wine_test::TestHost host;
-  wine_test::CurrentHost() = &host;
+  wine_test::CurrentHostScope current(host);
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   const std::string path = dir.File("take.wav");
   ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 20000))));
-  PlugIn* plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  wine_test::PlugInObject plugIn;
   PropDialog& dialog = plugIn->Dialog();
   ShowWindow(dialog.hwnd(), SW_SHOW);
   wine_test::PumpMessages();
@@ -622,8 +592,6 @@ TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
     EXPECT_EQ(watch.enabledAtDestroy, 1);
   }
   EXPECT_TRUE(IsWindowEnabled(dialog.hwnd()));
-  plugIn->table->deletingDestructor(plugIn, 1);
-  wine_test::CurrentHost() = nullptr;
 }
 
 }  // namespace

@@ -54,11 +54,15 @@ class TempFolder {
   std::string path_;
 };
 
-inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
+inline bool WriteBytes(const std::string& path, const void* bytes, size_t count) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool ok = count == 0 || std::fwrite(bytes, 1, count, f) == count;
   return std::fclose(f) == 0 && ok;
+}
+
+inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
+  return WriteBytes(path, bytes.data(), bytes.size());
 }
 
 inline std::string TempFolder::Write(const std::string& name, const Bytes& bytes) const {
@@ -81,6 +85,22 @@ inline bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A hook on this thread's windows, removed when the object goes.
+class ThreadHook {
+ public:
+  ThreadHook(int kind, HOOKPROC procedure)
+      : hook_(SetWindowsHookExA(kind, procedure, nullptr, GetCurrentThreadId())) {}
+  ~ThreadHook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
+  bool installed() const { return hook_ != nullptr; }
+
+ private:
+  HHOOK hook_;
+};
+
 // Answers every message box of this thread with OK while it lives and
 // records caption and text.
 class MessageBoxRecorder {
@@ -89,14 +109,8 @@ class MessageBoxRecorder {
     std::string caption;
     std::string text;
   };
-  MessageBoxRecorder() {
-    current() = this;
-    hook_ = SetWindowsHookExA(WH_CBT, &MessageBoxRecorder::OnCbt, nullptr, GetCurrentThreadId());
-  }
-  ~MessageBoxRecorder() {
-    UnhookWindowsHookEx(hook_);
-    current() = nullptr;
-  }
+  MessageBoxRecorder() { current() = this; }
+  ~MessageBoxRecorder() { current() = nullptr; }
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   const std::vector<Box>& boxes() const { return boxes_; }
@@ -128,7 +142,7 @@ class MessageBoxRecorder {
     }
     return CallNextHookEx(nullptr, code, w, l);
   }
-  HHOOK hook_ = nullptr;
+  ThreadHook hook_{WH_CBT, &MessageBoxRecorder::OnCbt};
   std::vector<Box> boxes_;
 };
 
