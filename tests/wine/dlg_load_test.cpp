@@ -148,11 +148,8 @@ class DialogSpy {
   std::vector<int> barPositions;         // PBM_SETPOS
   std::vector<std::pair<int, int>> barRanges;  // PBM_SETRANGE32
   std::vector<std::string> labelTexts;   // WM_SETTEXT of the total label
-  struct Box {
-    std::string caption, text;
-    HWND owner;
-  };
-  std::vector<Box> boxes;                // message boxes, answered with OK
+  // Message boxes, answered with OK.
+  const std::vector<wine_test::MessageBoxRecorder::Box>& boxes() const { return boxes_.boxes(); }
   HWND dialog = nullptr;                 // the load dialog, once it exists
   // When set: whether this window is enabled (1) or not (0) as the load
   // dialog initialises, is hidden (the platform then activates another
@@ -196,20 +193,8 @@ class DialogSpy {
     char cls[32] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
     if (std::strcmp(cls, "#32770") != 0) return;
-    HWND text = GetDlgItem(hwnd, 0xFFFF);
-    if (!text) {
-      if (IsLoadDialog(hwnd)) dialog = hwnd;
-      return;
-    }
-    Box box;
-    char buffer[256] = {};
-    GetWindowTextA(hwnd, buffer, sizeof buffer);
-    box.caption = buffer;
-    GetWindowTextA(text, buffer, sizeof buffer);
-    box.text = buffer;
-    box.owner = GetWindow(hwnd, GW_OWNER);
-    boxes.push_back(box);
-    PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+    // Message boxes (a static 0xFFFF) are the recorder's.
+    if (!GetDlgItem(hwnd, 0xFFFF) && IsLoadDialog(hwnd)) dialog = hwnd;
   }
 
   static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
@@ -231,6 +216,7 @@ class DialogSpy {
   wine_test::ThreadHook callHook_{WH_CALLWNDPROC, &DialogSpy::OnCall};
   wine_test::ThreadHook getHook_{WH_GETMESSAGE, &DialogSpy::OnGet};
   wine_test::ThreadHook cbtHook_{WH_CBT, &DialogSpy::OnCbt};
+  wine_test::MessageBoxRecorder boxes_;
 };
 
 DialogSpy* DialogSpy::active_ = nullptr;
@@ -392,7 +378,7 @@ TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
     ASSERT_FALSE(spy.labelTexts.empty());
     EXPECT_EQ(spy.labelTexts.front(), "Total: ");
     EXPECT_EQ(spy.labelTexts.back(), shown.percents.empty() ? "Total: " : Label(shown.percents.back()));
-    EXPECT_TRUE(spy.boxes.empty());
+    EXPECT_TRUE(spy.boxes().empty());
     std::printf("[ info     ] %s: %zu progress messages, %lu ms\n", row.name, shown.positions.size() + 1,
                 static_cast<unsigned long>(elapsed));
   }
@@ -472,8 +458,8 @@ TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
   EXPECT_EQ(dlg.result(), 1);
 
   // Four boxes, owned by the load dialog, with the default caption.
-  ASSERT_EQ(spy.boxes.size(), 4u);
-  for (const auto& box : spy.boxes) {
+  ASSERT_EQ(spy.boxes().size(), 4u);
+  for (const auto& box : spy.boxes()) {
     EXPECT_EQ(box.text, "Out");
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.owner, spy.dialog);

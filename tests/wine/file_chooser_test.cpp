@@ -300,11 +300,7 @@ class FileChooserTest : public wine_test::PlugInTest {
     std::string folder = dir.File("");
     return folder.substr(0, folder.size() - 1);
   }
-  std::vector<int> Opcodes() const {
-    std::vector<int> ops;
-    for (const LoggedCall& c : log) ops.push_back(c.opcode);
-    return ops;
-  }
+  std::vector<int> Opcodes() const { return wine_test::OpcodesOf(log); }
 
   // A step that checks a condition now and fails the script when it does
   // not hold.

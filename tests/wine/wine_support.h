@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_bytes.h"
 #include "wine/wave_builder.h"
 
 namespace wine_test {
@@ -54,31 +55,12 @@ class TempFolder {
   std::string path_;
 };
 
-inline bool WriteBytes(const std::string& path, const void* bytes, size_t count) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = count == 0 || std::fwrite(bytes, 1, count, f) == count;
-  return std::fclose(f) == 0 && ok;
-}
-
-inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
-  return WriteBytes(path, bytes.data(), bytes.size());
-}
+using vek_test::ReadBytes;
+using vek_test::WriteBytes;
 
 inline std::string TempFolder::Write(const std::string& name, const Bytes& bytes) const {
   const std::string path = File(name);
   return WriteBytes(path, bytes) ? path : "";
-}
-
-inline Bytes ReadBytes(const std::string& path) {
-  Bytes bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
 }
 
 inline bool FileExists(const std::string& path) {
@@ -102,15 +84,17 @@ class ThreadHook {
 };
 
 // Answers every message box of this thread with OK while it lives and
-// records caption and text.
+// records caption, text and owner. The innermost of nested recorders
+// answers.
 class MessageBoxRecorder {
  public:
   struct Box {
     std::string caption;
     std::string text;
+    HWND owner = nullptr;
   };
-  MessageBoxRecorder() { current() = this; }
-  ~MessageBoxRecorder() { current() = nullptr; }
+  MessageBoxRecorder() : outer_(current()) { current() = this; }
+  ~MessageBoxRecorder() { current() = outer_; }
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   const std::vector<Box>& boxes() const { return boxes_; }
@@ -136,12 +120,13 @@ class MessageBoxRecorder {
         char caption[256] = {}, body[1024] = {};
         GetWindowTextA(window, caption, sizeof caption);
         GetWindowTextA(text, body, sizeof body);
-        current()->boxes_.push_back({caption, body});
+        current()->boxes_.push_back({caption, body, GetWindow(window, GW_OWNER)});
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       }
     }
     return CallNextHookEx(nullptr, code, w, l);
   }
+  MessageBoxRecorder* outer_;
   ThreadHook hook_{WH_CBT, &MessageBoxRecorder::OnCbt};
   std::vector<Box> boxes_;
 };
@@ -189,6 +174,14 @@ inline void PumpMessages() {
   }
 }
 
+// The opcodes of recorded host calls, in their order.
+template <typename Call>
+std::vector<int> OpcodesOf(const std::vector<Call>& calls) {
+  std::vector<int> opcodes;
+  for (const Call& call : calls) opcodes.push_back(call.opcode);
+  return opcodes;
+}
+
 // An in-process host: pin counts that follow the plug-in's requests, a
 // block record, a sample rate, preset bytes, and a real processing lock
 // (opcodes 131/132) shared with a processing thread the test may run.
@@ -209,9 +202,7 @@ struct TestHost {
 
   std::vector<int> Opcodes() {
     std::lock_guard<std::mutex> lock(callsMutex);
-    std::vector<int> ops;
-    for (const Call& c : calls) ops.push_back(c.opcode);
-    return ops;
+    return OpcodesOf(calls);
   }
   void ClearCalls() {
     std::lock_guard<std::mutex> lock(callsMutex);
