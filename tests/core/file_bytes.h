@@ -35,6 +35,14 @@ inline Bytes ReadBytes(const std::string& path) {
   return bytes;
 }
 
+// Bytes whose value depends on their offset (and not only on its low
+// byte), so that a read from the wrong place shows.
+inline Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 131 + i / 256) & 0xFF);
+  return b;
+}
+
 inline void PutLe(Bytes& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }

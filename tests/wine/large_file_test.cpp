@@ -21,28 +21,6 @@ using wine_test::Bytes;
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 
-// A file of `length` bytes holding `pieces` at their offsets, holes
-// elsewhere. False when the file system will not hold it.
-bool WriteSparseFile(const std::string& path, uint64_t length,
-                     const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  auto seek = [&](uint64_t offset) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
-  };
-  bool ok = seek(length) && SetEndOfFile(file);
-  for (const auto& [offset, bytes] : pieces) {
-    DWORD written = 0;
-    ok = ok && seek(offset) &&
-         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-  }
-  return CloseHandle(file) && ok;
-}
-
 // The last frames of a 16-bit stereo file hold left = k + 1, right = -(k + 1)
 // for k = 0 ... kTailFrames - 1, counted from the first tail frame.
 constexpr int kTailFrames = 1024;
@@ -126,7 +104,7 @@ TEST_F(LargeFileTest, PlaceholderWavPastTwoGiBOpensAndPlaysItsLastFrames) {
   const uint64_t dataBytes = 5 * kGiB / 2;
   const uint64_t tailAt = 44 + dataBytes - 4 * kTailFrames;
   const std::string path = dir.File("stream.wav");
-  ASSERT_TRUE(WriteSparseFile(path, 44 + dataBytes + 3,
+  ASSERT_TRUE(wine_test::WriteSparseFile(path, 44 + dataBytes + 3,
                               {{0, PlaceholderHeader()}, {tailAt, TailSamples()}, {44 + dataBytes, {7, 7, 7}}}));
   HostOpen(path);
   ExpectTailPlays(static_cast<int64_t>(dataBytes / 4) - 1);
@@ -136,7 +114,7 @@ TEST_F(LargeFileTest, PlaceholderWavPastTwoGiBOpensAndPlaysItsLastFrames) {
 TEST_F(LargeFileTest, RawFilePastFourGiBOpensAndPlaysItsLastFrames) {
   const uint64_t length = 4 * kGiB + 4 * 4096;
   const std::string path = dir.File("long.i16");
-  ASSERT_TRUE(WriteSparseFile(path, length, {{length - 4 * kTailFrames, TailSamples()}}));
+  ASSERT_TRUE(wine_test::WriteSparseFile(path, length, {{length - 4 * kTailFrames, TailSamples()}}));
   ASSERT_TRUE(Open(path, 2, 48000));
   ExpectTailPlays(static_cast<int64_t>(length / 4) - 1);
 }

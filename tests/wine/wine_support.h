@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_bytes.h"
@@ -61,6 +62,28 @@ using vek_test::WriteBytes;
 inline std::string TempFolder::Write(const std::string& name, const Bytes& bytes) const {
   const std::string path = File(name);
   return WriteBytes(path, bytes) ? path : "";
+}
+
+// A file of `length` bytes holding `pieces` at their offsets, holes
+// elsewhere. False when the file system will not hold it.
+inline bool WriteSparseFile(const std::string& path, uint64_t length,
+                     const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  auto seek = [&](uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+  };
+  bool ok = seek(length) && SetEndOfFile(file);
+  for (const auto& [offset, bytes] : pieces) {
+    DWORD written = 0;
+    ok = ok && seek(offset) &&
+         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+  }
+  return CloseHandle(file) && ok;
 }
 
 inline bool FileExists(const std::string& path) {
