@@ -60,10 +60,7 @@ class LargeFileTest : public wine_test::PlugInTest {
     BufferDescriptor b0 = {left->data(), 0x08, 0, 0, frames};
     BufferDescriptor b1 = {right->data(), 0x08, 0, 0, frames};
     BufferDescriptor* outputs[] = {&b0, &b1};
-    {
-      std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-      EXPECT_EQ(plugIn->table->process(plugIn, nullptr, outputs, nullptr), 1);
-    }
+    EXPECT_EQ(ProcessCycle(outputs), 1);
     plugIn->table->stop(plugIn);
   }
 

@@ -81,10 +81,7 @@ TEST_F(PlaybackTest, EveryHostTypeGetsTheConvertedSamplesBlockByBlock) {
       BufferDescriptor b0 = {left.data(), flag, 0, 0, 256};
       BufferDescriptor b1 = {right.data(), flag, 0, 0, 256};
       BufferDescriptor* outputs[] = {&b0, &b1};
-      {
-        std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-        ASSERT_EQ(plugIn->table->process(plugIn, nullptr, outputs, nullptr), 1);
-      }
+      ASSERT_EQ(ProcessCycle(outputs), 1);
       // A block starting before the last frame holds the file's frames and
       // zeros past its end; from the last frame on, only silence.
       const bool reads = expectedCursor < frames - 1;
@@ -155,8 +152,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
       BufferDescriptor d0 = Pin(pin0.data() + b * 128, 0x02, 128);
       BufferDescriptor d1 = Pin(pin1.data() + b * 128, 0x02, 128);
       BufferDescriptor* outputs[] = {&d0, &d1};
-      std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-      plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+      ProcessCycle(outputs);
     }
   });
   processing.join();
@@ -352,10 +348,7 @@ TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
   std::vector<int16_t> out(32);
   BufferDescriptor d = Pin(out.data(), 0x08, 32);
   BufferDescriptor* outputs[] = {&d};
-  auto process = [&] {
-    std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-    plugIn->table->process(plugIn, nullptr, outputs, nullptr);
-  };
+  auto process = [&] { ProcessCycle(outputs); };
   const vek::FilePlayer* player = Nav()->Players().PlayerOf(*Nav()->FirstView()->PlaybackRecord());
   ASSERT_NE(player, nullptr);
   ASSERT_GE(player->readAheadFrames(), 3 * 32) << "the rows below need blocks held ahead";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 #include "nav/nav_manager.h"
@@ -78,6 +79,13 @@ class PlugInTest : public ::testing::Test {
   void ShowDialog() {
     ShowWindow(DialogWindow(), SW_SHOW);
     PumpMessages();
+  }
+
+  // Process as the host's processing thread calls it: inside the host's
+  // lock, here on the calling thread.
+  int ProcessCycle(BufferDescriptor** outputs) {
+    std::lock_guard<std::recursive_mutex> lock(host.processingLock);
+    return plugIn->table->process(plugIn, nullptr, outputs, nullptr);
   }
 
   // The host's OpenFileByName.
