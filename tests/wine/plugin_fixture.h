@@ -5,7 +5,7 @@
 //
 //   class MyTest : public wine_test::PlugInTest {};
 //   TEST_F(MyTest, Opens) {
-//     ASSERT_TRUE(Open(WriteFile("take.i16", SampleBytes(samples)), 2, 44100));
+//     ASSERT_TRUE(Open(WriteFile("take.i16", wine_test::SampleBytes(samples)), 2, 44100));
 //     EXPECT_EQ(Nav()->GetChannelCount(), 2);
 //   }
 #pragma once
