@@ -17,13 +17,8 @@ namespace {
 using vek::ByteStream;
 using vek::StreamReader;
 using vek_test::Bytes;
+using vek_test::Pattern;
 using vek_test::TempDir;
-
-Bytes Pattern(size_t n) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 131 + i / 256) & 0xFF);
-  return b;
-}
 
 struct ReadAtCase {
   uint64_t offset;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace vek_test {
+#include "core/file_bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace vek_test {
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -37,23 +37,10 @@ class TempDir {
   std::string path_;
 };
 
-inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // Path of a file in tests/fixtures (beside this folder).
 inline std::string FixturePath(const std::string& name) {
   return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name).string();
 }
-
-inline void PutLe(Bytes& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-inline void PutId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 // A RIFF WAVE file put together chunk by chunk; sizes are written as given,
 // so a test can make them lie.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/zel_abi.h"
+#include "wine/wine_support.h"
 
 // The thunk, in plain assembly so that no compiler decides the stack:
 //   vek_abi_call(fn, self, args, count, misalign, out)
@@ -163,9 +164,7 @@ struct RecordingHost {
 
   std::vector<int> Opcodes() {
     std::lock_guard<std::mutex> lock(mutex);
-    std::vector<int> opcodes;
-    for (const HostCall& call : calls) opcodes.push_back(call.opcode);
-    return opcodes;
+    return wine_test::OpcodesOf(calls);
   }
 };
 RecordingHost* g_host = nullptr;

@@ -13,29 +13,29 @@
 #include "resources/resource.h"
 #include "wave/wave_nav.h"
 #include "wine/message_trigger.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
-class DeferredWorkTest : public ::testing::Test {
+class DeferredWorkTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    dialog = plugIn->Dialog().hwnd();
-    std::vector<int16_t> samples;
-    for (int i = 0; i < 2 * 40000; ++i) samples.push_back(static_cast<int16_t>((i * 13) % 4000 - 2000));
-    const std::string path =
-        dir.Write("take.wav", wine_test::WaveFile(2, 44100, 16, wine_test::SampleBytes(samples)));
-    plugIn->table->openFileByName(plugIn, 0, path.c_str(), 0);
+    PlugInTest::SetUp();
+    dialog = DialogWindow();
+    const auto samples = wine_test::Interleaved16(2 * 40000, [](size_t index) {
+      const int i = static_cast<int>(index);
+      return (i * 13) % 4000 - 2000;
+    });
+    HostOpen(WriteFile("take.wav", wine_test::Wave16(2, 44100, samples)));
     ASSERT_EQ(Nav()->GetChannelCount(), 2);
     host.outputs = 2;
   }
+  // None of this work has anything to tell the user.
   void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text;
+    PlugInTest::TearDown();
   }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
   // A selection with the automatic scan off, then the automatic scan on:
   // the next selection change scans.
   void ArmAutoScan() {
@@ -60,9 +60,6 @@ class DeferredWorkTest : public ::testing::Test {
     }
   }
 
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  PlugIn* plugIn = nullptr;
   HWND dialog = nullptr;
   bool retrieving = false;
 };

@@ -26,7 +26,8 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/trace.h"
-#include "wine_support.h"
+#include "wine/plugin_fixture.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -43,38 +44,16 @@ using wine_test::TempFolder;
 
 using wine_test::WriteBytes;
 
-void PutLe(Bytes& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // 16-bit samples, channel c of frame f = a pattern with both signs.
 int16_t SampleAt(int f, int c) { return static_cast<int16_t>(((f * 7919 + c * 104729) % 60001) - 30000); }
 
 Bytes Samples16(int channels, int frames) {
-  Bytes data;
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c) PutLe(data, static_cast<uint16_t>(SampleAt(f, c)), 2);
-  return data;
+  return wine_test::SampleBytes(wine_test::Frames16(channels, frames, SampleAt));
 }
 
+// A 44100 Hz PCM WAVE file around the sample bytes.
 Bytes Wave(int channels, int bits, const Bytes& data) {
-  Bytes out;
-  const auto id = [&out](const char* s) { out.insert(out.end(), s, s + 4); };
-  id("RIFF");
-  PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
-  id("WAVE");
-  id("fmt ");
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, static_cast<uint32_t>(channels), 2);
-  PutLe(out, 44100, 4);
-  PutLe(out, static_cast<uint32_t>(44100 * channels * bits / 8), 4);
-  PutLe(out, static_cast<uint32_t>(channels * bits / 8), 2);
-  PutLe(out, static_cast<uint32_t>(bits), 2);
-  id("data");
-  PutLe(out, static_cast<uint32_t>(data.size()), 4);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
+  return wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(bits), data);
 }
 
 // The manager's side of a load: the record, its format block, the outputs.
@@ -157,32 +136,20 @@ struct Event {
 
 class DialogSpy {
  public:
-  DialogSpy() {
-    active_ = this;
-    callHook_ = SetWindowsHookExA(WH_CALLWNDPROC, &DialogSpy::OnCall, nullptr, GetCurrentThreadId());
-    getHook_ = SetWindowsHookExA(WH_GETMESSAGE, &DialogSpy::OnGet, nullptr, GetCurrentThreadId());
-    cbtHook_ = SetWindowsHookExA(WH_CBT, &DialogSpy::OnCbt, nullptr, GetCurrentThreadId());
-  }
-  ~DialogSpy() {
-    UnhookWindowsHookEx(callHook_);
-    UnhookWindowsHookEx(getHook_);
-    UnhookWindowsHookEx(cbtHook_);
-    active_ = nullptr;
-  }
+
+  DialogSpy() { active_ = this; }
+  ~DialogSpy() { active_ = nullptr; }
   DialogSpy(const DialogSpy&) = delete;
   DialogSpy& operator=(const DialogSpy&) = delete;
 
-  bool hooked() const { return callHook_ && getHook_ && cbtHook_; }
+  bool hooked() const { return callHook_.installed() && getHook_.installed() && cbtHook_.installed(); }
 
   std::vector<Event> loaderMessages;     // DL_* as the dialog received them
   std::vector<int> barPositions;         // PBM_SETPOS
   std::vector<std::pair<int, int>> barRanges;  // PBM_SETRANGE32
   std::vector<std::string> labelTexts;   // WM_SETTEXT of the total label
-  struct Box {
-    std::string caption, text;
-    HWND owner;
-  };
-  std::vector<Box> boxes;                // message boxes, answered with OK
+  // Message boxes, answered with OK.
+  const std::vector<wine_test::MessageBoxRecorder::Box>& boxes() const { return boxes_.boxes(); }
   HWND dialog = nullptr;                 // the load dialog, once it exists
   // When set: whether this window is enabled (1) or not (0) as the load
   // dialog initialises, is hidden (the platform then activates another
@@ -226,20 +193,8 @@ class DialogSpy {
     char cls[32] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
     if (std::strcmp(cls, "#32770") != 0) return;
-    HWND text = GetDlgItem(hwnd, 0xFFFF);
-    if (!text) {
-      if (IsLoadDialog(hwnd)) dialog = hwnd;
-      return;
-    }
-    Box box;
-    char buffer[256] = {};
-    GetWindowTextA(hwnd, buffer, sizeof buffer);
-    box.caption = buffer;
-    GetWindowTextA(text, buffer, sizeof buffer);
-    box.text = buffer;
-    box.owner = GetWindow(hwnd, GW_OWNER);
-    boxes.push_back(box);
-    PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+    // Message boxes (a static 0xFFFF) are the recorder's.
+    if (!GetDlgItem(hwnd, 0xFFFF) && IsLoadDialog(hwnd)) dialog = hwnd;
   }
 
   static LRESULT CALLBACK OnCall(int code, WPARAM w, LPARAM l) {
@@ -258,9 +213,10 @@ class DialogSpy {
   }
 
   static DialogSpy* active_;
-  HHOOK callHook_ = nullptr;
-  HHOOK getHook_ = nullptr;
-  HHOOK cbtHook_ = nullptr;
+  wine_test::ThreadHook callHook_{WH_CALLWNDPROC, &DialogSpy::OnCall};
+  wine_test::ThreadHook getHook_{WH_GETMESSAGE, &DialogSpy::OnGet};
+  wine_test::ThreadHook cbtHook_{WH_CBT, &DialogSpy::OnCbt};
+  wine_test::MessageBoxRecorder boxes_;
 };
 
 DialogSpy* DialogSpy::active_ = nullptr;
@@ -422,7 +378,7 @@ TEST(DlgLoad, RunsThePassAndShowsItsProgress) {
     ASSERT_FALSE(spy.labelTexts.empty());
     EXPECT_EQ(spy.labelTexts.front(), "Total: ");
     EXPECT_EQ(spy.labelTexts.back(), shown.percents.empty() ? "Total: " : Label(shown.percents.back()));
-    EXPECT_TRUE(spy.boxes.empty());
+    EXPECT_TRUE(spy.boxes().empty());
     std::printf("[ info     ] %s: %zu progress messages, %lu ms\n", row.name, shown.positions.size() + 1,
                 static_cast<unsigned long>(elapsed));
   }
@@ -502,8 +458,8 @@ TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
   EXPECT_EQ(dlg.result(), 1);
 
   // Four boxes, owned by the load dialog, with the default caption.
-  ASSERT_EQ(spy.boxes.size(), 4u);
-  for (const auto& box : spy.boxes) {
+  ASSERT_EQ(spy.boxes().size(), 4u);
+  for (const auto& box : spy.boxes()) {
     EXPECT_EQ(box.text, "Out");
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.owner, spy.dialog);
@@ -603,12 +559,12 @@ TEST(DlgLoad, EnablesTheGivenWindowBeforeItIsHidden) {
 // so that it is the window the platform can activate then.
 TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
   wine_test::TestHost host;
-  wine_test::CurrentHost() = &host;
+  wine_test::CurrentHostScope current(host);
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   const std::string path = dir.File("take.wav");
   ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 20000))));
-  PlugIn* plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  wine_test::PlugInObject plugIn;
   PropDialog& dialog = plugIn->Dialog();
   ShowWindow(dialog.hwnd(), SW_SHOW);
   wine_test::PumpMessages();
@@ -622,8 +578,6 @@ TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
     EXPECT_EQ(watch.enabledAtDestroy, 1);
   }
   EXPECT_TRUE(IsWindowEnabled(dialog.hwnd()));
-  plugIn->table->deletingDestructor(plugIn, 1);
-  wine_test::CurrentHost() = nullptr;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@
 #include "spectrum/scan_core.h"
 #include "spectrum/spectral.h"
 #include "toolkit/trace.h"
-#include "wine_support.h"
+#include "wine/plugin_fixture.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -47,11 +48,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A 16-bit RIFF WAVE file: a tone per channel (bins 5, 11, …) and a ramp.
 wine_test::Bytes ToneWave(int channels, int frames) {
-  std::vector<int16_t> samples;
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c)
-      samples.push_back(static_cast<int16_t>(12000 * std::sin(2 * kPi * (5 + 6 * c) * f / 256.0) + (f % 97) * 20));
-  return wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, 16, wine_test::SampleBytes(samples));
+  return wine_test::Wave16(channels, 44100, wine_test::Frames16(channels, frames, [](int f, int c) {
+                             return 12000 * std::sin(2 * kPi * (5 + 6 * c) * f / 256.0) + (f % 97) * 20;
+                           }));
 }
 
 // A stream that can slow its reader down (a pause before every read of
@@ -669,11 +668,11 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
 // result in the spectrum view.
 TEST(DlgScan, ScansStartedThroughTheMainDialog) {
   wine_test::TestHost host;
-  wine_test::CurrentHost() = &host;
+  wine_test::CurrentHostScope current(host);
   wine_test::TempFolder folder;
   const std::string path = folder.File("take.wav");
   ASSERT_TRUE(wine_test::WriteBytes(path, ToneWave(2, 40000)));
-  PlugIn* plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  wine_test::PlugInObject plugIn;
   PropDialog& dialog = plugIn->Dialog();
   ShowWindow(dialog.hwnd(), SW_SHOW);
   wine_test::PumpMessages();
@@ -707,9 +706,6 @@ TEST(DlgScan, ScansStartedThroughTheMainDialog) {
   EXPECT_EQ(end, 15000);
   EXPECT_TRUE(spectrum->HasScanResult());
   EXPECT_EQ(CountLines(trace, "End Scan .\n"), 2);
-
-  plugIn->table->deletingDestructor(plugIn, 1);
-  wine_test::CurrentHost() = nullptr;
 }
 
 }  // namespace

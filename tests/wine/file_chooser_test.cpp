@@ -20,6 +20,7 @@
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "resources/resource.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -249,22 +250,18 @@ struct LoggedCall {
   int busy;
 };
 
-class FileChooserTest : public ::testing::Test {
+class FileChooserTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
     logging() = this;
-    plugIn = new PlugIn(&FileChooserTest::LoggingCallback, 0, 0);
+    CreatePlugIn(&FileChooserTest::LoggingCallback);
     dialog = &plugIn->Dialog();
-    ShowWindow(dialog->hwnd(), SW_SHOW);
-    wine_test::PumpMessages();
+    ShowDialog();
     log.clear();
   }
   void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    plugIn = nullptr;
+    PlugInTest::TearDown();
     logging() = nullptr;
-    wine_test::CurrentHost() = nullptr;
   }
   static FileChooserTest*& logging() {
     static FileChooserTest* test = nullptr;
@@ -291,11 +288,8 @@ class FileChooserTest : public ::testing::Test {
   }
 
   std::string Raw16(const std::string& name, int channels, int frames) {
-    std::vector<int16_t> samples(static_cast<size_t>(channels) * frames);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 37) % 3000 - 1500);
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
-    return path;
+    return WriteFile(name, wine_test::SampleBytes(wine_test::Interleaved16(
+                               static_cast<size_t>(channels) * frames, [](size_t i) { return (i * 37) % 3000 - 1500; })));
   }
   std::string OpenedPath() {
     char text[300] = {};
@@ -306,11 +300,7 @@ class FileChooserTest : public ::testing::Test {
     std::string folder = dir.File("");
     return folder.substr(0, folder.size() - 1);
   }
-  std::vector<int> Opcodes() const {
-    std::vector<int> ops;
-    for (const LoggedCall& c : log) ops.push_back(c.opcode);
-    return ops;
-  }
+  std::vector<int> Opcodes() const { return wine_test::OpcodesOf(log); }
 
   // A step that checks a condition now and fails the script when it does
   // not hold.
@@ -349,10 +339,6 @@ class FileChooserTest : public ::testing::Test {
     return [expected](OpenDialogDriver& d) { return d.Preview() == expected; };
   }
 
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
   PropDialog* dialog = nullptr;
   std::vector<LoggedCall> log;
 };
@@ -563,14 +549,8 @@ TEST_F(FileChooserTest, NameWithoutExtensionUnderFloat32OpensF32AndTheHostIsTold
 // offset of its extension, seen on the way to the hook procedure.
 class FileOkRecorder {
  public:
-  FileOkRecorder() {
-    current() = this;
-    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &FileOkRecorder::OnCall, nullptr, GetCurrentThreadId());
-  }
-  ~FileOkRecorder() {
-    UnhookWindowsHookEx(hook_);
-    current() = nullptr;
-  }
+  FileOkRecorder() { current() = this; }
+  ~FileOkRecorder() { current() = nullptr; }
   FileOkRecorder(const FileOkRecorder&) = delete;
   FileOkRecorder& operator=(const FileOkRecorder&) = delete;
 
@@ -597,7 +577,7 @@ class FileOkRecorder {
     }
     return CallNextHookEx(nullptr, code, w, l);
   }
-  HHOOK hook_ = nullptr;
+  wine_test::ThreadHook hook_{WH_CALLWNDPROC, &FileOkRecorder::OnCall};
 };
 
 // The dialog says "no extension" in one of two ways: 0, or the offset of

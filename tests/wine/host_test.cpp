@@ -30,16 +30,8 @@ std::string ExeDirectory() {
 
 std::string HostExe() { return ExeDirectory() + "\\vekhost.exe"; }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  return bytes;
-}
+using wine_test::ReadBytes;
+using wine_test::WriteBytes;
 
 // Text as written, without the carriage returns of text-mode output.
 std::string ReadText(const std::string& path) {
@@ -47,13 +39,6 @@ std::string ReadText(const std::string& path) {
   for (uint8_t byte : ReadBytes(path))
     if (byte != '\r') text += static_cast<char>(byte);
   return text;
-}
-
-bool WriteBytes(const std::string& path, const void* bytes, size_t count) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(bytes, 1, count, file) == count;
-  return std::fclose(file) == 0 && ok;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -1030,32 +1015,15 @@ std::vector<uint8_t> MinMaxOver128Frames(const std::vector<uint8_t>& data, int c
   return cache;
 }
 
+// A 44100 Hz WAVE file (32-bit samples as floats), with a LIST chunk
+// before "data" and a cue chunk after it when asked.
 std::vector<uint8_t> RiffWave(int channels, int bits, const std::vector<uint8_t>& data,
                               bool extraChunks) {
-  std::vector<uint8_t> out;
-  auto bytes = [&](const void* p, size_t n) {
-    out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-  };
-  auto u32 = [&](uint32_t v) { bytes(&v, 4); };
-  auto u16 = [&](uint16_t v) { bytes(&v, 2); };
   const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 6, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 'y'};
   const std::vector<uint8_t> tail = {'c', 'u', 'e', ' ', 4, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
-  bytes("RIFF", 4);
-  u32(static_cast<uint32_t>(36 + data.size() + (extraChunks ? list.size() + tail.size() : 0)));
-  bytes("WAVEfmt ", 8);
-  u32(16);
-  u16(bits == 32 ? 3 : 1);
-  u16(static_cast<uint16_t>(channels));
-  u32(44100);
-  u32(44100u * channels * bits / 8);
-  u16(static_cast<uint16_t>(channels * bits / 8));
-  u16(static_cast<uint16_t>(bits));
-  if (extraChunks) bytes(list.data(), list.size());
-  bytes("data", 4);
-  u32(static_cast<uint32_t>(data.size()));
-  bytes(data.data(), data.size());
-  if (extraChunks) bytes(tail.data(), tail.size());
-  return out;
+  return wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(bits), data,
+                             extraChunks ? list : std::vector<uint8_t>(),
+                             extraChunks ? tail : std::vector<uint8_t>(), bits == 32 ? 3 : 1);
 }
 
 TEST(HostPeakCache, OpeningWritesMinMaxOfEvery128Frames) {

@@ -12,6 +12,7 @@
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -19,28 +20,6 @@ namespace {
 using wine_test::Bytes;
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
-
-// A file of `length` bytes holding `pieces` at their offsets, holes
-// elsewhere. False when the file system will not hold it.
-bool WriteSparseFile(const std::string& path, uint64_t length,
-                     const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  auto seek = [&](uint64_t offset) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
-  };
-  bool ok = seek(length) && SetEndOfFile(file);
-  for (const auto& [offset, bytes] : pieces) {
-    DWORD written = 0;
-    ok = ok && seek(offset) &&
-         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-  }
-  return CloseHandle(file) && ok;
-}
 
 // The last frames of a 16-bit stereo file hold left = k + 1, right = -(k + 1)
 // for k = 0 ... kTailFrames - 1, counted from the first tail frame.
@@ -64,18 +43,12 @@ Bytes PlaceholderHeader() {
   return header;
 }
 
-class LargeFileTest : public ::testing::Test {
+class LargeFileTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
     host.sampleRate = 48000;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+    CreatePlugIn();
   }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
 
   // Plays one block of `frames` from `cursor` into two 16-bit pins.
   void PlayBlock(int cursor, int frames, std::vector<int16_t>* left, std::vector<int16_t>* right) {
@@ -87,10 +60,7 @@ class LargeFileTest : public ::testing::Test {
     BufferDescriptor b0 = {left->data(), 0x08, 0, 0, frames};
     BufferDescriptor b1 = {right->data(), 0x08, 0, 0, frames};
     BufferDescriptor* outputs[] = {&b0, &b1};
-    {
-      std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-      EXPECT_EQ(plugIn->table->process(plugIn, nullptr, outputs, nullptr), 1);
-    }
+    EXPECT_EQ(ProcessCycle(outputs), 1);
     plugIn->table->stop(plugIn);
   }
 
@@ -123,11 +93,6 @@ class LargeFileTest : public ::testing::Test {
       EXPECT_EQ(right[i], k < kTailFrames ? -(k + 1) : 0) << "block sample " << i;
     }
   }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
 };
 
 // A recording of a streaming writer, 2.5 GiB of data behind placeholder
@@ -136,9 +101,9 @@ TEST_F(LargeFileTest, PlaceholderWavPastTwoGiBOpensAndPlaysItsLastFrames) {
   const uint64_t dataBytes = 5 * kGiB / 2;
   const uint64_t tailAt = 44 + dataBytes - 4 * kTailFrames;
   const std::string path = dir.File("stream.wav");
-  ASSERT_TRUE(WriteSparseFile(path, 44 + dataBytes + 3,
+  ASSERT_TRUE(wine_test::WriteSparseFile(path, 44 + dataBytes + 3,
                               {{0, PlaceholderHeader()}, {tailAt, TailSamples()}, {44 + dataBytes, {7, 7, 7}}}));
-  plugIn->table->openFileByName(plugIn, 0, path.c_str(), 0);
+  HostOpen(path);
   ExpectTailPlays(static_cast<int64_t>(dataBytes / 4) - 1);
 }
 
@@ -146,9 +111,8 @@ TEST_F(LargeFileTest, PlaceholderWavPastTwoGiBOpensAndPlaysItsLastFrames) {
 TEST_F(LargeFileTest, RawFilePastFourGiBOpensAndPlaysItsLastFrames) {
   const uint64_t length = 4 * kGiB + 4 * 4096;
   const std::string path = dir.File("long.i16");
-  ASSERT_TRUE(WriteSparseFile(path, length, {{length - 4 * kTailFrames, TailSamples()}}));
-  const int raw[2] = {2, 48000};
-  ASSERT_TRUE(Nav()->OpenFile(path.c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(wine_test::WriteSparseFile(path, length, {{length - 4 * kTailFrames, TailSamples()}}));
+  ASSERT_TRUE(Open(path, 2, 48000));
   ExpectTailPlays(static_cast<int64_t>(length / 4) - 1);
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+#include "wine/wine_support.h"
+
 namespace wine_test {
 
 class MessageTrigger {
@@ -20,14 +22,8 @@ class MessageTrigger {
   MessageTrigger(UINT message, std::function<void()> action)
       : message_(message), action_(std::move(action)) {
     current() = this;
-    sent_ = SetWindowsHookExA(WH_CALLWNDPROC, &OnSent, nullptr, GetCurrentThreadId());
-    posted_ = SetWindowsHookExA(WH_GETMESSAGE, &OnPosted, nullptr, GetCurrentThreadId());
   }
-  ~MessageTrigger() {
-    UnhookWindowsHookEx(sent_);
-    UnhookWindowsHookEx(posted_);
-    current() = nullptr;
-  }
+  ~MessageTrigger() { current() = nullptr; }
   MessageTrigger(const MessageTrigger&) = delete;
   MessageTrigger& operator=(const MessageTrigger&) = delete;
   bool fired() const { return fired_; }
@@ -54,9 +50,9 @@ class MessageTrigger {
 
   UINT message_;
   std::function<void()> action_;
-  HHOOK sent_ = nullptr;
-  HHOOK posted_ = nullptr;
   bool fired_ = false;
+  ThreadHook sent_{WH_CALLWNDPROC, &OnSent};
+  ThreadHook posted_{WH_GETMESSAGE, &OnPosted};
 };
 
 }  // namespace wine_test

@@ -14,57 +14,34 @@
 #include "spectrum/fft_nav.h"
 #include "tracker/tracker_nav.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
 using wine_test::Bytes;
 
-class NavTest : public ::testing::Test {
+class NavTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    nav = plugIn->Dialog().GetNavManager();
+    PlugInTest::SetUp();
+    nav = Nav();
     ASSERT_NE(nav, nullptr);
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
   }
 
   // A raw 16-bit file of `frames` frames whose samples are f(frame, channel).
   std::string Raw16(const std::string& name, int channels, int frames,
                     int (*f)(int, int) = [](int i, int c) { return (i * 7 + c * 1000) % 20000; }) {
-    std::vector<int16_t> samples;
-    for (int i = 0; i < frames; ++i)
-      for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(f(i, c)));
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
-    return path;
+    return WriteFile(name, wine_test::SampleBytes(wine_test::Frames16(channels, frames, f)));
   }
   std::string Wav16(const std::string& name, int channels, uint32_t rate, int frames, int value = -1) {
-    std::vector<int16_t> samples;
-    for (int i = 0; i < frames * channels; ++i)
-      samples.push_back(static_cast<int16_t>(value >= 0 ? value : (i * 13) % 3000 - 1500));
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(wine_test::WriteBytes(
-        path, wine_test::WaveFile(static_cast<uint16_t>(channels), rate, 16, wine_test::SampleBytes(samples))));
-    return path;
-  }
-  bool Open(const std::string& path, int channels = 0, int rate = 0) {
-    const int raw[2] = {channels, rate};
-    return nav->OpenFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
-  }
-  bool Add(const std::string& path, int channels = 0, int rate = 0) {
-    const int raw[2] = {channels, rate};
-    return nav->AddFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
+    const auto samples = wine_test::Interleaved16(static_cast<size_t>(frames) * channels, [value](size_t index) {
+      const int i = static_cast<int>(index);
+      return value >= 0 ? value : (i * 13) % 3000 - 1500;
+    });
+    return WriteFile(name, wine_test::Wave16(channels, rate, samples));
   }
 
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
   NavManager* nav = nullptr;
 };
 

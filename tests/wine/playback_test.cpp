@@ -19,43 +19,20 @@
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
 using wine_test::Bytes;
 
-class PlaybackTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  void OpenByHost(const std::string& path) {
-    plugIn->table->openFileByName(plugIn, 0, path.c_str(), 0);
-  }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
-};
+class PlaybackTest : public wine_test::PlugInTest {};
 
 // A stereo 16-bit WAV: left = frame - 500, right = -(frame * 3) (limited).
 std::string StereoWav(const wine_test::TempFolder& dir, int frames) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < frames; ++i) {
-    samples.push_back(static_cast<int16_t>(i - 500));
-    samples.push_back(static_cast<int16_t>(-(i * 3 % 32000)));
-  }
-  const std::string path = dir.File("stereo.wav");
-  wine_test::WriteBytes(path, wine_test::WaveFile(2, 44100, 16, wine_test::SampleBytes(samples)));
-  return path;
+  const auto samples =
+      wine_test::Frames16(2, frames, [](int i, int c) { return c == 0 ? i - 500 : -(i * 3 % 32000); });
+  return dir.Write("stereo.wav", wine_test::Wave16(2, 44100, samples));
 }
 
 double Left(int frame) { return frame - 500; }
@@ -88,7 +65,7 @@ int WidthOf(uint32_t flag) {
 
 TEST_F(PlaybackTest, EveryHostTypeGetsTheConvertedSamplesBlockByBlock) {
   const int frames = 1000;
-  OpenByHost(StereoWav(dir, frames));
+  HostOpen(StereoWav(dir, frames));
   ASSERT_EQ(Nav()->GetChannelCount(), 2);
   EXPECT_TRUE(boxes.boxes().empty());
 
@@ -104,10 +81,7 @@ TEST_F(PlaybackTest, EveryHostTypeGetsTheConvertedSamplesBlockByBlock) {
       BufferDescriptor b0 = {left.data(), flag, 0, 0, 256};
       BufferDescriptor b1 = {right.data(), flag, 0, 0, 256};
       BufferDescriptor* outputs[] = {&b0, &b1};
-      {
-        std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-        ASSERT_EQ(plugIn->table->process(plugIn, nullptr, outputs, nullptr), 1);
-      }
+      ASSERT_EQ(ProcessCycle(outputs), 1);
       // A block starting before the last frame holds the file's frames and
       // zeros past its end; from the last frame on, only silence.
       const bool reads = expectedCursor < frames - 1;
@@ -127,7 +101,7 @@ TEST_F(PlaybackTest, EveryHostTypeGetsTheConvertedSamplesBlockByBlock) {
 }
 
 TEST_F(PlaybackTest, BusyStateWritesSilenceWhileFilesChange) {
-  OpenByHost(StereoWav(dir, 1000));
+  HostOpen(StereoWav(dir, 1000));
   plugIn->table->start(plugIn);
   plugIn->SetBusyState(kBusyChanging);
   std::vector<int16_t> left(256, 77), right(256, 77);
@@ -144,7 +118,7 @@ TEST_F(PlaybackTest, OpenByHostBracketsTheChangeAndRestartsStreaming) {
   const std::string path = StereoWav(dir, 1000);
   plugIn->table->start(plugIn);
   host.ClearCalls();
-  OpenByHost(path);
+  HostOpen(path);
   const std::vector<int> ops = host.Opcodes();
   // 131 busy 132 ... 131 (9: fresh block record while streaming) busy 132
   ASSERT_GE(ops.size(), 5u);
@@ -159,21 +133,16 @@ TEST_F(PlaybackTest, OpenByHostBracketsTheChangeAndRestartsStreaming) {
 }
 
 // A raw 16-bit file whose sample of channel c in frame i is i * 3 - 1500 + c * 1000.
+int16_t RawSample(int frame, int channel) { return static_cast<int16_t>(frame * 3 - 1500 + channel * 1000); }
 std::string RawI16(const wine_test::TempFolder& dir, const std::string& name, int channels,
                    int frames) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(i * 3 - 1500 + c * 1000));
-  const std::string path = dir.File(name);
-  wine_test::WriteBytes(path, wine_test::SampleBytes(samples));
-  return path;
+  return dir.Write(name, wine_test::SampleBytes(wine_test::Frames16(channels, frames, RawSample)));
 }
-int16_t RawSample(int frame, int channel) { return static_cast<int16_t>(frame * 3 - 1500 + channel * 1000); }
 
 BufferDescriptor Pin(void* data, uint32_t flags, int frames) { return {data, flags, 0, 0, frames}; }
 
 TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
-  OpenByHost(StereoWav(dir, 600));
+  HostOpen(StereoWav(dir, 600));
   host.blockFrames = 128;
   plugIn->table->start(plugIn);
   ASSERT_EQ(Nav()->Players().PlayerCount(), 1u) << "one file, one player";
@@ -183,8 +152,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
       BufferDescriptor d0 = Pin(pin0.data() + b * 128, 0x02, 128);
       BufferDescriptor d1 = Pin(pin1.data() + b * 128, 0x02, 128);
       BufferDescriptor* outputs[] = {&d0, &d1};
-      std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-      plugIn->table->process(plugIn, nullptr, outputs, nullptr);
+      ProcessCycle(outputs);
     }
   });
   processing.join();
@@ -351,7 +319,7 @@ TEST_F(PlaybackTest, EachFileHasOnePlayerAndItsPinsItsChannels) {
 }
 
 TEST_F(PlaybackTest, ClosedFilesLeaveThePinsAlone) {
-  OpenByHost(StereoWav(dir, 1000));
+  HostOpen(StereoWav(dir, 1000));
   plugIn->table->start(plugIn);
   // The files were closed while the host still streamed (no restart).
   ASSERT_EQ(Nav()->CloseAll(), 1);
@@ -365,11 +333,7 @@ TEST_F(PlaybackTest, ClosedFilesLeaveThePinsAlone) {
 // A raw 16-bit mono file holding base + frame.
 std::string CountingFile(const wine_test::TempFolder& dir, const std::string& name, int base,
                          int frames) {
-  std::vector<int16_t> samples;
-  for (int i = 0; i < frames; ++i) samples.push_back(static_cast<int16_t>(base + i));
-  const std::string path = dir.File(name);
-  wine_test::WriteBytes(path, wine_test::SampleBytes(samples));
-  return path;
+  return dir.Write(name, wine_test::SampleBytes(wine_test::Frames16(1, frames, [base](int i, int) { return base + i; })));
 }
 
 TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
@@ -384,10 +348,7 @@ TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
   std::vector<int16_t> out(32);
   BufferDescriptor d = Pin(out.data(), 0x08, 32);
   BufferDescriptor* outputs[] = {&d};
-  auto process = [&] {
-    std::lock_guard<std::recursive_mutex> lock(host.processingLock);
-    plugIn->table->process(plugIn, nullptr, outputs, nullptr);
-  };
+  auto process = [&] { ProcessCycle(outputs); };
   const vek::FilePlayer* player = Nav()->Players().PlayerOf(*Nav()->FirstView()->PlaybackRecord());
   ASSERT_NE(player, nullptr);
   ASSERT_GE(player->readAheadFrames(), 3 * 32) << "the rows below need blocks held ahead";

@@ -9,6 +9,7 @@
 
 #include "plugin/plug_in.h"
 #include "resources/resource.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ int __stdcall HostProc(void*, int opcode, int a, intptr_t b) {
     default:
       return 0;
   }
-}
-
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
 class PlugInTest : public ::testing::Test {
@@ -256,7 +252,7 @@ TEST_F(PlugInTest, OnlyTheCloseBoxHidesTheDialog) {
   EXPECT_TRUE(IsWindowVisible(editor));
   // The dialog's default processing posts the cancel command for a close.
   SendMessageA(editor, WM_CLOSE, 0, 0);
-  PumpMessages();
+  wine_test::PumpMessages();
   EXPECT_FALSE(IsWindowVisible(editor));
   EXPECT_TRUE(IsWindow(editor)) << "hidden, not destroyed";
   ShowWindow(editor, SW_SHOW);

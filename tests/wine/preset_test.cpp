@@ -13,6 +13,7 @@
 #include "plugin/plug_in.h"
 #include "resources/resource.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -44,31 +45,15 @@ struct ChunkBuilder {
   }
 };
 
-class PresetTest : public ::testing::Test {
+class PresetTest : public wine_test::PlugInTest {
  protected:
-  void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
+  // A raw 16-bit file of constant samples, and opening and adding it at
+  // the host's rate.
   std::string Raw(const std::string& name, int channels, int frames = 1000) {
-    std::vector<int16_t> samples(static_cast<size_t>(channels) * frames, 3);
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
-    return path;
+    return WriteFile(name, wine_test::SampleBytes(std::vector<int16_t>(static_cast<size_t>(channels) * frames, 3)));
   }
-  bool Open(const std::string& path, int channels) {
-    const int raw[2] = {channels, 44100};
-    return Nav()->OpenFile(path.c_str(), raw, 4096, 0, 0.5);
-  }
-  bool Add(const std::string& path, int channels) {
-    const int raw[2] = {channels, 44100};
-    return Nav()->AddFile(path.c_str(), raw, 4096, 0, 0.5);
-  }
+  bool Open(const std::string& path, int channels) { return PlugInTest::Open(path, channels, 44100); }
+  bool Add(const std::string& path, int channels) { return PlugInTest::Add(path, channels, 44100); }
   void Save() {
     host.presetOut.clear();
     plugIn->table->saveState(plugIn);
@@ -83,11 +68,6 @@ class PresetTest : public ::testing::Test {
     for (WaveNav* v = Nav()->FirstView(); v; v = v->Next()) channels.push_back(v->Record().channelIndex);
     return channels;
   }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
 };
 
 TEST_F(PresetTest, NothingOpenGivesTheThreeListValues) {
@@ -142,12 +122,12 @@ TEST_F(PresetTest, PathsAreStoredInLowerCaseAndRestoreByValue) {
             true);
 
   // A second plug-in restores the same file and lists.
-  PlugIn* other = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  wine_test::PlugInObject other;
   host.outputs = 2;
   host.presetIn = chunk;
   host.presetRead = 0;
   host.ClearCalls();
-  other->table->loadState(other);
+  other->table->loadState(other.get());
   NavManager* nav = other->Dialog().GetNavManager();
   EXPECT_EQ(nav->GetChannelCount(), 1);
   EXPECT_EQ(other->Dialog().SelectedListValue(IDC_WINDOWLIST), 4);
@@ -155,7 +135,6 @@ TEST_F(PresetTest, PathsAreStoredInLowerCaseAndRestoreByValue) {
   EXPECT_EQ(host.outputs, 1) << "the host is asked for one pin (opcode 2)";
   const std::vector<int> ops = host.Opcodes();
   EXPECT_NE(std::find(ops.begin(), ops.end(), 2), ops.end());
-  other->table->deletingDestructor(other, 1);
 }
 
 TEST_F(PresetTest, RestoreStopsOnceEveryPinHasAChannel) {

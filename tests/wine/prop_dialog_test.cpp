@@ -17,31 +17,22 @@
 #include "resources/resource.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
-class PropDialogTest : public ::testing::Test {
+class PropDialogTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+    PlugInTest::SetUp();
     dialog = &plugIn->Dialog();
-    ShowWindow(dialog->hwnd(), SW_SHOW);
-    wine_test::PumpMessages();
+    ShowDialog();
   }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return dialog->GetNavManager(); }
 
   std::string RawFile(const std::string& name, int frames, int channels = 1) {
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 2000);
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
-    return path;
+    return WriteFile(name, wine_test::SampleBytes(wine_test::Interleaved16(
+                               static_cast<size_t>(frames) * channels, [](size_t i) { return i % 2000; })));
   }
   void OpenRaw(int frames, int channels = 1) {
     const int raw[2] = {channels, 44100};
@@ -60,10 +51,6 @@ class PropDialogTest : public ::testing::Test {
   }
   std::string Text(int id) { return dialog->ItemText(id); }
 
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
   PropDialog* dialog = nullptr;
 };
 
@@ -109,9 +96,9 @@ TEST_F(PropDialogTest, ViewLengthCountsFromTheStartField) {
 // Return is caught by one hook for all dialogs of the thread: it keeps
 // serving the remaining dialog when another plug-in instance goes away.
 TEST_F(PropDialogTest, ReturnStillAppliesAfterAnotherInstanceIsDestroyed) {
-  auto* other = new PlugIn(&wine_test::TestHostCallback, 0, 0);
+  wine_test::PlugInObject other;
   HWND otherWindow = other->Dialog().hwnd();
-  other->table->deletingDestructor(other, 1);
+  other.Destroy();
   EXPECT_FALSE(IsWindow(otherWindow));
   OpenRaw(2000);
   SetWindowTextA(dialog->ItemHandle(IDC_VIEWSTART), "50");

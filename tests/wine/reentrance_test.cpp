@@ -14,34 +14,26 @@
 #include "resources/resource.h"
 #include "spectrum/fft_nav.h"
 #include "wine/message_trigger.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
 using wine_test::Bytes;
 
-class ReentranceTest : public ::testing::Test {
+class ReentranceTest : public wine_test::PlugInTest {
  protected:
   void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    dialog = plugIn->Dialog().hwnd();
+    PlugInTest::SetUp();
+    dialog = DialogWindow();
   }
-  void TearDown() override {
-    if (plugIn) plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return plugIn->Dialog().GetNavManager(); }
 
   std::string Wav(const std::string& name, int channels, int frames, int salt = 0) {
-    std::vector<int16_t> samples;
-    for (int i = 0; i < frames * channels; ++i)
-      samples.push_back(static_cast<int16_t>((i * (13 + salt)) % 4000 - 2000));
-    return dir.Write(name, wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, 16,
-                                               wine_test::SampleBytes(samples)));
-  }
-  void HostOpen(const std::string& path) {
-    plugIn->table->openFileByName(plugIn, 0, path.c_str(), 0);
+    const auto samples = wine_test::Interleaved16(static_cast<size_t>(frames) * channels, [salt](size_t index) {
+      const int i = static_cast<int>(index);
+      return (i * (13 + salt)) % 4000 - 2000;
+    });
+    return WriteFile(name, wine_test::Wave16(channels, 44100, samples));
   }
   std::string ShownFile() {
     char text[262] = {};
@@ -52,8 +44,7 @@ class ReentranceTest : public ::testing::Test {
   // Asks for the destruction; the fixture no longer owns the object.
   void HostDestroys() {
     callsAtDestroy = host.Opcodes().size();
-    plugIn->table->deletingDestructor(plugIn, 1);
-    plugIn = nullptr;
+    DestroyPlugIn();
   }
   // A preset chunk that names one file (window 2, FFT size 1024, 50 %).
   void PresetNaming(const std::string& path) {
@@ -69,10 +60,6 @@ class ReentranceTest : public ::testing::Test {
     value(11259375);
   }
 
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
   HWND dialog = nullptr;
   size_t callsAtDestroy = 0;
 };

@@ -20,41 +20,16 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
+using vek_test::Pattern;
 using wine_test::TempFolder;
-
-// Writes bytes at offsets into a file of `length` bytes (the rest reads as
-// zeros).
-bool WriteFileAt(const std::string& path, uint64_t length,
-                 const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(length);
-  bool ok = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-  for (const auto& [offset, bytes] : pieces) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD written = 0;
-    ok = ok && SetFilePointerEx(f, at, nullptr, FILE_BEGIN) &&
-         WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-  }
-  return CloseHandle(f) && ok;
-}
-
-Bytes Pattern(size_t n) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 131 + i / 256) & 0xFF);
-  return b;
-}
+using wine_test::WriteSparseFile;
 
 TEST(SourceStreamWin32, ReadAtEdges) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   const Bytes data = Pattern(100);
   const std::string path = dir.File("edges.bin");
-  ASSERT_TRUE(WriteFileAt(path, data.size(), {{0, data}}));
+  ASSERT_TRUE(WriteSparseFile(path, data.size(), {{0, data}}));
   const auto s = vek::OpenFileStream(path.c_str());
   ASSERT_TRUE(s);
   EXPECT_EQ(s->Size(), 100u);
@@ -84,7 +59,7 @@ TEST(SourceStreamWin32, TwoThreadsReadTheirOwnOffsets) {
   ASSERT_TRUE(dir.ok());
   const Bytes data = Pattern(1 << 20);
   const std::string path = dir.File("shared.bin");
-  ASSERT_TRUE(WriteFileAt(path, data.size(), {{0, data}}));
+  ASSERT_TRUE(WriteSparseFile(path, data.size(), {{0, data}}));
   const std::shared_ptr<const vek::ByteStream> s = vek::OpenFileStream(path.c_str());
   ASSERT_TRUE(s);
 
@@ -115,7 +90,7 @@ TEST(SourceStreamWin32, OffsetsPastFourGiB) {
   ASSERT_TRUE(dir.ok());
   const uint64_t length = (uint64_t{5} << 30) + 2;
   const std::string path = dir.File("big.bin");
-  if (!WriteFileAt(path, length, {{(uint64_t{1} << 32) - 1, {1, 2}}, {length - 2, {3, 4}}}))
+  if (!WriteSparseFile(path, length, {{(uint64_t{1} << 32) - 1, {1, 2}}, {length - 2, {3, 4}}}))
     GTEST_SKIP() << "no 5 GiB file here";
   const auto s = vek::OpenFileStream(path.c_str());
   ASSERT_TRUE(s);
@@ -138,7 +113,7 @@ TEST(SourceStreamWin32, PathOf300CharactersIsRefused) {
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
   const std::string path = dir.File("short.i16");
-  ASSERT_TRUE(WriteFileAt(path, 8, {}));
+  ASSERT_TRUE(WriteSparseFile(path, 8, {}));
   ASSERT_TRUE(vek::OpenFileStream(path.c_str()));
 
   std::string longPath = path + std::string(300 - path.size(), ' ');
@@ -168,7 +143,7 @@ TEST(SourceStreamWin32, HeaderFunctionsOnFiles) {
                       1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
                       'd', 'a', 't', 'a', 4, 0, 0, 0, 0x80, 0x81, 0x7F, 0x00};
   const std::string path = dir.File("u8.WAV");
-  ASSERT_TRUE(WriteFileAt(path, wave.size(), {{0, wave}}));
+  ASSERT_TRUE(WriteSparseFile(path, wave.size(), {{0, wave}}));
   EXPECT_EQ(vek::CheckAudioFile(path.c_str()), 1);
   vek::WaveFormat format;
   ASSERT_EQ(vek::ReadWaveHeader(path.c_str(), &format), 1);
@@ -177,7 +152,7 @@ TEST(SourceStreamWin32, HeaderFunctionsOnFiles) {
   EXPECT_EQ(format.sampleRate, 8000u);
 
   const std::string notWave = dir.File("text.wav");
-  ASSERT_TRUE(WriteFileAt(notWave, 64, {}));
+  ASSERT_TRUE(WriteSparseFile(notWave, 64, {}));
   EXPECT_EQ(vek::ReadWaveHeader(notWave.c_str(), &format), -1);
   EXPECT_EQ(vek::CheckAudioFile(notWave.c_str()), 0);
 }

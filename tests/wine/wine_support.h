@@ -11,11 +11,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace wine_test {
+#include "core/file_bytes.h"
+#include "wine/wave_builder.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace wine_test {
 
 // A fresh folder under the temporary folder, removed with its files.
 class TempFolder {
@@ -54,98 +56,68 @@ class TempFolder {
   std::string path_;
 };
 
-inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
+using vek_test::ReadBytes;
+using vek_test::WriteBytes;
 
 inline std::string TempFolder::Write(const std::string& name, const Bytes& bytes) const {
   const std::string path = File(name);
   return WriteBytes(path, bytes) ? path : "";
 }
 
-inline Bytes ReadBytes(const std::string& path) {
-  Bytes bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
+// A file of `length` bytes holding `pieces` at their offsets, holes
+// elsewhere. False when the file system will not hold it.
+inline bool WriteSparseFile(const std::string& path, uint64_t length,
+                     const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  auto seek = [&](uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+  };
+  bool ok = seek(length) && SetEndOfFile(file);
+  for (const auto& [offset, bytes] : pieces) {
+    DWORD written = 0;
+    ok = ok && seek(offset) &&
+         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+  }
+  return CloseHandle(file) && ok;
 }
 
 inline bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-template <typename T>
-void Append(Bytes& out, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  out.insert(out.end(), raw, raw + sizeof(T));
-}
+// A hook on this thread's windows, removed when the object goes.
+class ThreadHook {
+ public:
+  ThreadHook(int kind, HOOKPROC procedure)
+      : hook_(SetWindowsHookExA(kind, procedure, nullptr, GetCurrentThreadId())) {}
+  ~ThreadHook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
+  bool installed() const { return hook_ != nullptr; }
 
-// Interleaved samples of a type, as raw file bytes.
-template <typename T>
-Bytes SampleBytes(const std::vector<T>& samples) {
-  Bytes out;
-  for (T s : samples) Append(out, s);
-  return out;
-}
-
-// A RIFF WAVE file around sample bytes; extra chunks may sit before and
-// after the data chunk.
-inline Bytes WaveFile(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data,
-                      const Bytes& chunkBefore = {}, const Bytes& chunkAfter = {},
-                      uint16_t tag = 1) {
-  Bytes out;
-  auto id = [&](const char* s) { out.insert(out.end(), s, s + 4); };
-  id("RIFF");
-  Append<uint32_t>(out, static_cast<uint32_t>(36 + data.size() + chunkBefore.size() + chunkAfter.size()));
-  id("WAVE");
-  id("fmt ");
-  Append<uint32_t>(out, 16);
-  Append<uint16_t>(out, tag);
-  Append<uint16_t>(out, channels);
-  Append<uint32_t>(out, rate);
-  Append<uint32_t>(out, rate * channels * bits / 8);
-  Append<uint16_t>(out, static_cast<uint16_t>(channels * bits / 8));
-  Append<uint16_t>(out, bits);
-  out.insert(out.end(), chunkBefore.begin(), chunkBefore.end());
-  id("data");
-  Append<uint32_t>(out, static_cast<uint32_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
-  out.insert(out.end(), chunkAfter.begin(), chunkAfter.end());
-  return out;
-}
-
-// A chunk of any id with a payload of zeros.
-inline Bytes Chunk(const char* id, uint32_t size) {
-  Bytes out(id, id + 4);
-  Append<uint32_t>(out, size);
-  out.resize(out.size() + size, 0);
-  return out;
-}
+ private:
+  HHOOK hook_;
+};
 
 // Answers every message box of this thread with OK while it lives and
-// records caption and text.
+// records caption, text and owner. The innermost of nested recorders
+// answers.
 class MessageBoxRecorder {
  public:
   struct Box {
     std::string caption;
     std::string text;
+    HWND owner = nullptr;
   };
-  MessageBoxRecorder() {
-    current() = this;
-    hook_ = SetWindowsHookExA(WH_CBT, &MessageBoxRecorder::OnCbt, nullptr, GetCurrentThreadId());
-  }
-  ~MessageBoxRecorder() {
-    UnhookWindowsHookEx(hook_);
-    current() = nullptr;
-  }
+  MessageBoxRecorder() : outer_(current()) { current() = this; }
+  ~MessageBoxRecorder() { current() = outer_; }
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   const std::vector<Box>& boxes() const { return boxes_; }
@@ -171,13 +143,14 @@ class MessageBoxRecorder {
         char caption[256] = {}, body[1024] = {};
         GetWindowTextA(window, caption, sizeof caption);
         GetWindowTextA(text, body, sizeof body);
-        current()->boxes_.push_back({caption, body});
+        current()->boxes_.push_back({caption, body, GetWindow(window, GW_OWNER)});
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       }
     }
     return CallNextHookEx(nullptr, code, w, l);
   }
-  HHOOK hook_ = nullptr;
+  MessageBoxRecorder* outer_;
+  ThreadHook hook_{WH_CBT, &MessageBoxRecorder::OnCbt};
   std::vector<Box> boxes_;
 };
 
@@ -224,6 +197,14 @@ inline void PumpMessages() {
   }
 }
 
+// The opcodes of recorded host calls, in their order.
+template <typename Call>
+std::vector<int> OpcodesOf(const std::vector<Call>& calls) {
+  std::vector<int> opcodes;
+  for (const Call& call : calls) opcodes.push_back(call.opcode);
+  return opcodes;
+}
+
 // An in-process host: pin counts that follow the plug-in's requests, a
 // block record, a sample rate, preset bytes, and a real processing lock
 // (opcodes 131/132) shared with a processing thread the test may run.
@@ -244,9 +225,7 @@ struct TestHost {
 
   std::vector<int> Opcodes() {
     std::lock_guard<std::mutex> lock(callsMutex);
-    std::vector<int> ops;
-    for (const Call& c : calls) ops.push_back(c.opcode);
-    return ops;
+    return OpcodesOf(calls);
   }
   void ClearCalls() {
     std::lock_guard<std::mutex> lock(callsMutex);
