@@ -1,0 +1,58 @@
+// The points of one spectrum curve: at most one pair per pixel column, so
+// that drawing costs depend on the plot width and not on N, and the sizes
+// of the point markers. Portable: no windows.h.
+//
+//   ColumnPairs pairs(2 * pw + 4);
+//   for (k = first .. last) pairs.Add(scale.X(k * R / N), scale.Y(db[k]));
+//   if (pairs.Overflowed()) ...warn once...
+//   Polyline(dc, pairs.Points(), pairs.PointCount());
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vek {
+
+struct CurvePoint {
+  int x;
+  int y;
+};
+
+// A bin whose x equals the previous bin's x widens the current pair (its
+// first point takes the smallest y of the column, its second the largest);
+// a bin with a new x starts a new pair at (x, y). The buffer holds
+// `capacity` points; a pair that would not fit reuses the last pair and
+// counts as an overflow.
+class ColumnPairs {
+ public:
+  explicit ColumnPairs(size_t capacity = 0) { Reset(capacity); }
+  void Reset(size_t capacity);
+  void Clear();  // keeps the capacity
+  void Add(int x, int y);
+
+  size_t PairCount() const { return pairs_; }
+  size_t PointCount() const { return pairs_ * 2; }
+  const CurvePoint* Points() const { return points_.data(); }
+  const CurvePoint& Point(size_t i) const { return points_[i]; }
+  size_t Capacity() const { return points_.size(); }
+  // Pairs that found no room since the last Clear.
+  int Overflows() const { return overflows_; }
+
+ private:
+  std::vector<CurvePoint> points_;
+  size_t pairs_ = 0;
+  int overflows_ = 0;
+};
+
+// Half the side of the square marker on every point of a linear axis,
+// from the pixels per bin p = trunc(sx / G): 3 from 6 px, 2 from 4, 1 from
+// 2, 0 (none) below.
+int LinearMarkerSize(double pixelsPerBin);
+
+// Marker sizes of a log axis, one per pair except the last: from the x
+// distance dx to the next pair, 3 above 6 px, 2 above 4, 1 above 2, else 0;
+// the size used is the running minimum of these, begun by the first
+// non-zero one (leading zeros give no marker).
+std::vector<int> LogMarkerSizes(const ColumnPairs& pairs);
+
+}  // namespace vek
