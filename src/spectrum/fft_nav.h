@@ -282,4 +282,17 @@ class FFTNav : public tk::Window {
   int panAnchorX = 35;
   int bandStartX = 0, bandEndX = 0, bandStartY = 0, bandEndY = 0;
   std::vector<DrawnLabel> drawnLabels;
+  struct BinColumnKey {
+    int fftSize, sampleRate, first, last;
+    double fmin, fmax, sx;
+    int plotLeft;
+    bool log;
+    bool operator==(const BinColumnKey& o) const {
+      return fftSize == o.fftSize && sampleRate == o.sampleRate && first == o.first && last == o.last &&
+             fmin == o.fmin && fmax == o.fmax && sx == o.sx && plotLeft == o.plotLeft && log == o.log;
+    }
+  };
+  const std::vector<int>& BinColumns(int first, int last);
+  BinColumnKey binColumnKey{0, 0, 0, -1, 0.0, 0.0, 0.0, 0, false};
+  std::vector<int> binColumns;
 };

@@ -202,23 +202,61 @@ bool FFTNav::ScanResultFits(int channel) const {
          scanResult[channel].size() == static_cast<size_t>(settings.fftSize / 2 + 1);
 }
 
+// x of every bin of the visible range, shared by all channels of a redraw
+// and kept while the range, N and the plot stay (log10 per bin is the
+// dearest part of the points otherwise).
+const std::vector<int>& FFTNav::BinColumns(int first, int last) {
+  const BinColumnKey key{settings.fftSize, SampleRate(), first, last, scale.fmin, scale.fmax, scale.sx,
+                         scale.plot.left, logScale != 0};
+  if (!(key == binColumnKey) || binColumns.size() != static_cast<size_t>(last - first + 1)) {
+    const vek::BinGrid grid = Grid();
+    binColumns.resize(static_cast<size_t>(std::max(0, last - first + 1)));
+    for (int k = first; k <= last; ++k) binColumns[static_cast<size_t>(k - first)] = scale.X(vek::BinFrequency(k, grid));
+    binColumnKey = key;
+  }
+  return binColumns;
+}
+
+// Points of bins trunc(G fmin) .. trunc(G fmax), one pair per column. The
+// dB of a bin grows with its magnitude, so a column's pair comes from its
+// largest and smallest magnitude alone: two logarithms per column instead
+// of one per bin, and the same points.
 void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
   const vek::BinGrid grid = Grid();
   const int n = settings.fftSize;
   const int first = std::max(0, static_cast<int>(vek::BinNumber(settings.frequencyBottom, grid)));
   const int last = std::min(n / 2, static_cast<int>(vek::BinNumber(settings.frequencyTop, grid)));
   points.Clear();
-  for (int k = first; k <= last; ++k) {
-    const double m = spectrum[static_cast<size_t>(k)];
-    const double db = vek::MagnitudeToDb(m, n);
-    points.Add(scale.X(vek::BinFrequency(k, grid)), scale.Y(db));
-    if (m == 0.0) continue;  // the 1e-100 floor is no data
+  if (last < first) return;
+  const std::vector<int>& columns = BinColumns(first, last);
+  double smallestData = 0.0;  // the smallest non-zero magnitude
+  double largestData = 0.0;
+  for (int k = first; k <= last;) {
+    const int x = columns[static_cast<size_t>(k - first)];
+    double low = spectrum[static_cast<size_t>(k)];
+    double high = low;
+    for (++k; k <= last && columns[static_cast<size_t>(k - first)] == x; ++k) {
+      const double m = spectrum[static_cast<size_t>(k)];
+      low = std::min(low, m);
+      high = std::max(high, m);
+      if (m != 0.0 && (smallestData == 0.0 || m < smallestData)) smallestData = m;
+    }
+    if (low != 0.0 && (smallestData == 0.0 || low < smallestData)) smallestData = low;
+    largestData = std::max(largestData, high);
+    points.Add(x, scale.Y(vek::MagnitudeToDb(high, n)));
+    if (low != high) points.Add(x, scale.Y(vek::MagnitudeToDb(low, n)));
+  }
+  // Zero magnitudes are the 1e-100 floor: no data for the dB extremes.
+  if (largestData > 0.0) {
+    const double lowDb = vek::MagnitudeToDb(smallestData, n);
+    const double highDb = vek::MagnitudeToDb(largestData, n);
     if (!*seenDb) {
-      dataMinimumDb = dataMaximumDb = db;
+      dataMinimumDb = lowDb;
+      dataMaximumDb = highDb;
       *seenDb = true;
     } else {
-      dataMinimumDb = std::min(dataMinimumDb, db);
-      dataMaximumDb = std::max(dataMaximumDb, db);
+      dataMinimumDb = std::min(dataMinimumDb, lowDb);
+      dataMaximumDb = std::max(dataMaximumDb, highDb);
     }
   }
   if (points.Overflows() > 0)
@@ -277,6 +315,7 @@ int FFTNav::Redraw(int pan, bool force, bool show) {
   readOffsetHeld = -1;
   DrawAxes(0, scale);
   int64_t readOffset = 0;
+  bool curvesDrawn = false;
   for (size_t c = 0; c < records.size() && buffers; ++c) {
     const vek::SourceFile& record = records[c];
     const int64_t frameBytes = vek::FrameSize(record);
@@ -292,10 +331,14 @@ int FFTNav::Redraw(int pan, bool force, bool show) {
         ComputeRealTimeSpectrum(record, frameBytes, frames, spectrum);
       BuildPoints(spectrum, &seenDb);
       DrawCurve(legend[c]);
+      curvesDrawn = true;
     }
-    CopyCurvesOntoImage();
     points.Clear();
   }
+  // The curve layer gathers every channel's curve and is never cleared in
+  // between: one transparent copy gives the image that a copy per channel
+  // would, for an eighth of the cost with 8 channels.
+  if (curvesDrawn) CopyCurvesOntoImage();
   const int moved = (readOffset != lastReadOffset || settings.frequencyBottom != fminBefore) ? 1 : 0;
   lastReadOffset = static_cast<int>(readOffset);
   DrawAxes(1, scale);
