@@ -606,6 +606,36 @@ TEST_F(FFTNavDrawTest, HiddenChannelDrawsNoCurve) {
   EXPECT_EQ(CountColour(white, view.GetPlotRect(), curve), 0) << "the colours follow the background";
 }
 
+TEST_F(FFTNavDrawTest, CurvesLieOverTheGridOnEitherBackground) {
+  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  const std::vector<vek::SourceFile> records = Records16(2, 4096, 44100, [](int k, int c) {
+    return std::lround(8000.0 * std::sin(2.0 * kPi * (40 + 200 * c) * k / 4096) + (k * 37 % 101));
+  });
+  view.Attach(records.data(), 2, 4096, 0, 0.5);
+  for (bool black : {true, false}) {
+    view.SetBackground(black);
+    const COLORREF bg = black ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    const COLORREF grid = black ? RGB(60, 60, 60) : RGB(220, 220, 220);
+    const Image layer = wine_test::ReadBitmap(view.GetCurveBitmap());
+    const Image image = Composed(view);
+    const RECT p = view.GetPlotRect();
+    int curvePixels = 0, gridPixels = 0, wrong = 0;
+    for (int y = p.top; y < p.bottom; ++y)
+      for (int x = p.left; x < p.right; ++x) {
+        if (layer.At(x, y) != bg) {
+          ++curvePixels;
+          wrong += image.At(x, y) != layer.At(x, y);
+        } else {
+          gridPixels += image.At(x, y) == grid;
+          wrong += image.At(x, y) == view.ChannelColour(0, 0, black) || image.At(x, y) == view.ChannelColour(1, 0, black);
+        }
+      }
+    EXPECT_GT(curvePixels, 500) << "black " << black;
+    EXPECT_GT(gridPixels, 100) << "the grid shows between the curves, black " << black;
+    EXPECT_EQ(wrong, 0) << "curve pixels copied exactly, nothing else of their colour, black " << black;
+  }
+}
+
 TEST_F(FFTNavDrawTest, BandHighlightOnBothStrips) {
   FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
