@@ -42,10 +42,16 @@ double NowMs() {
 std::string WriteFile16(const std::string& path, int channels) {
   const int frames = kSeconds * kRate;
   std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+  // A tone per channel over white noise: a spectrum with a peak and a
+  // noise floor that varies from bin to bin, as recordings have.
+  uint32_t noise = 12345;
   for (int k = 0; k < frames; ++k)
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < channels; ++c) {
+      noise = noise * 1664525u + 1013904223u;
+      const double white = static_cast<double>(noise >> 16) / 65535.0 - 0.5;
       samples[static_cast<size_t>(k) * channels + c] =
-          static_cast<int16_t>(12000.0 * std::sin(0.01 * (c + 1) * k) + static_cast<int>((int64_t{k} * 7919) % 2001) - 1000);
+          static_cast<int16_t>(12000.0 * std::sin(0.01 * (c + 1) * k) + 2000.0 * white);
+    }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return "";
   std::fwrite(samples.data(), 2, samples.size(), f);

@@ -295,4 +295,7 @@ class FFTNav : public tk::Window {
   const std::vector<int>& BinColumns(int first, int last);
   BinColumnKey binColumnKey{0, 0, 0, -1, 0.0, 0.0, 0.0, 0, false};
   std::vector<int> binColumns;
+  void ClearCurvePixels();
+  void PutCurvesOnLayer();
+  std::vector<uint32_t> curvePixels;  // the plot area of the curve layer
 };

@@ -71,6 +71,11 @@ class MonochromeMask {
   HGDIOBJ previous_ = nullptr;
 };
 
+// A colour as a 32-bit DIB pixel, 0x00RRGGBB.
+uint32_t DibPixel(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
 }  // namespace
 
 vek::PlotArea FFTNav::Plot() const {
@@ -286,30 +291,49 @@ void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
     MessageBoxA(hwnd_, "Max. number of points", "Warning", MB_OK);
 }
 
+// The polyline through the pairs and the point markers, drawn in software
+// into the plot's pixels of the curve layer (PutCurvesOnLayer hands them to
+// the layer once per redraw).
 void FFTNav::DrawCurve(const LegendEntry& entry) {
   if (points.PairCount() < 2) return;
-  HDC dc = curveLayer.dc();
-  std::vector<POINT> line(points.PointCount());
-  for (size_t i = 0; i < line.size(); ++i) line[i] = POINT{points.Point(i).x, points.Point(i).y};
-  {
-    tk::SelectScope pen(dc, entry.pen.get());
-    Polyline(dc, line.data(), static_cast<int>(line.size()));
-  }
-  tk::GdiObject<HBRUSH> marker(CreateSolidBrush(entry.light));
-  auto square = [&](const POINT& p, int s) {
-    const RECT r{p.x - s, p.y - s, p.x + s, p.y + s};
-    FillRect(dc, &r, marker.get());
-  };
+  const vek::PixelCanvas canvas{curvePixels.data(), plotRect.right - plotRect.left,
+                                plotRect.bottom - plotRect.top, plotRect.left, plotRect.top};
+  if (canvas.width <= 0 || canvas.height <= 0) return;
+  vek::DrawPolyline(canvas, points.Points(), points.PointCount(), DibPixel(entry.curve));
+  const uint32_t light = DibPixel(entry.light);
   if (!logScale) {
     const double g = static_cast<double>(settings.fftSize) / SampleRate();
     const int s = vek::LinearMarkerSize(scale.sx / g);
     if (s > 0)
-      for (const POINT& p : line) square(p, s);
+      for (size_t i = 0; i < points.PointCount(); ++i)
+        vek::FillSquare(canvas, points.Point(i).x, points.Point(i).y, s, light);
     return;
   }
   const std::vector<int> sizes = vek::LogMarkerSizes(points);
   for (size_t i = 0; i < sizes.size(); ++i)
-    if (sizes[i] > 0) square(line[2 * i], sizes[i]);
+    if (sizes[i] > 0) vek::FillSquare(canvas, points.Point(2 * i).x, points.Point(2 * i).y, sizes[i], light);
+}
+
+// The plot's pixels, background where no curve is, start of every redraw.
+void FFTNav::ClearCurvePixels() {
+  const int w = std::max(0L, plotRect.right - plotRect.left);
+  const int h = std::max(0L, plotRect.bottom - plotRect.top);
+  curvePixels.assign(static_cast<size_t>(w) * h, DibPixel(background));
+}
+
+void FFTNav::PutCurvesOnLayer() {
+  const int w = plotRect.right - plotRect.left;
+  const int h = plotRect.bottom - plotRect.top;
+  if (w <= 0 || h <= 0 || curvePixels.size() != static_cast<size_t>(w) * h) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(curveLayer.dc(), plotRect.left, plotRect.top, w, h, 0, 0, 0, h, curvePixels.data(), &info,
+                    DIB_RGB_COLORS);
 }
 
 // The plot area of the curve layer over the composed image; the background
@@ -357,6 +381,7 @@ int FFTNav::Redraw(int pan, bool force, bool show) {
   ApplyPan(pan);
   scale = ScaleOfSettings();
   const bool buffers = AllocateBuffers(plotRect.right - plotRect.left);
+  ClearCurvePixels();
   // A new redraw reads afresh: the file may have grown or the cursor moved.
   readStream = nullptr;
   readOffsetHeld = -1;
@@ -385,7 +410,10 @@ int FFTNav::Redraw(int pan, bool force, bool show) {
   // The curve layer gathers every channel's curve and is never cleared in
   // between: one transparent copy gives the image that a copy per channel
   // would, for an eighth of the cost with 8 channels.
-  if (curvesDrawn) CopyCurvesOntoImage();
+  if (curvesDrawn) {
+    PutCurvesOnLayer();
+    CopyCurvesOntoImage();
+  }
   const int moved = (readOffset != lastReadOffset || settings.frequencyBottom != fminBefore) ? 1 : 0;
   lastReadOffset = static_cast<int>(readOffset);
   DrawAxes(1, scale);

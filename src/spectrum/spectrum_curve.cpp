@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vek {
 
@@ -62,6 +63,60 @@ std::vector<int> LogMarkerSizes(const ColumnPairs& pairs) {
     sizes.push_back(begun ? used : 0);
   }
   return sizes;
+}
+
+namespace {
+
+void PutPixel(const PixelCanvas& c, int x, int y, uint32_t colour) {
+  const int cx = x - c.originX;
+  const int cy = y - c.originY;
+  if (cx >= 0 && cx < c.width && cy >= 0 && cy < c.height)
+    c.pixels[static_cast<size_t>(cy) * c.width + cx] = colour;
+}
+
+// The segment from a to b without b, stepping along its longer axis; only
+// the steps whose pixels can lie inside the canvas are taken.
+void DrawSegment(const PixelCanvas& c, CurvePoint a, CurvePoint b, uint32_t colour) {
+  const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+  const int64_t dy = static_cast<int64_t>(b.y) - a.y;
+  if (dx == 0 && dy == 0) return;
+  const bool alongY = std::llabs(dy) >= std::llabs(dx);
+  const int64_t steps = alongY ? std::llabs(dy) : std::llabs(dx);
+  const int64_t step = (alongY ? dy : dx) > 0 ? 1 : -1;
+  // The range of the major coordinate inside the canvas, as step counts.
+  const int64_t start = alongY ? a.y : a.x;
+  const int64_t low = alongY ? c.originY : c.originX;
+  const int64_t high = low + (alongY ? c.height : c.width) - 1;
+  int64_t first = step > 0 ? low - start : start - high;
+  int64_t last = step > 0 ? high - start : start - low;
+  first = std::max<int64_t>(first, 0);
+  last = std::min<int64_t>(last, steps - 1);
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t major = start + step * i;
+    // The minor coordinate rounded to the nearer pixel.
+    const int64_t num = (alongY ? dx : dy) * i;
+    const int64_t minor = (alongY ? a.x : a.y) + (num >= 0 ? (2 * num + steps) / (2 * steps)
+                                                             : -((-2 * num + steps) / (2 * steps)));
+    if (alongY)
+      PutPixel(c, static_cast<int>(minor), static_cast<int>(major), colour);
+    else
+      PutPixel(c, static_cast<int>(major), static_cast<int>(minor), colour);
+  }
+}
+
+}  // namespace
+
+void DrawPolyline(const PixelCanvas& canvas, const CurvePoint* points, size_t count, uint32_t colour) {
+  for (size_t i = 1; i < count; ++i) DrawSegment(canvas, points[i - 1], points[i], colour);
+}
+
+void FillSquare(const PixelCanvas& c, int x, int y, int s, uint32_t colour) {
+  const int left = std::max(x - s - c.originX, 0);
+  const int right = std::min(x + s - c.originX, c.width);
+  const int top = std::max(y - s - c.originY, 0);
+  const int bottom = std::min(y + s - c.originY, c.height);
+  for (int row = top; row < bottom; ++row)
+    for (int col = left; col < right; ++col) c.pixels[static_cast<size_t>(row) * c.width + col] = colour;
 }
 
 }  // namespace vek

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vek {
@@ -54,5 +55,26 @@ int LinearMarkerSize(double pixelsPerBin);
 // the size used is the running minimum of these, begun by the first
 // non-zero one (leading zeros give no marker).
 std::vector<int> LogMarkerSizes(const ColumnPairs& pairs);
+
+// A 32-bit pixel buffer (top row first) standing for the rectangle at
+// (originX, originY) of an image, in the image's coordinates. Curves are
+// drawn into it in software: a pen-drawn polyline costs the platform's
+// line drawing per segment (under Wine most of a redraw), this costs a few
+// operations per pixel.
+struct PixelCanvas {
+  uint32_t* pixels;
+  int width;
+  int height;
+  int originX;
+  int originY;
+};
+
+// A one-pixel polyline through the points, each segment from its first
+// point up to but not including its last (as the platform draws lines),
+// clipped to the canvas: a point far outside costs nothing.
+void DrawPolyline(const PixelCanvas& canvas, const CurvePoint* points, size_t count, uint32_t colour);
+
+// The square [x - s, x + s) x [y - s, y + s), clipped.
+void FillSquare(const PixelCanvas& canvas, int x, int y, int s, uint32_t colour);
 
 }  // namespace vek

@@ -70,3 +70,66 @@ TEST(MarkerSizes, LogRunningMinimumBegunByTheFirstNonZero) {
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+struct Canvas {
+  std::vector<uint32_t> pixels;
+  PixelCanvas view;
+  Canvas(int w, int h, int ox, int oy) : pixels(static_cast<size_t>(w) * h, 0), view{nullptr, w, h, ox, oy} {
+    view.pixels = pixels.data();
+  }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y - view.originY) * view.width + (x - view.originX)]; }
+  int Count() const {
+    int n = 0;
+    for (uint32_t p : pixels) n += p != 0;
+    return n;
+  }
+};
+
+TEST(PixelCanvas, SegmentsLeaveOutTheirLastPoint) {
+  struct Row {
+    CurvePoint a, b;
+    int pixels;
+  };
+  // segment -> pixels drawn inside a 20 x 20 canvas at (10, 10)
+  const Row rows[] = {
+      {{12, 12}, {12, 20}, 8},   // vertical
+      {{12, 12}, {20, 12}, 8},   // horizontal
+      {{12, 12}, {20, 20}, 8},   // diagonal
+      {{20, 20}, {12, 12}, 8},   // the other way
+      {{12, 12}, {12, 12}, 0},   // a point: nothing
+      {{12, 25}, {13, 1000000}, 5},  // far below: only the rows inside
+      {{0, 0}, {5, 5}, 0},       // wholly outside
+  };
+  for (const Row& row : rows) {
+    Canvas c(20, 20, 10, 10);
+    const CurvePoint pts[] = {row.a, row.b};
+    DrawPolyline(c.view, pts, 2, 7);
+    EXPECT_EQ(c.Count(), row.pixels) << row.a.x << "," << row.a.y << " -> " << row.b.x << "," << row.b.y;
+  }
+}
+
+TEST(PixelCanvas, PolylineThroughColumnPairs) {
+  Canvas c(20, 20, 0, 0);
+  const CurvePoint pts[] = {{2, 5}, {2, 9}, {3, 4}, {3, 4}, {4, 10}};
+  DrawPolyline(c.view, pts, 5, 9);
+  for (int y = 5; y < 9; ++y) EXPECT_EQ(c.At(2, y), 9u) << "the column's span at y " << y;
+  EXPECT_EQ(c.At(3, 4), 9u);
+  EXPECT_EQ(c.At(4, 10), 0u) << "the last point is left out";
+  EXPECT_EQ(c.At(4, 9), 9u);
+}
+
+TEST(PixelCanvas, SquaresAreClipped) {
+  Canvas c(10, 10, 100, 100);
+  FillSquare(c.view, 101, 101, 3, 5);  // 98..103 on both axes, 100..103 inside
+  EXPECT_EQ(c.Count(), 16);
+  EXPECT_EQ(c.At(103, 103), 5u);
+  EXPECT_EQ(c.At(104, 104), 0u);
+  FillSquare(c.view, 50, 50, 3, 5);
+  EXPECT_EQ(c.Count(), 16);
+}
+
+}  // namespace
+}  // namespace vek
