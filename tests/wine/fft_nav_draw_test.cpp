@@ -489,6 +489,65 @@ TEST_F(FFTNavDrawTest, StartScanRefusalsShowNoDialog) {
   }
 }
 
+// Presses Stop in every dialog this thread activates while it lives.
+class ScanStopper {
+ public:
+  ScanStopper() {
+    hook_ = SetWindowsHookExA(WH_CBT, &ScanStopper::OnCbt, nullptr, GetCurrentThreadId());
+  }
+  ~ScanStopper() { UnhookWindowsHookEx(hook_); }
+
+ private:
+  static LRESULT CALLBACK OnCbt(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_ACTIVATE) {
+      char cls[32] = {};
+      GetClassNameA(reinterpret_cast<HWND>(w), cls, sizeof cls);
+      if (std::strcmp(cls, "#32770") == 0)
+        PostMessageA(reinterpret_cast<HWND>(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  HHOOK hook_ = nullptr;
+};
+
+TEST_F(FFTNavDrawTest, AStoppedScanForgetsItsRange) {
+  const std::vector<vek::SourceFile> records = TwoToneRecording();
+  ASSERT_EQ(records.size(), 1u);
+  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  view.Attach(records.data(), 1, 1024, 0, 0.5);
+  {
+    ScanStopper stop;
+    EXPECT_EQ(view.StartScan(0, 8000, false), 1);
+  }
+  EXPECT_FALSE(view.IsShowingScanResult());
+  EXPECT_FALSE(view.HasScanResult());
+  int start = 0, end = 0;
+  view.GetLastScannedRange(&start, &end);
+  EXPECT_EQ(start, -1);
+  EXPECT_EQ(end, -1);
+  DialogCounter dialogs;
+  EXPECT_EQ(view.StartScan(0, 8000, false), 1) << "the same selection scans again";
+  EXPECT_EQ(dialogs.count(), 1);
+  EXPECT_TRUE(view.HasScanResult());
+}
+
+TEST_F(FFTNavDrawTest, BinsUnderTheMouseStayInsideTheSpectrum) {
+  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  EXPECT_EQ(view.BinAtX(100), -1) << "no channels";
+  const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
+  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  struct Row {
+    int x;
+    int bin;
+  };
+  // client x -> bin (plot 35 .. 588 shows bins 0 .. 2048)
+  const Row rows[] = {{35, 0}, {34, 0}, {0, 0}, {-5000, 0}, {588, 2048}, {589, 2048}, {599, 2048}, {100000, 2048}};
+  for (const Row& row : rows) EXPECT_EQ(view.BinAtX(row.x), row.bin) << "x " << row.x;
+  view.SetLogScale(1);
+  EXPECT_EQ(view.BinAtX(35), 1) << "a log axis starts at the first bin";
+  EXPECT_EQ(view.BinAtX(100000), 2048);
+}
+
 TEST_F(FFTNavDrawTest, AResultOfAnotherFftSizeIsNeverDrawn) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
