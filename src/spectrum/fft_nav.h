@@ -154,8 +154,6 @@ class FFTNav : public tk::Window {
   double GetDataMaximumDb() const { return dataMaximumDb; }
   // The scale of the last drawing (the empty view's while inactive).
   const vek::SpectrumScale& GetScale() const { return scale; }
-  // Redraws now whether or not anything changed (the real-time tick).
-  int RedrawNow(bool show) { return Redraw(0, true, show); }
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;

@@ -257,6 +257,9 @@ void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
   points.Clear();
   if (last < first) return;
   const std::vector<int>& columns = BinColumns(first, last);
+  // MagnitudeToDb with its reference taken once: the same numbers.
+  const double reference = 20.0 * std::log10(n * 32768.0);
+  auto toDb = [reference](double m) { return 20.0 * std::log10(m + 1e-100) - reference; };
   double smallestData = 0.0;  // the smallest non-zero magnitude
   double largestData = 0.0;
   for (int k = first; k <= last;) {
@@ -271,13 +274,13 @@ void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
     }
     if (low != 0.0 && (smallestData == 0.0 || low < smallestData)) smallestData = low;
     largestData = std::max(largestData, high);
-    points.Add(x, scale.Y(vek::MagnitudeToDb(high, n)));
-    if (low != high) points.Add(x, scale.Y(vek::MagnitudeToDb(low, n)));
+    points.Add(x, scale.Y(toDb(high)));
+    if (low != high) points.Add(x, scale.Y(toDb(low)));
   }
   // Zero magnitudes are the 1e-100 floor: no data for the dB extremes.
   if (largestData > 0.0) {
-    const double lowDb = vek::MagnitudeToDb(smallestData, n);
-    const double highDb = vek::MagnitudeToDb(largestData, n);
+    const double lowDb = toDb(smallestData);
+    const double highDb = toDb(largestData);
     if (!*seenDb) {
       dataMinimumDb = lowDb;
       dataMaximumDb = highDb;

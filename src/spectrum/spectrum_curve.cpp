@@ -91,16 +91,28 @@ void DrawSegment(const PixelCanvas& c, CurvePoint a, CurvePoint b, uint32_t colo
   int64_t last = step > 0 ? high - start : start - low;
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, steps - 1);
-  for (int64_t i = first; i <= last; ++i) {
-    const int64_t major = start + step * i;
-    // The minor coordinate rounded to the nearer pixel.
-    const int64_t num = (alongY ? dx : dy) * i;
-    const int64_t minor = (alongY ? a.x : a.y) + (num >= 0 ? (2 * num + steps) / (2 * steps)
-                                                             : -((-2 * num + steps) / (2 * steps)));
+  if (dx == 0) {
+    // A column's span, the bulk of a spectrum curve: one pixel per row.
+    const int col = a.x - c.originX;
+    if (col < 0 || col >= c.width) return;
+    for (int64_t i = first; i <= last; ++i)
+      c.pixels[static_cast<size_t>(start + step * i - c.originY) * c.width + col] = colour;
+    return;
+  }
+  // The minor coordinate rounded to the nearer pixel. Inside the canvas
+  // both coordinates fit an int, and an int floor is far cheaper than the
+  // library's on 32-bit x86.
+  const double slope = static_cast<double>(alongY ? dx : dy) / static_cast<double>(steps);
+  const int minorStart = alongY ? a.x : a.y;
+  double exact = slope * static_cast<double>(first) + 0.5;
+  for (int64_t i = first; i <= last; ++i, exact += slope) {
+    const int major = static_cast<int>(start + step * i);
+    int offset = static_cast<int>(exact);
+    if (exact < offset) --offset;
     if (alongY)
-      PutPixel(c, static_cast<int>(minor), static_cast<int>(major), colour);
+      PutPixel(c, minorStart + offset, major, colour);
     else
-      PutPixel(c, static_cast<int>(major), static_cast<int>(minor), colour);
+      PutPixel(c, major, minorStart + offset, colour);
   }
 }
 
