@@ -4,8 +4,8 @@
 //
 //   ColumnPairs pairs(2 * pw + 4);
 //   for (k = first .. last) pairs.Add(scale.X(k * R / N), scale.Y(db[k]));
-//   if (pairs.Overflowed()) ...warn once...
-//   Polyline(dc, pairs.Points(), pairs.PointCount());
+//   if (pairs.Overflows() > 0) ...warn once...
+//   DrawPolyline(canvas, pairs.Points(), pairs.PointCount(), colour);
 #pragma once
 
 #include <cstddef>
