@@ -47,6 +47,8 @@ int FFTNav::OnCreate(CREATESTRUCTA*) {
   axisPen.Reset(CreatePen(PS_SOLID, 1, RGB(110, 110, 110)));
   CreateGridPen();
   bandColour = RGB(160, 180, 120);
+  CreateFonts();
+  SetImageTextColours();
   return 0;
 }
 
@@ -66,36 +68,17 @@ void FFTNav::MakeImages() {
   composed.Create(screen.get(), clientRect.right, clientRect.bottom);
   FillSolid(curveLayer.dc(), clientRect, background);
   FillSolid(composed.dc(), clientRect, background);
+  SetImageTextColours();
 }
 
 void FFTNav::CreateGridPen() {
   gridPen.Reset(CreatePen(PS_SOLID, 1, blackBackground ? RGB(60, 60, 60) : RGB(220, 220, 220)));
 }
 
-// The axes, grid and labels of the empty view come with the axes drawing;
-// until then it is the plain background.
-void FFTNav::DrawEmptyView() { FillSolid(composed.dc(), clientRect, background); }
-
 void FFTNav::CopyToScreen() {
   tk::ClientDC screen(hwnd_);
   BitBlt(screen.get(), 0, 0, clientRect.right, clientRect.bottom, composed.dc(), 0, 0, SRCCOPY);
   ValidateRect(hwnd_, nullptr);
-}
-
-// The axes passes over the current curves belong to the axes drawing; the
-// refresh copies what the composed image holds.
-void FFTNav::RefreshAxesOnly() { CopyToScreen(); }
-
-int FFTNav::Redraw(int pan, bool force, bool show) {
-  if (!active || records.empty() || settings.fftSize <= 4) return 0;
-  if (pan == 0 && !dirty && !force) return 0;
-  dirty = 0;
-  FillSolid(curveLayer.dc(), clientRect, background);
-  // The channel pass (read at the cursor, transform, curve, markers) and
-  // the axes passes are the drawing of the spectrum; nothing moves yet.
-  const int moved = 0;
-  if (show && (!playing || livePaint)) CopyToScreen();
-  return moved;
 }
 
 void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show,
@@ -124,6 +107,8 @@ void FFTNav::Attach(const vek::SourceFile* attached, int count, int fftSize, int
   ReleaseBuffers();
   records.assign(attached, attached + count);
   settings = vek::AttachedSpectrumSettings(fftSize, records[0].sampleRate);
+  // A log axis starts at the first bin: log10 of 0 does not exist.
+  if (logScale) settings.frequencyBottom = vek::BinFrequency(1.0, Grid());
   overlap = fraction;
   windowType = type;
   lastReadOffset = 0;
@@ -136,8 +121,9 @@ void FFTNav::Attach(const vek::SourceFile* attached, int count, int fftSize, int
 }
 
 void FFTNav::Detach() {
-  showScanResult = 0;
+  HideScanResult();
   scanResult.clear();
+  scanResultFftSize = 0;
   spectra.clear();
   legend.clear();
   records.clear();
@@ -153,7 +139,21 @@ void FFTNav::Detach() {
 void FFTNav::ReleaseBuffers() {
   readBuffer.clear();
   readBuffer.shrink_to_fit();
+  complexBuffer.clear();
+  complexBuffer.shrink_to_fit();
+  points.Reset(0);
+  readStream = nullptr;
+  readOffsetHeld = -1;
+  readBytes = 0;
   buffersPlotWidth = 0;
+}
+
+// The last scanned range goes with the result it made: once the result is
+// hidden or gone, a scan of the same stretch runs again.
+void FFTNav::HideScanResult() {
+  showScanResult = 0;
+  lastScanStart = -1;
+  lastScanEnd = -1;
 }
 
 // Legend
@@ -215,7 +215,7 @@ void FFTNav::AfterChange() {
 int FFTNav::SetWindowType(int type) {
   if (!HasChannels() || type == windowType) return 0;
   windowType = type;
-  showScanResult = 0;
+  HideScanResult();
   AfterChange();
   return 1;
 }
@@ -225,10 +225,23 @@ int FFTNav::SetFftSize(int size) {
   // sized from them, so anything else is refused.
   if (!HasChannels() || !IsFftSize(size) || size == settings.fftSize) return 0;
   settings.fftSize = size;
-  showScanResult = 0;
+  HideScanResult();
   // A result holds N/2 + 1 bins of the old size: it can never be shown
   // again, and must not be read as one of the new size.
   scanResult.clear();
+  scanResultFftSize = 0;
+  // The range on the new grid: a smaller N may leave it 16 bins or less
+  // wide (700..1300 Hz at N = 64 is one bin), which has no scale; then the
+  // whole band is shown.
+  const vek::BinGrid grid = Grid();
+  const bool log = logScale != 0;
+  const double low = vek::SnapToBin(settings.frequencyBottom, grid, log);
+  const double high = vek::SnapToBin(settings.frequencyTop, grid, log);
+  if (vek::MoreThan16BinsApart(low, high, grid)) {
+    ApplyFrequencyRange(low, high);
+  } else {
+    ApplyFrequencyRange(log ? vek::BinFrequency(1.0, grid) : 0.0, vek::NyquistFrequency(grid));
+  }
   buffersPlotWidth = 0;
   AfterChange();
   return 1;
@@ -237,7 +250,7 @@ int FFTNav::SetFftSize(int size) {
 int FFTNav::SetOverlap(double fraction) {
   if (!HasChannels() || fraction == overlap) return 0;
   overlap = fraction;
-  showScanResult = 0;
+  HideScanResult();
   buffersPlotWidth = 0;
   AfterChange();
   return 1;
@@ -247,6 +260,8 @@ int FFTNav::SetLogScale(int on) {
   const int flag = on ? 1 : 0;
   if (!HasChannels() || flag == logScale) return 0;
   logScale = flag;
+  // Stored as the first bin, so that the log ratio and every log10 exist.
+  if (logScale && settings.frequencyBottom <= 0.0) settings.frequencyBottom = vek::BinFrequency(1.0, Grid());
   AfterChange();
   return 1;
 }
@@ -338,7 +353,7 @@ int FFTNav::ZoomXBy(double factor) {
 int FFTNav::ZoomFullX() {
   if (!HasChannels()) return 0;
   // The channels share one sample rate: the band is the first one's.
-  const vek::FreqSpan full{0.0, SampleRate() * 0.5};
+  const vek::FreqSpan full{logScale ? vek::BinFrequency(1.0, Grid()) : 0.0, SampleRate() * 0.5};
   if (settings.frequencyBottom == full.low && settings.frequencyTop == full.high) return 0;
   ApplyFrequencyRange(full.low, full.high);
   AfterChange();
@@ -378,8 +393,9 @@ int FFTNav::ZoomOutY() {
 
 int FFTNav::ZoomFullY() {
   if (!HasChannels() || dataMinimumDb == dataMaximumDb) return 0;
-  if (dataMinimumDb == settings.levelBottom && dataMaximumDb == settings.levelTop) return 0;
-  SetLevels(vek::DbSpan{dataMinimumDb, dataMaximumDb});
+  const vek::DbSpan full = vek::WidenToMinimumDbSpan(vek::DbSpan{dataMinimumDb, dataMaximumDb});
+  if (full.bottom == settings.levelBottom && full.top == settings.levelTop) return 0;
+  SetLevels(full);
   AfterChange();
   return 1;
 }
@@ -391,7 +407,7 @@ int FFTNav::SetPosition(int frame, bool drop) {
   if (playing && !realTime) return 0;
   if (frame == records[0].cursor) return 0;
   for (vek::SourceFile& record : records) record.cursor = frame;
-  if (playing || drop) showScanResult = 0;
+  if (playing || drop) HideScanResult();
   AfterChange();
   return 1;
 }
@@ -399,10 +415,10 @@ int FFTNav::SetPosition(int frame, bool drop) {
 int FFTNav::ShowScanResult(bool on, bool show) {
   const BYTE flag = on ? 1 : 0;
   if (!HasChannels() || flag == showScanResult) return 0;
-  showScanResult = flag;
-  if (!on) {
-    lastScanStart = -1;
-    lastScanEnd = -1;
+  if (on) {
+    showScanResult = 1;
+  } else {
+    HideScanResult();
   }
   dirty = 1;
   Redraw(0, false, show);
@@ -418,6 +434,7 @@ void FFTNav::SetBackground(bool black) {
   blackBackground = black ? 1 : 0;
   background = black ? kBlack : kWhite;
   CreateGridPen();
+  SetImageTextColours();
   ColourLegend();
   dirty = 1;
   Redraw(0, false, true);
@@ -425,11 +442,11 @@ void FFTNav::SetBackground(bool black) {
 
 int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   if (!active || startFrame == endFrame) return 0;
-  // The same stretch again keeps the result that is shown; with none shown
-  // (the scan was stopped, or a setting change went back to the real-time
-  // spectrum) it is scanned again.
-  if (!force && showScanResult && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
+  // The same stretch again keeps the result that is shown; a stopped scan
+  // or a hidden result forgot its range, so that stretch is scanned again.
+  if (!force && startFrame == lastScanStart && endFrame == lastScanEnd) return 0;
   scanResult.clear();
+  scanResultFftSize = 0;
   showScanResult = 1;
   lastScanStart = startFrame;
   lastScanEnd = endFrame;
@@ -443,9 +460,10 @@ int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   // close the records the worker reads.
   if (scan.DoModal(IDD_SCAN, parent) == IDOK) {
     scanResult = scan.TakeResult();
+    scanResultFftSize = settings.fftSize;
   } else {
     // A stopped scan leaves nothing of its partial result.
-    showScanResult = 0;
+    HideScanResult();
     scan.ReleaseResult();
   }
   dirty = 1;

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include <memory>
@@ -25,6 +26,9 @@
 #include <type_traits>
 
 #include "source/source_file.h"
+#include "spectrum/scan_core.h"
+#include "spectrum/spectrum_curve.h"
+#include "spectrum/spectrum_labels.h"
 #include "spectrum/spectrum_mouse_map.h"
 #include "spectrum/spectrum_settings.h"
 #include "toolkit/handles.h"
@@ -141,12 +145,41 @@ class FFTNav : public tk::Window {
   // The text of the last readout shown ("" before the first).
   const std::string& GetReadoutText() const { return readoutText; }
 
-  // Drawing entries the mouse calls (temporary, in fft_nav_mouse.cpp,
-  // until the drawing side provides them).
+  // Drawing
+  // Pans by `pixels` (> 0 towards higher frequencies) after shifting both
+  // ends of the dB range by dbShift; 1 when the view moved. Redraws.
   int PanBy(int pixels, double dbShift);
+  // The x a log pan is measured from (the mouse point the drag started at);
+  // the plot's left edge until set.
+  void SetPanAnchor(int x) { panAnchorX = x; }
+  // The mappings of the current ranges, inverted: Hz and dB under a client
+  // point, and the nearest bin, limited to 0 .. N/2 (-1 without channels).
   double FrequencyAtX(int x) const;
   double LevelAtY(int y) const;
   int BinAtX(int x) const;
+  // The band highlight of a right-button drag: an X band on the frequency
+  // strip when startX < endX, a Y band on the dB strip when startY < endY;
+  // the axes are refreshed over the current curves.
+  void SetBandHighlight(int startX, int endX, int startY, int endY);
+  void ClearBandHighlight() { SetBandHighlight(0, 0, 0, 0); }
+  // A label drawn by the last axes pass 1, with the rectangle its text
+  // covers (vertical dB labels: the rectangle of the upward running text).
+  struct DrawnLabel {
+    std::string text;
+    RECT rect;
+    bool vertical;
+  };
+  const std::vector<DrawnLabel>& GetDrawnLabels() const { return drawnLabels; }
+  // The images: the curve layer and the composed image (what paint copies).
+  HBITMAP GetComposedBitmap() const { return composed.bitmap(); }
+  HBITMAP GetCurveBitmap() const { return curveLayer.bitmap(); }
+  // Magnitudes of bins 0 .. N/2 drawn for a channel by the last redraw; null
+  // for a channel without a spectrum.
+  const std::vector<double>* GetSpectrum(int channel) const;
+  double GetDataMinimumDb() const { return dataMinimumDb; }
+  double GetDataMaximumDb() const { return dataMaximumDb; }
+  // The scale of the last drawing (the empty view's while inactive).
+  const vek::SpectrumScale& GetScale() const { return scale; }
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;
@@ -287,4 +320,62 @@ class FFTNav : public tk::Window {
   std::unique_ptr<ToolTipWnd, ToolTipDeleter> toolTip;
   HCURSOR crossCursor = nullptr;
   std::string readoutText;
+
+  // Drawing
+  void HideScanResult();
+  vek::PlotArea Plot() const;
+  vek::SpectrumScale ScaleOfSettings() const;
+  void SnapRangeDown();
+  void ApplyPan(int pan);
+  bool AllocateBuffers(int plotWidth);
+  bool ReadChannel(const vek::SourceFile& record, int64_t frameBytes, int64_t* offset);
+  void ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t frameBytes, int64_t frames,
+                               std::vector<double>& spectrum);
+  bool ScanResultFits(int channel) const;
+  void BuildPoints(const std::vector<double>& spectrum, bool* seenDb);
+  void DrawCurve(const LegendEntry& entry);
+  void CopyCurvesOntoImage();
+  void CreateFonts();
+  void SetImageTextColours();
+  void DrawAxes(int pass, const vek::SpectrumScale& axes);
+  void DrawGridPass(const vek::SpectrumScale& axes);
+  void DrawLabelPass(const vek::SpectrumScale& axes);
+  void DrawFrequencyLabels(const vek::SpectrumScale& axes, int ya);
+  void DrawDbLabels(const vek::SpectrumScale& axes);
+  void DrawLegend(bool show);
+  void DrawLabel(const std::string& text, const RECT& rect);
+  tk::GdiObject<HFONT> labelFont;
+  tk::GdiObject<HFONT> verticalFont;
+  tk::GdiObject<HFONT> legendFont;
+  std::vector<vek::Complex> complexBuffer;
+  vek::ColumnPairs points;
+  vek::FftPlanHandle plan;
+  int planSize = 0;
+  std::vector<uint8_t> fftWork;
+  // What the read buffer holds: channels of one file at one cursor share
+  // a single read.
+  const vek::ByteStream* readStream = nullptr;
+  int64_t readOffsetHeld = -1;
+  size_t readBytes = 0;
+  int scanResultFftSize = 0;
+  vek::SpectrumScale scale;
+  int panAnchorX = 35;
+  int bandStartX = 0, bandEndX = 0, bandStartY = 0, bandEndY = 0;
+  std::vector<DrawnLabel> drawnLabels;
+  struct BinColumnKey {
+    int fftSize, sampleRate, first, last;
+    double fmin, fmax, sx;
+    int plotLeft;
+    bool log;
+    bool operator==(const BinColumnKey& o) const {
+      return fftSize == o.fftSize && sampleRate == o.sampleRate && first == o.first && last == o.last &&
+             fmin == o.fmin && fmax == o.fmax && sx == o.sx && plotLeft == o.plotLeft && log == o.log;
+    }
+  };
+  const std::vector<int>& BinColumns(int first, int last);
+  BinColumnKey binColumnKey{0, 0, 0, -1, 0.0, 0.0, 0.0, 0, false};
+  std::vector<int> binColumns;
+  void ClearCurvePixels();
+  void PutCurvesOnLayer();
+  std::vector<uint32_t> curvePixels;  // the plot area of the curve layer
 };

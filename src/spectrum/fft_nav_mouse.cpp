@@ -1,6 +1,7 @@
 // FFTNav interaction: the pan drag with its auto-scroll, band drags on the
 // axis strips, the wheel, the three context menus and their commands, the
 // legend toggles and the value readout under the mouse.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -28,57 +29,6 @@ RECT ToRect(const vek::PixelRect& r) { return RECT{r.left, r.top, r.right, r.bot
 }  // namespace
 
 void FFTNav::ToolTipDeleter::operator()(ToolTipWnd* tip) const { delete tip; }
-
-// Temporary drawing entries ---------------------------------------------
-// The drawing side of the view provides these; until it does, the pan
-// moves the linear range by whole bins within 0 .. R/2 and leaves a log
-// range where it is.
-
-int FFTNav::PanBy(int pixels, double dbShift) {
-  if (!HasChannels()) return 0;
-  if (dbShift != 0.0) {
-    settings.levelBottom += dbShift;
-    settings.levelTop += dbShift;
-  }
-  const double before = settings.frequencyBottom;
-  const vek::BinGrid grid = Grid();
-  if (!logScale && vek::IsUsableGrid(grid) && pixels != 0) {
-    const vek::ViewMap map = Map();
-    const double binsPerHz = static_cast<double>(grid.fftSize) / grid.sampleRate;
-    const int bins = static_cast<int>(binsPerHz * pixels / vek::FrequencyScale(map));
-    if (bins != 0) {
-      const double width = settings.frequencyTop - settings.frequencyBottom;
-      const double nyquist = vek::NyquistFrequency(grid);
-      double low = settings.frequencyBottom + bins / binsPerHz;
-      double high = settings.frequencyTop + bins / binsPerHz;
-      if (low < 0.0) {
-        low = 0.0;
-        high = width;
-      } else if (high > nyquist) {
-        high = nyquist;
-        low = nyquist - width > 0.0 ? nyquist - width : 0.0;
-      }
-      settings.frequencyBottom = low;
-      settings.frequencyTop = high;
-    }
-  }
-  dirty = 1;
-  Redraw(pixels, dbShift != 0.0, true);
-  return settings.frequencyBottom != before ? 1 : 0;
-}
-
-double FFTNav::FrequencyAtX(int x) const { return vek::FrequencyAtPixel(x, Map()); }
-
-double FFTNav::LevelAtY(int y) const { return vek::LevelAtPixel(y, Map()); }
-
-int FFTNav::BinAtX(int x) const {
-  const vek::BinGrid grid = Grid();
-  if (!vek::IsUsableGrid(grid)) return 0;
-  const double f = vek::SnapToBin(FrequencyAtX(x), grid, logScale != 0);
-  const int bin = static_cast<int>(vek::BinNumber(f, grid));
-  return bin < 0 ? 0 : (bin > grid.fftSize / 2 ? grid.fftSize / 2 : bin);
-}
-// End of the temporary drawing entries ------------------------------------
 
 vek::ViewMap FFTNav::Map() const {
   vek::ViewMap map;
@@ -199,6 +149,7 @@ void FFTNav::PanTo(POINT p) {
     // The curves follow the mouse vertically: the dB range moves by the
     // distance in dB, from the range shown before this move.
     const double dbShift = (p.y - anchor.y) / vek::LevelScale(Map());
+    SetPanAnchor(anchor.x);  // a log pan keeps the frequency under the mouse
     if (PanBy(anchor.x - p.x, dbShift) == 1) anchor.x = p.x;
     if (p.y != anchor.y) anchor.y = p.y;
   } else if (!autoScrollTimer) {
@@ -229,6 +180,7 @@ void FFTNav::OnTimer(UINT_PTR id) {
     GetCursorPos(&p);
     ScreenToClient(hwnd_, &p);
     const int delta = vek::AutoScrollDelta(p.x, clientRect.left, clientRect.right);
+    SetPanAnchor(anchor.x);
     if (PanBy(-delta, 0.0) == 1) {
       anchor.x = p.x;
       vek::Trace("FFTNav Evento di Auto-Scroll (WM_TIMER) [delta : %d] - Moved\n", delta);
@@ -266,7 +218,10 @@ void FFTNav::DragBand(POINT p) {
     vek::MoveLevelBand(band, rightPress.y, p.x, p.y, ToPixelRect(plotRect));
   }
   if (!frequencyBand && !levelBand) return;  // a drag in the plot is not shown
-  RefreshAxesOnly();
+  if (frequencyBand)
+    SetBandHighlight(std::min(band.start.x, band.end.x), std::max(band.start.x, band.end.x), 0, 0);
+  else
+    SetBandHighlight(0, 0, std::min(band.start.y, band.end.y), std::max(band.start.y, band.end.y));
   const int w = clientRect.right;
   const int h = clientRect.bottom;
   const RECT strip = ToRect(frequencyBand ? vek::FrequencyAxisStrip(w, h) : vek::LevelAxisStrip(w, h));
@@ -300,6 +255,7 @@ void FFTNav::EndBand() {
   frequencyBand = levelBand = 0;
   band = vek::Band{};
   rightPressUnmoved = 0;
+  ClearBandHighlight();
   if (wasFrequency) {
     bandFrequencies = vek::Ordered(FrequencyAtX(dragged.start.x), FrequencyAtX(dragged.end.x));
     // The dialog applies it through the manager, which keeps its fields in step.

@@ -59,7 +59,20 @@ DbSpan ZoomDbOut(const DbSpan& span) {
   DbSpan out{centre - half, centre + half};
   if (out.top > kDbLimit) out.top = kDbLimit;
   if (out.bottom < -kDbLimit) out.bottom = -kDbLimit;
-  return out;
+  if (DbSpanWideEnough(out.bottom, out.top)) return out;
+  const double width = std::fmin(2.0 * half, 2.0 * kDbLimit);
+  if (centre > 0.0) return DbSpan{kDbLimit - width, kDbLimit};
+  return DbSpan{-kDbLimit, -kDbLimit + width};
+}
+
+DbSpan WidenToMinimumDbSpan(const DbSpan& span) {
+  if (DbSpanWideEnough(span.bottom, span.top)) return span;
+  const double centre = (span.top + span.bottom) / 2.0;
+  DbSpan wide{centre - kMinimumDbSpan / 2.0, centre + kMinimumDbSpan / 2.0};
+  // Rounding may leave the difference a hair below the minimum.
+  while (std::isfinite(wide.top) && !DbSpanWideEnough(wide.bottom, wide.top))
+    wide.top = std::nextafter(wide.top, 2.0 * kDbLimit);
+  return wide;
 }
 
 }  // namespace vek

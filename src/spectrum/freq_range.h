@@ -66,7 +66,12 @@ bool DbSpanWideEnough(double bottom, double top);
 // Half-span * 0.8 about the centre; false (span untouched) when the result
 // would be narrower than 0.24 dB.
 bool ZoomDbIn(DbSpan& span);
-// Half-span * 1.25 about the centre, held inside -1000 .. 1000 dB.
+// Half-span * 1.25 about the centre, held inside -1000 .. 1000 dB. A range
+// that the limits would leave narrower than 0.24 dB (or upside down: one
+// that lay beyond a limit) is shifted inside them instead, keeping its new
+// width up to the 2000 dB between the limits.
 DbSpan ZoomDbOut(const DbSpan& span);
+// The span widened about its centre to at least 0.24 dB.
+DbSpan WidenToMinimumDbSpan(const DbSpan& span);
 
 }  // namespace vek

@@ -12,10 +12,14 @@ list(APPEND VEK_CORE_SOURCES
 list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/spectrum_colours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/freq_range.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum_labels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum_curve.cpp
 )
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fft_nav.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fft_nav_draw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fft_nav_axes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlg_scan.cpp)
 endif()
 

@@ -162,10 +162,6 @@ int PixelAtLevel(double db, const ViewMap& map) {
   return Trunc(map.plot.bottom - (db - map.levelMin) * LevelScale(map));
 }
 
-double MagnitudeToDb(double magnitude, int fftSize) {
-  return 20.0 * std::log10(magnitude + 1e-100) - 20.0 * std::log10(fftSize * 32768.0);
-}
-
 std::string ReadoutText(double frequency, double db) {
   char text[96];
   std::snprintf(text, sizeof text, "%g Hz   %g dB", frequency, db);

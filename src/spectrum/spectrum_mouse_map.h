@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/spectrum_labels.h"
 #include "toolkit/auto_scroll.h"
 
 namespace vek {
@@ -82,9 +83,7 @@ double LevelAtPixel(int y, const ViewMap& map);
 // trunc(pb - (dB - dBmin) * sy).
 int PixelAtLevel(double db, const ViewMap& map);
 
-// dB of a bin's magnitude m of an unscaled N-point transform:
-// 20 log10(m + 1e-100) - 20 log10(N * 32768).
-double MagnitudeToDb(double magnitude, int fftSize);
+// dB of a bin's magnitude: MagnitudeToDb of spectrum_labels.h.
 
 // "%g Hz   %g dB".
 std::string ReadoutText(double frequency, double db);

@@ -224,6 +224,36 @@ TEST(DbRange, ZoomOutStopsAtPlusMinus1000) {
   EXPECT_DOUBLE_EQ(limit.top, 1000.0);
 }
 
+TEST(DbRange, ZoomOutBeyondALimitShiftsInsteadOfCollapsing) {
+  struct Row {
+    DbSpan in;
+    DbSpan expected;
+  };
+  // in -> out: ordered, at least 0.24 dB, inside -1000 .. 1000
+  const Row rows[] = {
+      {{1000.0, 1000.5}, {1000.0 - 0.625, 1000.0}},
+      {{1100.0, 1200.0}, {1000.0 - 125.0, 1000.0}},
+      {{-1200.0, -1100.0}, {-1000.0, -1000.0 + 125.0}},
+      {{-5000.0, 5000.0}, {-1000.0, 1000.0}},
+  };
+  for (const Row& row : rows) {
+    const DbSpan out = ZoomDbOut(row.in);
+    EXPECT_DOUBLE_EQ(out.bottom, row.expected.bottom) << row.in.bottom << ".." << row.in.top;
+    EXPECT_DOUBLE_EQ(out.top, row.expected.top) << row.in.bottom << ".." << row.in.top;
+    EXPECT_TRUE(DbSpanWideEnough(out.bottom, out.top));
+  }
+}
+
+TEST(DbRange, WidenToTheMinimumSpan) {
+  const DbSpan narrow = WidenToMinimumDbSpan({-60.01, -60.0});
+  EXPECT_TRUE(DbSpanWideEnough(narrow.bottom, narrow.top));
+  EXPECT_NEAR(narrow.bottom, -60.005 - 0.12, 1e-9);
+  EXPECT_NEAR(narrow.top, -60.005 + 0.12, 1e-9);
+  const DbSpan wide = WidenToMinimumDbSpan({-90.0, -10.0});
+  EXPECT_DOUBLE_EQ(wide.bottom, -90.0);
+  EXPECT_DOUBLE_EQ(wide.top, -10.0);
+}
+
 TEST(SpectrumSettings, AttachedAndDetached) {
   struct Row {
     int fftSize, sampleRate;

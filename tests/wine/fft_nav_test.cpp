@@ -283,12 +283,16 @@ TEST_F(FFTNavTest, LogScaleNeedsTheFirstBinAndKeepsTheRatio) {
   EXPECT_EQ(view.SetLogScale(1), 1);
   EXPECT_EQ(view.SetLogScale(1), 0) << "unchanged";
   EXPECT_EQ(view.GetLogScale(), 1);
-  EXPECT_EQ(view.SetFreqMin(kBin, true), 1);
-  EXPECT_DOUBLE_EQ(view.GetLogRatio(), 22050.0 / kBin);
-  EXPECT_EQ(view.SetFreqMin(0.4 * kBin, true), 0) << "rounds to 0 Hz, below R/N in log mode";
+  // The lower end of 0 Hz is stored as the first bin: the ratio exists.
   EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), kBin);
+  EXPECT_DOUBLE_EQ(view.GetLogRatio(), 22050.0 / kBin);
+  EXPECT_EQ(view.SetFreqMin(kBin, true), 0) << "already the first bin";
+  EXPECT_EQ(view.SetFreqMin(2 * kBin, true), 1);
+  EXPECT_DOUBLE_EQ(view.GetLogRatio(), 22050.0 / (2 * kBin));
+  EXPECT_EQ(view.SetFreqMin(0.4 * kBin, true), 0) << "rounds to 0 Hz, below R/N in log mode";
+  EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 2 * kBin);
   EXPECT_EQ(view.SetFreqMax(1000 * kBin, true), 1);
-  EXPECT_DOUBLE_EQ(view.GetLogRatio(), 1000.0);
+  EXPECT_DOUBLE_EQ(view.GetLogRatio(), 500.0);
   EXPECT_EQ(view.SetLogScale(0), 1);
   EXPECT_EQ(view.SetFreqMin(0.0, true), 1) << "0 Hz is fine on a linear axis";
 }
