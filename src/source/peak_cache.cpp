@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "source/peak_cache_kernels.h"
 #include "source/sample_codec.h"
@@ -23,7 +24,7 @@ namespace {
 // cache while the block kernels walk it.
 constexpr size_t kReadTargetBytes = 256 * 1024;
 
-// Buffer of the cache file's stream.
+// Entries gathered before each write of the cache file.
 constexpr size_t kCacheBufferBytes = 1024 * 1024;
 
 static_assert(kPeakBlockFrames == kFramesPerPeakEntry, "the kernels walk the cache's blocks");
@@ -155,41 +156,63 @@ struct PassOutput {
   std::vector<double> channelMaxima, channelMinima;
 };
 
-// Entries collected in batches of 128 and written in one piece each.
+// The cache's entries, written by the kernels straight into one large
+// buffer that goes to the file in one write when the next read's entries
+// no longer fit: no copy between the kernels and the system.
 template <typename T>
 class EntryWriter {
  public:
-  EntryWriter(std::FILE* file, size_t channels)
-      : file_(file), entryValues_(2 * channels), batch_(kPeakEntriesPerBatch * entryValues_) {}
+  EntryWriter(std::FILE* file, size_t channels, size_t entriesPerRead)
+      : file_(file),
+        entryValues_(2 * channels),
+        capacity_(std::max(entriesPerRead, kCacheBufferBytes / (entryValues_ * sizeof(T)))),
+        buffer_(capacity_ * entryValues_) {}
 
-  void Append(const T* entries, size_t count) {
-    while (count > 0) {
-      const size_t take = std::min(count, kBatch - pending_);
-      std::memcpy(batch_.data() + pending_ * entryValues_, entries, take * entryValues_ * sizeof(T));
-      pending_ += take;
-      entries += take * entryValues_;
-      count -= take;
-      if (pending_ == kBatch) Flush();
-    }
+  // Room for `count` entries (at most entriesPerRead), flushing first when
+  // the buffer holds too many; Commit then keeps them.
+  T* Reserve(size_t count) {
+    if (pending_ + count > capacity_) Flush();
+    return buffer_.data() + pending_ * entryValues_;
   }
+  void Commit(size_t count) { pending_ += count; }
 
   // False once any write has failed.
   bool Flush() {
     if (pending_ > 0) {
       const size_t bytes = pending_ * entryValues_ * sizeof(T);
-      ok_ = std::fwrite(batch_.data(), 1, bytes, file_) == bytes && ok_;
+      ok_ = std::fwrite(buffer_.data(), 1, bytes, file_) == bytes && ok_;
       pending_ = 0;
     }
     return ok_;
   }
 
  private:
-  static constexpr size_t kBatch = kPeakEntriesPerBatch;
   std::FILE* file_;
   const size_t entryValues_;
-  std::vector<T> batch_;
+  const size_t capacity_;  // entries
+  std::vector<T> buffer_;
   size_t pending_ = 0;
   bool ok_ = true;
+};
+
+// A buffer that starts on a page boundary. The system copies file data out
+// of the page cache several times slower into a destination that is not
+// 32-byte aligned (seen: 5x, with the 16-byte and 8-byte alignment of the
+// allocators), so the pass does not leave that to chance.
+template <typename T>
+class PageAlignedBuffer {
+ public:
+  explicit PageAlignedBuffer(size_t count) : storage_(count * sizeof(T) + kPageBytes) {
+    void* start = storage_.data();
+    size_t space = storage_.size();
+    data_ = static_cast<T*>(std::align(kPageBytes, count * sizeof(T), start, space));
+  }
+  T* data() { return data_; }
+
+ private:
+  static constexpr size_t kPageBytes = 4096;
+  std::vector<unsigned char> storage_;
+  T* data_ = nullptr;
 };
 
 // The sample data in reads of whole blocks. A read shorter than asked means
@@ -217,7 +240,7 @@ class ChunkReader {
  private:
   const PassPlan& plan_;
   const size_t readBytes_;
-  std::vector<T> buffer_;
+  PageAlignedBuffer<T> buffer_;
   uint64_t fetched_ = 0;
 };
 
@@ -235,8 +258,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
   const size_t blockBytes = kFramesPerPeakEntry * frameBytes;
   const BlocksFn<T> wholeBlocks = KernelFor<T>(K);
   ChunkReader<T> reader(plan, blockBytes);
-  std::vector<T> entries((reader.blocksPerRead(blockBytes) + 1) * 2 * K);
-  EntryWriter<T> writer(cache, K);
+  EntryWriter<T> writer(cache, K, reader.blocksPerRead(blockBytes) + 1);
   std::vector<T> trueLow(K), trueHigh(K);
   const BlockOutput<T> out{plan.minimumFirst, trueLow.data(), trueHigh.data()};
   bool anyFrame = false;
@@ -258,10 +280,11 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
       anyFrame = true;
     }
 
-    wholeBlocks(samples, whole, K, out, entries.data());
+    T* const entries = writer.Reserve(whole + 1);
+    wholeBlocks(samples, whole, K, out, entries);
     size_t count = whole;
     if (rest > 0) {
-      T* entry = entries.data() + whole * 2 * K;
+      T* entry = entries + whole * 2 * K;
       std::fill(entry, entry + 2 * K, T());
       if (restFrames > 0) ShortBlock(samples + whole * blockBytes / sizeof(T), restFrames, K, out, entry);
       ++count;
@@ -282,7 +305,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
       const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
       if (position < plan.dataEnd) progress.OnUpdate(position);
     }
-    writer.Append(entries.data(), count);
+    writer.Commit(count);
   }
   const bool written = writer.Flush();
 
@@ -345,12 +368,11 @@ int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
 
   // Always written anew: an older cache of the same name is truncated,
   // even when this file's samples turn out not to be cached.
-  // Entries leave in batches of 128; the system sees them in large writes.
-  // (The buffer must outlive the stream that uses it.)
-  std::vector<char> cacheBuffer(kCacheBufferBytes);
+  // The pass gathers its entries itself and writes them in large pieces:
+  // the stream's own buffer would only copy them once more.
   OutputFile cache(std::fopen(record.peakPath, "wb"));
   if (!cache) return 0;
-  std::setvbuf(cache.get(), cacheBuffer.data(), _IOFBF, cacheBuffer.size());
+  std::setvbuf(cache.get(), nullptr, _IONBF, 0);
   const SampleEncoding encoding = EncodingOf(record.type, record.format);
   PassPlan plan;
   if (encoding == SampleEncoding::kNone || !MakePlan(record, &plan)) return 0;
