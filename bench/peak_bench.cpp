@@ -1,10 +1,14 @@
 // The peak cache pass over a 1 GiB 16-bit stereo RIFF WAVE file against a
-// plain sequential read of the same file in the same run: 1 MiB freads,
-// summing one byte of each so that the reads are not optimised away.
+// plain sequential read of the same file in the same run: 1 MiB freads into
+// a page-aligned buffer, summing one byte of each so that the reads are not
+// optimised away.
 //
 // The file is made once (kept beside the cache only while the run lasts),
-// read once to sit in the page cache, then both loops run several rounds;
-// each time printed is the best round. Target: pass <= 1.3 x plain read.
+// read once to sit in the page cache, then each round times a plain read
+// and a pass back to back. The ratio printed against the target is that of
+// the worst round; the best round's is printed beside it. The pass reports
+// its progress to a receiver that wants the positions the load dialog
+// shows, as the DLL's loader does.
 //
 // Then one pass over a real 3 GiB file as streaming writers leave it (RIFF
 // and data sizes 0xFFFFFFFF, the data running to the end of the file), past
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,26 +104,41 @@ bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder) {
 }
 
 // The reference: what reading the file costs without doing anything with it.
+// The buffer is page-aligned: the system copies several times slower into
+// a destination that is not 32-byte aligned, and the reference must be the
+// fast read, not whatever alignment the allocator happens to give.
 Timing PlainReadTime(const std::string& path, unsigned* sum) {
-  std::vector<uint8_t> buffer(1 << 20);
+  constexpr size_t kBlock = 1 << 20, kPage = 4096;
+  std::vector<uint8_t> storage(kBlock + kPage);
+  void* start = storage.data();
+  size_t space = storage.size();
+  uint8_t* const buffer = static_cast<uint8_t*>(std::align(kPage, kBlock, start, space));
   const Stopwatch watch;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) *sum += buffer[n / 2];
+  while ((n = std::fread(buffer, 1, kBlock, f)) > 0) *sum += buffer[n / 2];
   std::fclose(f);
   return watch.Elapsed();
 }
 
-class CountingProgress final : public vek::PeakProgress {
+// The progress as the load dialog wants it: the positions it shows.
+class ShownProgress final : public vek::PeakProgress {
  public:
-  void OnInit(int64_t, int64_t) override { ++calls; }
+  void OnInit(int64_t dataStart, int64_t dataEnd) override {
+    ++calls;
+    steps_.Start(dataStart, dataEnd);
+  }
   void OnUpdate(int64_t position) override {
     ++calls;
-    last = position;
+    if (steps_.Take(position)) ++shown;
   }
+  int64_t NextWanted() const override { return steps_.NextShown(); }
   long calls = 0;
-  int64_t last = 0;
+  long shown = 0;
+
+ private:
+  vek::ShownSteps steps_;
 };
 
 struct PassRun {
@@ -154,7 +174,7 @@ PassRun PassSeconds(const std::string& path) {
   job.dataMinimum = &run.dataMinimum;
   job.channelMaxima = &channelMaxima;
   job.channelMinima = &channelMinima;
-  CountingProgress progress;
+  ShownProgress progress;
 
   const Stopwatch watch;
   run.result = vek::BuildPeakCache(job, &progress);
@@ -227,26 +247,29 @@ int main(int argc, char** argv) {
   PlainReadTime(path, &sum);  // into the page cache
 
   Timing plain, pass;
+  double worstRatio = 0.0, bestRatio = 1e300;
   PassRun run;
   for (int round = 0; round < kRounds; ++round) {
-    plain.KeepBest(PlainReadTime(path, &sum));
+    const Timing plainRound = PlainReadTime(path, &sum);
     run = PassSeconds(path);
     if (run.result != 1) {
       std::fprintf(stderr, "pass failed\n");
       return 1;
     }
+    plain.KeepBest(plainRound);
     pass.KeepBest(run.time);
+    worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
+    bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
   }
-  const double ratio = pass.wall / plain.wall;
-  std::printf("file: %s, %u data bytes, 16-bit stereo; best of %d rounds\n", path.c_str(), kDataBytes,
+  std::printf("file: %s, %u data bytes, 16-bit stereo; %d rounds, best times\n", path.c_str(), kDataBytes,
               kRounds);
   std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
               plain.wall * 1e3, kDataBytes / plain.wall / 1e9, plain.cpu * 1e3, sum & 0xFF);
   std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
               pass.wall * 1e3, kDataBytes / pass.wall / 1e9, pass.cpu * 1e3, run.progressCalls,
               run.dataMinimum, run.dataMaximum);
-  std::printf("ratio pass / plain read:   %8.2f   (target <= %.2f): %s;  processor time ratio %.2f\n",
-              ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", pass.cpu / plain.cpu);
+  std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", worstRatio,
+              bestRatio, kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
 
   std::remove(peakPath);
   if (!keep) std::remove(path.c_str());

@@ -244,12 +244,34 @@ class ChunkReader {
   uint64_t fetched_ = 0;
 };
 
+// Reports the positions first + k * step, k = 1 ... count, that are below
+// end and at or past *wanted, asking for the next wanted one after each;
+// the blocks in between cost nothing.
+void ReportBlocks(int64_t first, int64_t step, size_t count, int64_t end, PeakProgress& progress,
+                  int64_t* wanted) {
+  for (size_t k = 1; k <= count;) {
+    const int64_t position = first + static_cast<int64_t>(k) * step;
+    if (position >= end) return;
+    if (position < *wanted) {
+      // The first block at or past it (wanted > position >= first >= 0).
+      const uint64_t ahead = static_cast<uint64_t>(*wanted - first);
+      const uint64_t next = (ahead + static_cast<uint64_t>(step) - 1) / static_cast<uint64_t>(step);
+      if (next > count) return;
+      k = static_cast<size_t>(next);
+      continue;
+    }
+    progress.OnUpdate(position);
+    *wanted = progress.NextWanted();
+    ++k;
+  }
+}
+
 // The pass for one sample type. False when writing the cache failed.
 //
 // Each read is taken apart into the blocks that reading 128 frames at a
 // time would have given: whole blocks, then a short one at the end of the
 // data or of the file, or a block of 0 bytes when the file ended on a block
-// boundary before the data did. Each block sends its progress and gives
+// boundary before the data did. Each block sends its progress (when wanted) and gives
 // one entry (of zeros when it holds only part of a frame).
 template <typename T>
 bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, PassOutput& result) {
@@ -264,6 +286,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
   bool anyFrame = false;
 
   progress.OnInit(plan.dataStart, plan.dataEnd);
+  int64_t wanted = progress.NextWanted();
   uint64_t consumed = 0;
   bool last = false;
   while (!last) {
@@ -290,20 +313,18 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
       ++count;
     }
 
-    // Progress, block by block as the reads of single blocks would report it.
-    for (size_t b = 0; b < whole && !last; ++b) {
-      consumed += blockBytes;
-      last = consumed >= plan.dataBytes;
-      const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
-      if (position < plan.dataEnd) progress.OnUpdate(position);
-    }
+    // Progress, block by block as reads of single blocks would report it.
+    ReportBlocks(plan.dataStart + static_cast<int64_t>(consumed), static_cast<int64_t>(blockBytes), whole,
+                 plan.dataEnd, progress, &wanted);
+    consumed += whole * blockBytes;
+    last = whole > 0 && consumed >= plan.dataBytes;
     if (!last && (rest > 0 || fileEnded || consumed >= plan.dataBytes)) {
       // The short block, the empty read after the end of the file, or the
       // only block of an empty data range.
       consumed += rest;
       last = true;
       const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
-      if (position < plan.dataEnd) progress.OnUpdate(position);
+      if (position < plan.dataEnd && position >= wanted) progress.OnUpdate(position);
     }
     writer.Commit(count);
   }
@@ -425,6 +446,48 @@ ProgressScale ProgressScale::For(int64_t dataEnd) {
 
 int32_t ProgressScale::Apply(int64_t value) const {
   return static_cast<int32_t>(value >> shift);
+}
+
+int LoadPercent(int position, int start, int end) {
+  // In doubles: the width of a range up to INT32_MAX overflows an int.
+  const double width = static_cast<double>(end) - start + 1.0;
+  return static_cast<int>(position * 100.0 / width);
+}
+
+void ShownSteps::Start(int64_t dataStart, int64_t dataEnd) {
+  scale_ = ProgressScale::For(dataEnd);
+  start_ = scale_.Apply(dataStart);
+  end_ = scale_.Apply(dataEnd);
+  dataEnd_ = dataEnd;
+  lastPercent_ = 0;
+  last_ = dataStart;
+}
+
+bool ShownSteps::Shows(int64_t position) const {
+  const int x = scale_.Apply(position);
+  if (x <= start_ || x >= end_) return true;
+  return LoadPercent(x, start_, end_) != lastPercent_;
+}
+
+bool ShownSteps::Take(int64_t position) {
+  last_ = position;
+  if (!Shows(position)) return false;
+  const int x = scale_.Apply(position);
+  if (start_ < x && x < end_) lastPercent_ = LoadPercent(x, start_, end_);
+  return true;
+}
+
+int64_t ShownSteps::NextShown() const {
+  if (last_ >= dataEnd_ || Shows(last_)) return last_;
+  // Past a position inside the range that is not shown, the scaled value
+  // only grows: positions stay unshown up to the first one whose
+  // percentage moves on (or that reaches the end), and are shown from it.
+  int64_t hidden = last_, shown = dataEnd_;
+  while (shown - hidden > 1) {
+    const int64_t mid = hidden + (shown - hidden) / 2;
+    (Shows(mid) ? shown : hidden) = mid;
+  }
+  return shown;
 }
 
 }  // namespace vek
