@@ -150,39 +150,59 @@ struct PassRun {
   uint64_t cacheBytes = 0;       // of the cache written
 };
 
-// The pass as the loader runs it: record filled from the header, outputs
-// owned here.
-PassRun PassSeconds(const std::string& path) {
-  PassRun run;
+// The record and outputs of one load, as the manager fills them from the
+// header; the outputs are owned here.
+struct BenchLoad {
   vek::SourceFile record;
   vek::WaveFormat format;
-  record.type = vek::kTypeWave;
-  record.audioStream = vek::OpenFileStream(path.c_str());
-  if (!record.audioStream || !vek::SetPathField(record.audioPath, path.c_str()) ||
-      !vek::MakePeakPath(record.audioPath, record.peakPath))
-    return run;
-  if (vek::CheckWave(*record.audioStream, &format) != vek::kSourceOk || !vek::SetWaveLayout(record, &format))
-    return run;
-  run.lastFrame = vek::LastFrame(record);
-
   std::shared_ptr<const vek::ByteStream> peakStream;
+  double dataMaximum = 0, dataMinimum = 0;
   std::vector<double> channelMaxima, channelMinima;
-  vek::PeakCacheJob job;
-  job.record = &record;
-  job.peakStream = &peakStream;
-  job.dataMaximum = &run.dataMaximum;
-  job.dataMinimum = &run.dataMinimum;
-  job.channelMaxima = &channelMaxima;
-  job.channelMinima = &channelMinima;
+
+  bool Open(const std::string& path) {
+    record.type = vek::kTypeWave;
+    record.audioStream = vek::OpenFileStream(path.c_str());
+    return record.audioStream && vek::SetPathField(record.audioPath, path.c_str()) &&
+           vek::MakePeakPath(record.audioPath, record.peakPath) &&
+           vek::CheckWave(*record.audioStream, &format) == vek::kSourceOk &&
+           vek::SetWaveLayout(record, &format);
+  }
+
+  vek::PeakCacheJob Job() {
+    vek::PeakCacheJob job;
+    job.record = &record;
+    job.peakStream = &peakStream;
+    job.dataMaximum = &dataMaximum;
+    job.dataMinimum = &dataMinimum;
+    job.channelMaxima = &channelMaxima;
+    job.channelMinima = &channelMinima;
+    return job;
+  }
+};
+
+// The pass as the loader runs it, on this thread.
+PassRun PassSeconds(const std::string& path) {
+  PassRun run;
+  BenchLoad load;
+  if (!load.Open(path)) return run;
+  run.lastFrame = vek::LastFrame(load.record);
+  const vek::PeakCacheJob job = load.Job();
   ShownProgress progress;
 
   const Stopwatch watch;
   run.result = vek::BuildPeakCache(job, &progress);
   run.time = watch.Elapsed();
   run.progressCalls = progress.calls;
-  run.cacheBytes = peakStream ? peakStream->Size() : 0;
+  run.dataMaximum = load.dataMaximum;
+  run.dataMinimum = load.dataMinimum;
+  run.cacheBytes = load.peakStream ? load.peakStream->Size() : 0;
   return run;
 }
+
+#ifdef VEK_PEAK_BENCH_LOADER
+// The loader dialog's whole job (bench/win32/peak_bench.cpp).
+PassRun LoaderSeconds(const std::string& path);
+#endif
 
 // One pass over a file past 2 GiB and 4 GiB of offsets: sizes are
 // placeholders, so the record's range comes from the file's length.
@@ -248,6 +268,11 @@ int main(int argc, char** argv) {
 
   Timing plain, pass;
   double worstRatio = 0.0, bestRatio = 1e300;
+#ifdef VEK_PEAK_BENCH_LOADER
+  Timing loader;
+  double loaderWorst = 0.0, loaderBest = 1e300;
+  long loaderMessages = 0;
+#endif
   PassRun run;
   for (int round = 0; round < kRounds; ++round) {
     const Timing plainRound = PlainReadTime(path, &sum);
@@ -260,6 +285,17 @@ int main(int argc, char** argv) {
     pass.KeepBest(run.time);
     worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
     bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
+#ifdef VEK_PEAK_BENCH_LOADER
+    const PassRun loaderRun = LoaderSeconds(path);
+    if (loaderRun.result != 1) {
+      std::fprintf(stderr, "loader failed\n");
+      return 1;
+    }
+    loader.KeepBest(loaderRun.time);
+    loaderWorst = std::max(loaderWorst, loaderRun.time.wall / plainRound.wall);
+    loaderBest = std::min(loaderBest, loaderRun.time.wall / plainRound.wall);
+    loaderMessages = loaderRun.progressCalls;
+#endif
   }
   std::printf("file: %s, %u data bytes, 16-bit stereo; %d rounds, best times\n", path.c_str(), kDataBytes,
               kRounds);
@@ -270,6 +306,12 @@ int main(int argc, char** argv) {
               run.dataMinimum, run.dataMaximum);
   std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", worstRatio,
               bestRatio, kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
+#ifdef VEK_PEAK_BENCH_LOADER
+  std::printf("loader dialog's pass:      %8.1f ms  %6.2f GB/s   (DL_INITPRG to DL_ENDLOAD, %ld progress lines)\n",
+              loader.wall * 1e3, kDataBytes / loader.wall / 1e9, loaderMessages);
+  std::printf("ratio loader / plain read: %8.2f worst round, %.2f best   (target <= %.2f): %s\n", loaderWorst,
+              loaderBest, kTargetRatio, loaderWorst <= kTargetRatio ? "met" : "NOT met");
+#endif
 
   std::remove(peakPath);
   if (!keep) std::remove(path.c_str());

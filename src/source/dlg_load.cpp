@@ -99,12 +99,17 @@ void DlgLoad::OnUpdateProgress(int position) {
   }
   const int percent = LoadPercent(position, rangeStart_, rangeEnd_);
   if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  // The loader thread has nothing to wait for from here on: the bar redraws
+  // itself at once (over half a millisecond a step under Wine), which the
+  // pass should not sit through. Nothing below takes further messages, so
+  // the next one is still handled after this one.
+  ReplyMessage(0);
   Trace("Update Progress Load %d.\n", percent);
   SendDlgItemMessageA(hwnd_, IDC_LOAD_PROGRESS, PBM_SETPOS, position, 0);
   char text[500];
   std::snprintf(text, sizeof text, "Total: %d %%", percent);
   SetItemText(IDC_LOAD_TOTAL, text);
-  lastPercent_ = percent;
 }
 
 void DlgLoad::OnEndLoad() {
