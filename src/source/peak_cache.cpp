@@ -164,19 +164,18 @@ struct PassOutput {
   std::vector<double> channelMaxima, channelMinima;
 };
 
-// The cache's entries, written by the kernels straight into one large
-// buffer that goes to the file in one write when the next read's entries
-// no longer fit: no copy between the kernels and the system.
+// The cache's entries, gathered in one large buffer that goes to the file
+// in one write whenever the next piece's entries no longer fit.
 template <typename T>
 class EntryWriter {
  public:
-  EntryWriter(std::FILE* file, size_t channels, size_t entriesPerRead)
+  EntryWriter(std::FILE* file, size_t channels, size_t entriesPerPiece)
       : file_(file),
         entryValues_(2 * channels),
-        capacity_(std::max(entriesPerRead, kCacheBufferBytes / (entryValues_ * sizeof(T)))),
+        capacity_(std::max(entriesPerPiece, kCacheBufferBytes / (entryValues_ * sizeof(T)))),
         buffer_(capacity_ * entryValues_) {}
 
-  // Room for `count` entries (at most entriesPerRead), flushing first when
+  // Room for `count` entries (at most entriesPerPiece), flushing first when
   // the buffer holds too many; Commit then keeps them.
   T* Reserve(size_t count) {
     if (pending_ + count > capacity_) Flush();

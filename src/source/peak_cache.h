@@ -31,7 +31,6 @@
 namespace vek {
 
 constexpr int kFramesPerPeakEntry = 128;
-constexpr int kPeakEntriesPerBatch = 128;
 
 // Receives the progress of the pass on the thread that runs it.
 class PeakProgress {
