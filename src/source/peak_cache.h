@@ -10,6 +10,10 @@
 //   job.channelMaxima = &channelMaxima;  job.channelMinima = &channelMinima;
 //   int ok = BuildPeakCache(job, &progress);  // 1: cache written and reopened
 //
+// The pass reads the audio stream on two threads of its own besides the
+// caller's (ByteStream reads are safe from several threads); progress
+// arrives on the caller's thread only.
+//
 // Cache layout: no header; entry e covers frames 128e ... 128e + 127 and
 // holds, for every channel in order, two values in the file's own sample
 // encoding: RIFF WAVE (minimum, maximum), raw files (maximum, minimum). A
