@@ -3,7 +3,8 @@
 # build here. Times ForwardFftInPlace natively (against FFTW) and as 32-bit
 # code under Wine, the scan of the 60-minute file natively, in numpy and as
 # 32-bit code under Wine, and the peak cache pass against a plain read of
-# the same 1 GiB file natively and under Wine, all in this one run, and
+# the same 1 GiB file natively and under Wine (with the loader dialog), and
+# the opening of the 60-minute file through vekhost, all in this one run, and
 # prints them side by side. Every FFT figure is the worst placement of its
 # size.
 #
@@ -13,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench vek_peak_bench >/dev/null
-cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak >/dev/null
+cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak vekhost VekReader >/dev/null
 source scripts/wine-env.sh
 
 work=$(mktemp -d)
@@ -52,8 +53,21 @@ awk -v n="$native" -v p="$numpy" -v w="$bits32" 'BEGIN {
          n, n / p, w, w / p, w / n, p }'
 
 echo
-echo "== peak cache pass against a plain read of a 1 GiB file"
+echo "== peak cache pass against a plain read of a 1 GiB file (worst and best round)"
 echo "native:"
-build/native/bin/vek_peak_bench --keep "$work/peak.wav" | tail -3
-echo "32-bit under Wine:"
-wine build/win32/bin/vb_peak.exe "$(winepath -w "$work/peak.wav" 2>/dev/null)" </dev/null | tr -d '\r' | tail -3
+build/native/bin/vek_peak_bench --keep "$work/peak.wav"
+echo "32-bit under Wine (the pass, and the loader dialog's whole job):"
+wine build/win32/bin/vb_peak.exe --no-large "$(winepath -w "$work/peak.wav" 2>/dev/null)" </dev/null | tr -d '\r'
+
+# What users wait for: the host's start alone, then the same with the
+# 60-minute file opened (and its peak cache written), page cache warm.
+echo
+echo "== vekhost run --open of the 60-minute stereo file, best of 3 [s]"
+seconds() { local t0 t1; t0=$(date +%s.%N); wine build/win32/bin/vekhost.exe "$@" </dev/null >/dev/null 2>&1 || true
+            t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; }
+best_of_3() { for i in 1 2 3; do seconds "$@"; done | sort -n | head -1; }
+scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
+alone=$(best_of_3 run)
+opened=$(best_of_3 run --open "$scanwav")
+awk -v a="$alone" -v o="$opened" 'BEGIN {
+  printf "host start %.3f s, with --open %.3f s: the open costs %.3f s\n", a, o, o - a }'

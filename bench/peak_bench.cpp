@@ -1,10 +1,14 @@
 // The peak cache pass over a 1 GiB 16-bit stereo RIFF WAVE file against a
-// plain sequential read of the same file in the same run: 1 MiB freads,
-// summing one byte of each so that the reads are not optimised away.
+// plain sequential read of the same file in the same run: 1 MiB freads into
+// a page-aligned buffer, summing one byte of each so that the reads are not
+// optimised away.
 //
 // The file is made once (kept beside the cache only while the run lasts),
-// read once to sit in the page cache, then both loops run several rounds;
-// each time printed is the best round. Target: pass <= 1.3 x plain read.
+// read once to sit in the page cache, then each round times a plain read
+// and a pass back to back. The ratio printed against the target is that of
+// the worst round; the best round's is printed beside it. The pass reports
+// its progress to a receiver that wants the positions the load dialog
+// shows, as the DLL's loader does.
 //
 // Then one pass over a real 3 GiB file as streaming writers leave it (RIFF
 // and data sizes 0xFFFFFFFF, the data running to the end of the file), past
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,26 +104,41 @@ bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder) {
 }
 
 // The reference: what reading the file costs without doing anything with it.
+// The buffer is page-aligned: the system copies several times slower into
+// a destination that is not 32-byte aligned, and the reference must be the
+// fast read, not whatever alignment the allocator happens to give.
 Timing PlainReadTime(const std::string& path, unsigned* sum) {
-  std::vector<uint8_t> buffer(1 << 20);
+  constexpr size_t kBlock = 1 << 20, kPage = 4096;
+  std::vector<uint8_t> storage(kBlock + kPage);
+  void* start = storage.data();
+  size_t space = storage.size();
+  uint8_t* const buffer = static_cast<uint8_t*>(std::align(kPage, kBlock, start, space));
   const Stopwatch watch;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) *sum += buffer[n / 2];
+  while ((n = std::fread(buffer, 1, kBlock, f)) > 0) *sum += buffer[n / 2];
   std::fclose(f);
   return watch.Elapsed();
 }
 
-class CountingProgress final : public vek::PeakProgress {
+// The progress as the load dialog wants it: the positions it shows.
+class ShownProgress final : public vek::PeakProgress {
  public:
-  void OnInit(int64_t, int64_t) override { ++calls; }
+  void OnInit(int64_t dataStart, int64_t dataEnd) override {
+    ++calls;
+    steps_.Start(dataStart, dataEnd);
+  }
   void OnUpdate(int64_t position) override {
     ++calls;
-    last = position;
+    if (steps_.Take(position)) ++shown;
   }
+  int64_t NextWanted() const override { return steps_.NextShown(); }
   long calls = 0;
-  int64_t last = 0;
+  long shown = 0;
+
+ private:
+  vek::ShownSteps steps_;
 };
 
 struct PassRun {
@@ -130,39 +150,59 @@ struct PassRun {
   uint64_t cacheBytes = 0;       // of the cache written
 };
 
-// The pass as the loader runs it: record filled from the header, outputs
-// owned here.
-PassRun PassSeconds(const std::string& path) {
-  PassRun run;
+// The record and outputs of one load, as the manager fills them from the
+// header; the outputs are owned here.
+struct BenchLoad {
   vek::SourceFile record;
   vek::WaveFormat format;
-  record.type = vek::kTypeWave;
-  record.audioStream = vek::OpenFileStream(path.c_str());
-  if (!record.audioStream || !vek::SetPathField(record.audioPath, path.c_str()) ||
-      !vek::MakePeakPath(record.audioPath, record.peakPath))
-    return run;
-  if (vek::CheckWave(*record.audioStream, &format) != vek::kSourceOk || !vek::SetWaveLayout(record, &format))
-    return run;
-  run.lastFrame = vek::LastFrame(record);
-
   std::shared_ptr<const vek::ByteStream> peakStream;
+  double dataMaximum = 0, dataMinimum = 0;
   std::vector<double> channelMaxima, channelMinima;
-  vek::PeakCacheJob job;
-  job.record = &record;
-  job.peakStream = &peakStream;
-  job.dataMaximum = &run.dataMaximum;
-  job.dataMinimum = &run.dataMinimum;
-  job.channelMaxima = &channelMaxima;
-  job.channelMinima = &channelMinima;
-  CountingProgress progress;
+
+  bool Open(const std::string& path) {
+    record.type = vek::kTypeWave;
+    record.audioStream = vek::OpenFileStream(path.c_str());
+    return record.audioStream && vek::SetPathField(record.audioPath, path.c_str()) &&
+           vek::MakePeakPath(record.audioPath, record.peakPath) &&
+           vek::CheckWave(*record.audioStream, &format) == vek::kSourceOk &&
+           vek::SetWaveLayout(record, &format);
+  }
+
+  vek::PeakCacheJob Job() {
+    vek::PeakCacheJob job;
+    job.record = &record;
+    job.peakStream = &peakStream;
+    job.dataMaximum = &dataMaximum;
+    job.dataMinimum = &dataMinimum;
+    job.channelMaxima = &channelMaxima;
+    job.channelMinima = &channelMinima;
+    return job;
+  }
+};
+
+// The pass as the loader runs it, on this thread.
+PassRun PassSeconds(const std::string& path) {
+  PassRun run;
+  BenchLoad load;
+  if (!load.Open(path)) return run;
+  run.lastFrame = vek::LastFrame(load.record);
+  const vek::PeakCacheJob job = load.Job();
+  ShownProgress progress;
 
   const Stopwatch watch;
   run.result = vek::BuildPeakCache(job, &progress);
   run.time = watch.Elapsed();
   run.progressCalls = progress.calls;
-  run.cacheBytes = peakStream ? peakStream->Size() : 0;
+  run.dataMaximum = load.dataMaximum;
+  run.dataMinimum = load.dataMinimum;
+  run.cacheBytes = load.peakStream ? load.peakStream->Size() : 0;
   return run;
 }
+
+#ifdef VEK_PEAK_BENCH_LOADER
+// The loader dialog's whole job (bench/win32/peak_bench.cpp).
+PassRun LoaderSeconds(const std::string& path);
+#endif
 
 // One pass over a file past 2 GiB and 4 GiB of offsets: sizes are
 // placeholders, so the record's range comes from the file's length.
@@ -227,26 +267,51 @@ int main(int argc, char** argv) {
   PlainReadTime(path, &sum);  // into the page cache
 
   Timing plain, pass;
+  double worstRatio = 0.0, bestRatio = 1e300;
+#ifdef VEK_PEAK_BENCH_LOADER
+  Timing loader;
+  double loaderWorst = 0.0, loaderBest = 1e300;
+  long loaderMessages = 0;
+#endif
   PassRun run;
   for (int round = 0; round < kRounds; ++round) {
-    plain.KeepBest(PlainReadTime(path, &sum));
+    const Timing plainRound = PlainReadTime(path, &sum);
     run = PassSeconds(path);
     if (run.result != 1) {
       std::fprintf(stderr, "pass failed\n");
       return 1;
     }
+    plain.KeepBest(plainRound);
     pass.KeepBest(run.time);
+    worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
+    bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
+#ifdef VEK_PEAK_BENCH_LOADER
+    const PassRun loaderRun = LoaderSeconds(path);
+    if (loaderRun.result != 1) {
+      std::fprintf(stderr, "loader failed\n");
+      return 1;
+    }
+    loader.KeepBest(loaderRun.time);
+    loaderWorst = std::max(loaderWorst, loaderRun.time.wall / plainRound.wall);
+    loaderBest = std::min(loaderBest, loaderRun.time.wall / plainRound.wall);
+    loaderMessages = loaderRun.progressCalls;
+#endif
   }
-  const double ratio = pass.wall / plain.wall;
-  std::printf("file: %s, %u data bytes, 16-bit stereo; best of %d rounds\n", path.c_str(), kDataBytes,
+  std::printf("file: %s, %u data bytes, 16-bit stereo; %d rounds, best times\n", path.c_str(), kDataBytes,
               kRounds);
   std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
               plain.wall * 1e3, kDataBytes / plain.wall / 1e9, plain.cpu * 1e3, sum & 0xFF);
   std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
               pass.wall * 1e3, kDataBytes / pass.wall / 1e9, pass.cpu * 1e3, run.progressCalls,
               run.dataMinimum, run.dataMaximum);
-  std::printf("ratio pass / plain read:   %8.2f   (target <= %.2f): %s;  processor time ratio %.2f\n",
-              ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", pass.cpu / plain.cpu);
+  std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", worstRatio,
+              bestRatio, kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
+#ifdef VEK_PEAK_BENCH_LOADER
+  std::printf("loader dialog's pass:      %8.1f ms  %6.2f GB/s   (DL_INITPRG to DL_ENDLOAD, %ld progress lines)\n",
+              loader.wall * 1e3, kDataBytes / loader.wall / 1e9, loaderMessages);
+  std::printf("ratio loader / plain read: %8.2f worst round, %.2f best   (target <= %.2f): %s\n", loaderWorst,
+              loaderBest, kTargetRatio, loaderWorst <= kTargetRatio ? "met" : "NOT met");
+#endif
 
   std::remove(peakPath);
   if (!keep) std::remove(path.c_str());

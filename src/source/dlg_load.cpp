@@ -11,50 +11,35 @@
 namespace vek {
 namespace {
 
-// The percentage the dialog shows for a position in the range.
-int LoadPercent(int position, int start, int end) {
-  // In doubles: the width of a range up to INT32_MAX overflows an int.
-  const double width = static_cast<double>(end) - start + 1.0;
-  return static_cast<int>(position * 100.0 / width);
-}
-
 // The pass's progress, sent to the dialog from the loader thread. The scale
 // is fixed by the range at the start, so every value shrinks alike.
 //
 // The dialog shows a block's position only when its percentage changes, so
-// only those blocks are sent: a message per 128 frames would be millions of
-// cross-thread round trips for a long file, each far dearer than its block.
+// only those blocks are sent, and the pass is told to skip the others: a
+// message per 128 frames would be millions of cross-thread round trips for
+// a long file, and even a call per block costs more than its block.
 class DialogProgress final : public PeakProgress {
  public:
   explicit DialogProgress(HWND dialog) : dialog_(dialog) {}
 
   void OnInit(int64_t dataStart, int64_t dataEnd) override {
-    scale_ = ProgressScale::For(dataEnd);
-    start_ = scale_.Apply(dataStart);
-    end_ = scale_.Apply(dataEnd);
-    SendMessageA(dialog_, DL_INITPRG, ToWParam(dataStart), static_cast<LPARAM>(end_));
+    steps_.Start(dataStart, dataEnd);
+    SendMessageA(dialog_, DL_INITPRG, ToWParam(dataStart), static_cast<LPARAM>(steps_.scale().Apply(dataEnd)));
   }
 
   void OnUpdate(int64_t position) override {
-    const int x = scale_.Apply(position);
-    const bool inRange = start_ < x && x < end_;
-    if (inRange) {
-      const int percent = LoadPercent(x, start_, end_);
-      if (percent == lastPercent_) return;
-      lastPercent_ = percent;
-    }
-    SendMessageA(dialog_, DL_UPDATEPRG, ToWParam(position), 0);
+    if (steps_.Take(position)) SendMessageA(dialog_, DL_UPDATEPRG, ToWParam(position), 0);
   }
+
+  int64_t NextWanted() const override { return steps_.NextShown(); }
 
  private:
   WPARAM ToWParam(int64_t value) const {
-    return static_cast<WPARAM>(static_cast<uint32_t>(scale_.Apply(value)));
+    return static_cast<WPARAM>(static_cast<uint32_t>(steps_.scale().Apply(value)));
   }
 
   const HWND dialog_;
-  ProgressScale scale_;
-  int start_ = 0, end_ = 0;
-  int lastPercent_ = 0;  // as the dialog starts
+  ShownSteps steps_;
 };
 
 // Message parameters back to the signed offsets they carry.
@@ -114,12 +99,17 @@ void DlgLoad::OnUpdateProgress(int position) {
   }
   const int percent = LoadPercent(position, rangeStart_, rangeEnd_);
   if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  // The loader thread has nothing to wait for from here on: the bar redraws
+  // itself at once (over half a millisecond a step under Wine), which the
+  // pass should not sit through. Nothing below takes further messages, so
+  // the next one is still handled after this one.
+  ReplyMessage(0);
   Trace("Update Progress Load %d.\n", percent);
   SendDlgItemMessageA(hwnd_, IDC_LOAD_PROGRESS, PBM_SETPOS, position, 0);
   char text[500];
   std::snprintf(text, sizeof text, "Total: %d %%", percent);
   SetItemText(IDC_LOAD_TOTAL, text);
-  lastPercent_ = percent;
 }
 
 void DlgLoad::OnEndLoad() {

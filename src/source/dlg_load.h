@@ -10,7 +10,8 @@
 //   if (dlg.result() == 1) ...;      // BuildPeakCache's result
 //
 // The loader thread talks to the dialog only by messages: DL_INITPRG and
-// DL_UPDATEPRG are sent (the thread waits for the dialog to handle them),
+// DL_UPDATEPRG are sent (the thread waits for the dialog to take them; a
+// shown step is drawn after the dialog has let the thread go on),
 // DL_ENDLOAD is posted once, last. Byte offsets above INT32_MAX travel
 // scaled down (ProgressScale) so that they fit the 32-bit parameters.
 #pragma once

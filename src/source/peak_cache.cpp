@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "source/peak_cache_kernels.h"
 #include "source/sample_codec.h"
@@ -23,7 +27,12 @@ namespace {
 // cache while the block kernels walk it.
 constexpr size_t kReadTargetBytes = 256 * 1024;
 
-// Buffer of the cache file's stream.
+// Reads per piece, the unit the pass's threads hand over: few enough
+// handovers that their cost stays out of the figures (under Wine a wake-up
+// of a waiting thread is dear).
+constexpr size_t kReadsPerPiece = 4;
+
+// Entries gathered before each write of the cache file.
 constexpr size_t kCacheBufferBytes = 1024 * 1024;
 
 static_assert(kPeakBlockFrames == kFramesPerPeakEntry, "the kernels walk the cache's blocks");
@@ -155,134 +164,318 @@ struct PassOutput {
   std::vector<double> channelMaxima, channelMinima;
 };
 
-// Entries collected in batches of 128 and written in one piece each.
+// The cache's entries, gathered in one large buffer that goes to the file
+// in one write whenever the next piece's entries no longer fit.
 template <typename T>
 class EntryWriter {
  public:
-  EntryWriter(std::FILE* file, size_t channels)
-      : file_(file), entryValues_(2 * channels), batch_(kPeakEntriesPerBatch * entryValues_) {}
+  EntryWriter(std::FILE* file, size_t channels, size_t entriesPerPiece)
+      : file_(file),
+        entryValues_(2 * channels),
+        capacity_(std::max(entriesPerPiece, kCacheBufferBytes / (entryValues_ * sizeof(T)))),
+        buffer_(capacity_ * entryValues_) {}
 
-  void Append(const T* entries, size_t count) {
-    while (count > 0) {
-      const size_t take = std::min(count, kBatch - pending_);
-      std::memcpy(batch_.data() + pending_ * entryValues_, entries, take * entryValues_ * sizeof(T));
-      pending_ += take;
-      entries += take * entryValues_;
-      count -= take;
-      if (pending_ == kBatch) Flush();
-    }
+  // Room for `count` entries (at most entriesPerPiece), flushing first when
+  // the buffer holds too many; Commit then keeps them.
+  T* Reserve(size_t count) {
+    if (pending_ + count > capacity_) Flush();
+    return buffer_.data() + pending_ * entryValues_;
   }
+  void Commit(size_t count) { pending_ += count; }
 
   // False once any write has failed.
   bool Flush() {
     if (pending_ > 0) {
       const size_t bytes = pending_ * entryValues_ * sizeof(T);
-      ok_ = std::fwrite(batch_.data(), 1, bytes, file_) == bytes && ok_;
+      ok_ = std::fwrite(buffer_.data(), 1, bytes, file_) == bytes && ok_;
       pending_ = 0;
     }
     return ok_;
   }
 
  private:
-  static constexpr size_t kBatch = kPeakEntriesPerBatch;
   std::FILE* file_;
   const size_t entryValues_;
-  std::vector<T> batch_;
+  const size_t capacity_;  // entries
+  std::vector<T> buffer_;
   size_t pending_ = 0;
   bool ok_ = true;
 };
 
-// The sample data in reads of whole blocks. A read shorter than asked means
-// the file ended (or could not be read further).
+// A buffer that starts on a page boundary. The system copies file data out
+// of the page cache several times slower into a destination that is not
+// 32-byte aligned (seen: 5x, with the 16-byte and 8-byte alignment of the
+// allocators), so the pass does not leave that to chance.
 template <typename T>
-class ChunkReader {
+class PageAlignedBuffer {
  public:
-  ChunkReader(const PassPlan& plan, size_t blockBytes)
+  explicit PageAlignedBuffer(size_t count) : storage_(count * sizeof(T) + kPageBytes) {
+    void* start = storage_.data();
+    size_t space = storage_.size();
+    data_ = static_cast<T*>(std::align(kPageBytes, count * sizeof(T), start, space));
+  }
+  T* data() { return data_; }
+
+ private:
+  static constexpr size_t kPageBytes = 4096;
+  std::vector<unsigned char> storage_;
+  T* data_ = nullptr;
+};
+
+// One read of the sample data taken apart: the entries of its blocks and
+// the extremes of its frames, seeded with the file's first frame.
+template <typename T>
+struct TakenPiece {
+  std::vector<T> entries;
+  std::vector<T> low, high;  // per channel
+  size_t bytes = 0;          // read
+  bool fileEnded = false;    // the stream gave less than asked
+  size_t entryCount = 0;
+};
+
+// Reads and takes apart the pieces of the data: piece i holds the bytes
+// from i x pieceBytes on, read in reads of readBytes, all whole blocks.
+// Reading one after another stops at the first short read or at the end of
+// the data, so every piece that is used starts where that reading would
+// have put it, and its blocks are those of reading it in one go. Several
+// threads may make pieces at once, each reading into its own buffer.
+template <typename T>
+class PieceMaker {
+ public:
+  PieceMaker(const PassPlan& plan, size_t blockBytes, BlocksFn<T> wholeBlocks)
       : plan_(plan),
+        frameBytes_(plan.channels * sizeof(T)),
+        blockBytes_(blockBytes),
         readBytes_(std::max<size_t>(1, kReadTargetBytes / blockBytes) * blockBytes),
-        buffer_(readBytes_ / sizeof(T)) {}
+        pieceBytes_(kReadsPerPiece * readBytes_),
+        wholeBlocks_(wholeBlocks),
+        seed_(plan.channels) {
+    // The extremes start from the file's first frame, which every piece
+    // needs before the first one is read.
+    if (plan.dataBytes >= frameBytes_)
+      plan.audio->ReadAt(plan.readStart, seed_.data(), frameBytes_);
+  }
 
-  size_t blocksPerRead(size_t blockBytes) const { return readBytes_ / blockBytes; }
+  size_t readBytes() const { return readBytes_; }
+  size_t EntriesPerPiece() const { return pieceBytes_ / blockBytes_ + 1; }
+  size_t PieceCount() const {
+    return plan_.dataBytes == 0 ? 1 : static_cast<size_t>((plan_.dataBytes + pieceBytes_ - 1) / pieceBytes_);
+  }
+  const std::vector<T>& seed() const { return seed_; }
 
-  // Reads the next piece; *fileEnded when the stream gave less than asked.
-  const T* Read(size_t* bytes, bool* fileEnded) {
-    const size_t ask = static_cast<size_t>(std::min<uint64_t>(readBytes_, plan_.dataBytes - fetched_));
-    const size_t got = ask ? plan_.audio->ReadAt(plan_.readStart + fetched_, buffer_.data(), ask) : 0;
-    fetched_ += got;
-    *bytes = got;
-    *fileEnded = got < ask;
-    return buffer_.data();
+  // buffer: readBytes of the calling thread's own.
+  void Make(size_t index, T* buffer, TakenPiece<T>& piece) const {
+    const size_t K = plan_.channels;
+    piece.entries.resize(EntriesPerPiece() * 2 * K);
+    piece.low = seed_;
+    piece.high = seed_;
+    piece.bytes = 0;
+    piece.fileEnded = false;
+    piece.entryCount = 0;
+    const BlockOutput<T> out{plan_.minimumFirst, piece.low.data(), piece.high.data()};
+    const uint64_t start = static_cast<uint64_t>(index) * pieceBytes_;
+    const uint64_t end = std::min<uint64_t>(start + pieceBytes_, plan_.dataBytes);
+    for (uint64_t offset = start; offset < end;) {
+      const size_t ask = static_cast<size_t>(std::min<uint64_t>(readBytes_, end - offset));
+      const size_t got = plan_.audio->ReadAt(plan_.readStart + offset, buffer, ask);
+      T* entries = piece.entries.data() + piece.entryCount * 2 * K;
+      piece.entryCount += TakeApart(buffer, got, out, entries);
+      piece.bytes += got;
+      offset += got;
+      if (got < ask) {
+        piece.fileEnded = true;
+        return;
+      }
+    }
   }
 
  private:
+  // The entries of one read's bytes: its whole blocks, then a short block
+  // (of zeros when it holds only part of a frame). Returns their number.
+  size_t TakeApart(const T* samples, size_t bytes, const BlockOutput<T>& out, T* entries) const {
+    const size_t K = plan_.channels;
+    const size_t whole = bytes / blockBytes_;
+    const size_t rest = bytes % blockBytes_;
+    const size_t restFrames = rest / frameBytes_;
+    wholeBlocks_(samples, whole, K, out, entries);
+    if (rest == 0) return whole;
+    T* entry = entries + whole * 2 * K;
+    std::fill(entry, entry + 2 * K, T());
+    if (restFrames > 0) ShortBlock(samples + whole * blockBytes_ / sizeof(T), restFrames, K, out, entry);
+    return whole + 1;
+  }
+
   const PassPlan& plan_;
+  const size_t frameBytes_;
+  const size_t blockBytes_;
   const size_t readBytes_;
-  std::vector<T> buffer_;
-  uint64_t fetched_ = 0;
+  const size_t pieceBytes_;
+  const BlocksFn<T> wholeBlocks_;
+  std::vector<T> seed_;  // zeros without a whole frame
 };
+
+// The pieces in order for the pass. Two threads of the pass's own make
+// them ahead, each reading every other piece into a buffer of its own and
+// taking it apart at once, while it is still in that processor's cache:
+// the system's copy out of the page cache, most of the pass's time, then
+// runs on two processors. (A single reading thread handing its buffers to
+// the pass was slower than no thread at all: the buffers' cache lines
+// travelled between processors.) Small data and a failure to start the
+// threads make the pieces on the pass's own thread.
+template <typename T>
+class PieceSource {
+ public:
+  explicit PieceSource(const PieceMaker<T>& maker) : maker_(maker), pieceCount_(maker.PieceCount()) {
+    if (pieceCount_ > kHelpers) StartHelpers();
+    if (helpers_.empty()) own_ = std::make_unique<PageAlignedBuffer<T>>(maker_.readBytes() / sizeof(T));
+  }
+
+  ~PieceSource() { StopHelpers(); }
+  PieceSource(const PieceSource&) = delete;
+  PieceSource& operator=(const PieceSource&) = delete;
+
+  // The next piece; the one returned before is given back. Call at most
+  // PieceCount() times.
+  const TakenPiece<T>& Next() {
+    if (helpers_.empty()) {
+      maker_.Make(handed_++, own_->data(), slots_[0]);
+      return slots_[0];
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_ = handed_;
+    changed_.notify_all();
+    const size_t index = handed_++;
+    changed_.wait(lock, [this, index] { return made_[index % kSlots] == index + 1; });
+    return slots_[index % kSlots];
+  }
+
+ private:
+  void StartHelpers() {
+    try {
+      for (size_t h = 0; h < kHelpers; ++h) helpers_.emplace_back(&PieceSource::MakePieces, this, h);
+    } catch (...) {
+      StopHelpers();  // all of them or none
+    }
+  }
+
+  void StopHelpers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
+  }
+
+  // Helper h: pieces h, h + kHelpers, ... each into the slot it had
+  // kSlots pieces before, once the pass has given that one back.
+  void MakePieces(size_t h) {
+    PageAlignedBuffer<T> buffer(maker_.readBytes() / sizeof(T));
+    for (size_t index = h; index < pieceCount_; index += kHelpers) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this, index] { return stop_ || index < released_ + kSlots; });
+        if (stop_) return;
+      }
+      maker_.Make(index, buffer.data(), slots_[index % kSlots]);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_[index % kSlots] = index + 1;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  static constexpr size_t kHelpers = 2;
+  static constexpr size_t kSlots = 2 * kHelpers;
+  const PieceMaker<T>& maker_;
+  const size_t pieceCount_;
+  std::unique_ptr<PageAlignedBuffer<T>> own_;
+  TakenPiece<T> slots_[kSlots];
+  size_t made_[kSlots] = {};  // index + 1 of the piece each slot holds
+  size_t handed_ = 0;         // pieces handed to the pass
+  size_t released_ = 0;       // pieces the pass has given back
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> helpers_;
+};
+
+// Reports the positions first + k * step, k = 1 ... count, that are below
+// end and at or past *wanted, asking for the next wanted one after each;
+// the blocks in between cost nothing.
+void ReportBlocks(int64_t first, int64_t step, size_t count, int64_t end, PeakProgress& progress,
+                  int64_t* wanted) {
+  for (size_t k = 1; k <= count;) {
+    const int64_t position = first + static_cast<int64_t>(k) * step;
+    if (position >= end) return;
+    if (position < *wanted) {
+      // The first block at or past it (wanted > position >= first >= 0).
+      const uint64_t ahead = static_cast<uint64_t>(*wanted - first);
+      const uint64_t next = (ahead + static_cast<uint64_t>(step) - 1) / static_cast<uint64_t>(step);
+      if (next > count) return;
+      k = static_cast<size_t>(next);
+      continue;
+    }
+    progress.OnUpdate(position);
+    *wanted = progress.NextWanted();
+    ++k;
+  }
+}
 
 // The pass for one sample type. False when writing the cache failed.
 //
-// Each read is taken apart into the blocks that reading 128 frames at a
+// Each piece is taken apart into the blocks that reading 128 frames at a
 // time would have given: whole blocks, then a short one at the end of the
 // data or of the file, or a block of 0 bytes when the file ended on a block
-// boundary before the data did. Each block sends its progress and gives
-// one entry (of zeros when it holds only part of a frame).
+// boundary before the data did. Each block sends its progress (when the
+// receiver wants it) and gives one entry (of zeros when it holds only part
+// of a frame).
 template <typename T>
 bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, PassOutput& result) {
   const size_t K = plan.channels;
   const size_t frameBytes = K * sizeof(T);
   const size_t blockBytes = kFramesPerPeakEntry * frameBytes;
-  const BlocksFn<T> wholeBlocks = KernelFor<T>(K);
-  ChunkReader<T> reader(plan, blockBytes);
-  std::vector<T> entries((reader.blocksPerRead(blockBytes) + 1) * 2 * K);
-  EntryWriter<T> writer(cache, K);
-  std::vector<T> trueLow(K), trueHigh(K);
-  const BlockOutput<T> out{plan.minimumFirst, trueLow.data(), trueHigh.data()};
-  bool anyFrame = false;
-
+  // The dialog shows the start of the pass before the first read.
   progress.OnInit(plan.dataStart, plan.dataEnd);
+  int64_t wanted = progress.NextWanted();
+  const PieceMaker<T> maker(plan, blockBytes, KernelFor<T>(K));
+  EntryWriter<T> writer(cache, K, maker.EntriesPerPiece());
+  std::vector<T> trueLow = maker.seed(), trueHigh = maker.seed();
+  bool anyFrame = false;
+  PieceSource<T> pieces(maker);
   uint64_t consumed = 0;
   bool last = false;
   while (!last) {
-    size_t got = 0;
-    bool fileEnded = false;
-    const T* samples = reader.Read(&got, &fileEnded);
-    const size_t whole = got / blockBytes;
-    const size_t rest = got % blockBytes;
-    const size_t restFrames = rest / frameBytes;
-    if (!anyFrame && got >= frameBytes) {
-      // The extremes start from the file's first frame.
-      std::copy(samples, samples + K, trueLow.begin());
-      std::copy(samples, samples + K, trueHigh.begin());
-      anyFrame = true;
+    const TakenPiece<T>& piece = pieces.Next();
+    const size_t whole = piece.bytes / blockBytes;
+    const size_t rest = piece.bytes % blockBytes;
+    // Only the first piece can decide it: a piece without a whole frame
+    // is the last one.
+    if (piece.bytes >= frameBytes) anyFrame = true;
+    // In file order, so that equal values keep the one that came first.
+    for (size_t c = 0; c < K; ++c) {
+      trueLow[c] = Lower(piece.low[c], trueLow[c]);
+      trueHigh[c] = Higher(piece.high[c], trueHigh[c]);
     }
+    std::memcpy(writer.Reserve(piece.entryCount), piece.entries.data(),
+                piece.entryCount * 2 * K * sizeof(T));
+    writer.Commit(piece.entryCount);
 
-    wholeBlocks(samples, whole, K, out, entries.data());
-    size_t count = whole;
-    if (rest > 0) {
-      T* entry = entries.data() + whole * 2 * K;
-      std::fill(entry, entry + 2 * K, T());
-      if (restFrames > 0) ShortBlock(samples + whole * blockBytes / sizeof(T), restFrames, K, out, entry);
-      ++count;
-    }
-
-    // Progress, block by block as the reads of single blocks would report it.
-    for (size_t b = 0; b < whole && !last; ++b) {
-      consumed += blockBytes;
-      last = consumed >= plan.dataBytes;
-      const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
-      if (position < plan.dataEnd) progress.OnUpdate(position);
-    }
-    if (!last && (rest > 0 || fileEnded || consumed >= plan.dataBytes)) {
+    // Progress, block by block as reads of single blocks would report it.
+    ReportBlocks(plan.dataStart + static_cast<int64_t>(consumed), static_cast<int64_t>(blockBytes), whole,
+                 plan.dataEnd, progress, &wanted);
+    consumed += whole * blockBytes;
+    last = whole > 0 && consumed >= plan.dataBytes;
+    if (!last && (rest > 0 || piece.fileEnded || consumed >= plan.dataBytes)) {
       // The short block, the empty read after the end of the file, or the
       // only block of an empty data range.
       consumed += rest;
       last = true;
       const int64_t position = plan.dataStart + static_cast<int64_t>(consumed);
-      if (position < plan.dataEnd) progress.OnUpdate(position);
+      if (position < plan.dataEnd && position >= wanted) progress.OnUpdate(position);
     }
-    writer.Append(entries.data(), count);
   }
   const bool written = writer.Flush();
 
@@ -345,12 +538,11 @@ int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
 
   // Always written anew: an older cache of the same name is truncated,
   // even when this file's samples turn out not to be cached.
-  // Entries leave in batches of 128; the system sees them in large writes.
-  // (The buffer must outlive the stream that uses it.)
-  std::vector<char> cacheBuffer(kCacheBufferBytes);
+  // The pass gathers its entries itself and writes them in large pieces:
+  // the stream's own buffer would only copy them once more.
   OutputFile cache(std::fopen(record.peakPath, "wb"));
   if (!cache) return 0;
-  std::setvbuf(cache.get(), cacheBuffer.data(), _IOFBF, cacheBuffer.size());
+  std::setvbuf(cache.get(), nullptr, _IONBF, 0);
   const SampleEncoding encoding = EncodingOf(record.type, record.format);
   PassPlan plan;
   if (encoding == SampleEncoding::kNone || !MakePlan(record, &plan)) return 0;
@@ -403,6 +595,48 @@ ProgressScale ProgressScale::For(int64_t dataEnd) {
 
 int32_t ProgressScale::Apply(int64_t value) const {
   return static_cast<int32_t>(value >> shift);
+}
+
+int LoadPercent(int position, int start, int end) {
+  // In doubles: the width of a range up to INT32_MAX overflows an int.
+  const double width = static_cast<double>(end) - start + 1.0;
+  return static_cast<int>(position * 100.0 / width);
+}
+
+void ShownSteps::Start(int64_t dataStart, int64_t dataEnd) {
+  scale_ = ProgressScale::For(dataEnd);
+  start_ = scale_.Apply(dataStart);
+  end_ = scale_.Apply(dataEnd);
+  dataEnd_ = dataEnd;
+  lastPercent_ = 0;
+  last_ = dataStart;
+}
+
+bool ShownSteps::Shows(int64_t position) const {
+  const int x = scale_.Apply(position);
+  if (x <= start_ || x >= end_) return true;
+  return LoadPercent(x, start_, end_) != lastPercent_;
+}
+
+bool ShownSteps::Take(int64_t position) {
+  last_ = position;
+  if (!Shows(position)) return false;
+  const int x = scale_.Apply(position);
+  if (start_ < x && x < end_) lastPercent_ = LoadPercent(x, start_, end_);
+  return true;
+}
+
+int64_t ShownSteps::NextShown() const {
+  if (last_ >= dataEnd_ || Shows(last_)) return last_;
+  // Past a position inside the range that is not shown, the scaled value
+  // only grows: positions stay unshown up to the first one whose
+  // percentage moves on (or that reaches the end), and are shown from it.
+  int64_t hidden = last_, shown = dataEnd_;
+  while (shown - hidden > 1) {
+    const int64_t mid = hidden + (shown - hidden) / 2;
+    (Shows(mid) ? shown : hidden) = mid;
+  }
+  return shown;
 }
 
 }  // namespace vek

@@ -10,6 +10,10 @@
 //   job.channelMaxima = &channelMaxima;  job.channelMinima = &channelMinima;
 //   int ok = BuildPeakCache(job, &progress);  // 1: cache written and reopened
 //
+// The pass reads the audio stream on two threads of its own besides the
+// caller's (ByteStream reads are safe from several threads); progress
+// arrives on the caller's thread only.
+//
 // Cache layout: no header; entry e covers frames 128e ... 128e + 127 and
 // holds, for every channel in order, two values in the file's own sample
 // encoding: RIFF WAVE (minimum, maximum), raw files (maximum, minimum). A
@@ -31,7 +35,6 @@
 namespace vek {
 
 constexpr int kFramesPerPeakEntry = 128;
-constexpr int kPeakEntriesPerBatch = 128;
 
 // Receives the progress of the pass on the thread that runs it.
 class PeakProgress {
@@ -40,9 +43,18 @@ class PeakProgress {
   // Once, before the first block: dataStart and dataEnd of the record.
   virtual void OnInit(int64_t dataStart, int64_t dataEnd) = 0;
   // After each block of 128 frames: dataStart + bytes consumed so far,
-  // only while that is below dataEnd.
+  // only while that is below dataEnd, and only from NextWanted() on.
   virtual void OnUpdate(int64_t position) = 0;
+  // Asked after OnInit and after every OnUpdate: the pass skips the blocks
+  // whose position is below the value returned. A receiver that shows far
+  // fewer steps than there are blocks saves the pass a call per block
+  // (millions for a long file). By default it sees every block.
+  virtual int64_t NextWanted() const { return INT64_MIN; }
 };
+
+// The percentage the load dialog shows for a position in its range (all
+// three as the dialog's 32-bit message parameters carry them).
+int LoadPercent(int position, int start, int end);
 
 // What the pass reads and writes; everything is owned by the caller (the
 // NavManager) and must outlive the pass.
@@ -91,6 +103,30 @@ struct ProgressScale {
   int shift = 0;
   static ProgressScale For(int64_t dataEnd);
   int32_t Apply(int64_t value) const;
+};
+
+// Which positions of a pass the load dialog shows: those at or outside the
+// ends of its range, and inside it those whose percentage differs from the
+// last one shown. Positions are the pass's own (dataStart ... dataEnd);
+// Take them in the order the pass reports them.
+class ShownSteps {
+ public:
+  void Start(int64_t dataStart, int64_t dataEnd);
+  // Whether the dialog shows this position; counts it as shown when so.
+  bool Take(int64_t position);
+  // The smallest position from the last one taken (dataStart after Start)
+  // on that Take would show: the blocks before it need not be reported.
+  int64_t NextShown() const;
+  const ProgressScale& scale() const { return scale_; }
+
+ private:
+  bool Shows(int64_t position) const;
+
+  ProgressScale scale_;
+  int64_t dataEnd_ = 0;
+  int start_ = 0, end_ = 0;  // scaled
+  int lastPercent_ = 0;      // as the dialog starts
+  int64_t last_ = 0;         // position taken last
 };
 
 }  // namespace vek

@@ -350,6 +350,12 @@ const FileSpec kFiles[] = {
     {"f64 mono over several reads", kTypeF64, Sample::kF64, 1, 196608, 0, false, 0},
     {"f64 stereo partial frame", kTypeF64, Sample::kF64, 2, 1000, 8, false, 0},
     {"f64 4ch 130", kTypeF64, Sample::kF64, 4, 130, 0, false, 0},
+    // Data of several megabytes: the pass makes its pieces on its threads.
+    {"i16 stereo many pieces, partial frame", kTypeI16, Sample::kS16, 2, 1000000, 3, false, 0},
+    {"i08 mono many pieces", kTypeI08, Sample::kU8, 1, 3000001, 0, false, 0},
+    {"wav f32 3ch truncated in a late piece", kTypeWave, Sample::kF32, 3, 300000, 0, false, 400000},
+    {"wav s16 stereo truncated on a piece boundary", kTypeWave, Sample::kS16, 2, 786432, 0, false, 1000000},
+    {"wav s16 3ch chunks around, many pieces", kTypeWave, Sample::kS16, 3, 600000, 0, true, 0},
 };
 
 // Both kernel sets (the widest the processor has, and SSE2 alone) must give
@@ -626,6 +632,109 @@ TEST(PeakCache, ProgressScaleKeepsValuesInThirtyTwoBits) {
       EXPECT_GT(scale.Apply(row.dataEnd), INT32_MAX / 2);  // no range thrown away
     }
     EXPECT_LE(scale.Apply(row.dataEnd - 4096), scale.Apply(row.dataEnd));
+  }
+}
+
+// The positions the dialog shows, found by asking for the next one, are
+// those that offering it every position would have shown: steps of one
+// block, a repeat of the last one (a file that ends on a block boundary),
+// over ranges that fit 32 bits and ranges that are scaled down.
+TEST(PeakCache, NextShownSkipsOnlyPositionsTheDialogDrops) {
+  struct Row {
+    const char* name;
+    int64_t dataStart, dataEnd, step;
+    bool repeatLast;
+  };
+  const Row rows[] = {
+      // name, data start, data end, step, last position repeated
+      {"1000-byte chunk", 44, 1043, 512, false},
+      {"one byte per step", 44, 1043, 1, false},
+      {"start far from zero", 1000000, 1000999, 7, true},
+      {"many steps per percent", 44, 44 + 5000000, 512, true},
+      {"fewer steps than percents", 0, 99999, 30000, false},
+      {"range above INT32_MAX", 58, (int64_t{5} << 30) + 57, 1 << 20, true},
+      {"range just past INT32_MAX", 44, int64_t{INT32_MAX} + 44, 65536 + 3, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int64_t> positions;
+    for (int64_t p = row.dataStart + row.step; p < row.dataEnd; p += row.step) positions.push_back(p);
+    if (row.repeatLast && !positions.empty()) positions.push_back(positions.back());
+
+    vek::ShownSteps every;
+    every.Start(row.dataStart, row.dataEnd);
+    std::vector<int64_t> shownByEvery;
+    for (int64_t p : positions)
+      if (every.Take(p)) shownByEvery.push_back(p);
+
+    vek::ShownSteps asking;
+    asking.Start(row.dataStart, row.dataEnd);
+    std::vector<int64_t> shownByAsking;
+    size_t asked = 0;
+    for (int64_t p : positions) {
+      if (p < asking.NextShown()) continue;
+      ++asked;
+      if (asking.Take(p)) shownByAsking.push_back(p);
+    }
+    EXPECT_EQ(shownByAsking, shownByEvery);
+    // Only the first position can be asked for in vain: from the start of
+    // the range on, the next one shown may be any.
+    EXPECT_LE(asked, shownByAsking.size() + 1);
+    EXPECT_FALSE(shownByEvery.empty());
+    EXPECT_LE(shownByEvery.size(), 102u);
+  }
+}
+
+// A receiver that asks for fewer blocks is given exactly those, in order,
+// over several reads, a short last block and a file that ends early.
+TEST(PeakCache, PassSkipsTheBlocksTheReceiverDoesNotWant) {
+  class EveryNth final : public RecordingProgress {
+   public:
+    explicit EveryNth(int64_t gap) : gap_(gap) {}
+    int64_t NextWanted() const override { return (updates.empty() ? start : updates.back()) + gap_; }
+
+   private:
+    const int64_t gap_;
+  };
+  struct Row {
+    const char* name;
+    uint32_t frames;
+    uint32_t claimed;  // data chunk size in the header; 0: the real one
+    int64_t gap;
+  };
+  const Row rows[] = {
+      // name, stereo 16-bit frames, claimed data bytes, gap between wanted positions
+      {"every block", 200000, 0, 1},
+      {"every third block", 200000, 0, 3 * 512},
+      {"between blocks", 200001, 0, 100000},
+      {"past the end", 200000, 0, int64_t{1} << 40},
+      {"file ends early", 70000, 400000, 4 * 512},
+  };
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes data(size_t{row.frames} * 4);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    Bytes file = WaveBuilder().Format(2, 8000, 16).Chunk("data", data).bytes();
+    if (row.claimed) std::memcpy(file.data() + 40, &row.claimed, 4);
+    const std::string path = dir.File(std::string(row.name) + ".wav");
+    ASSERT_TRUE(vek_test::WriteBytes(path, file));
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, kTypeWave, 0));
+    const SourceFile& r = load.record;
+    const uint64_t dataBytes = row.claimed ? std::min<uint64_t>(row.claimed, data.size()) : data.size();
+    const std::vector<int64_t> every = ExpectedUpdates(r.dataStart, r.dataEnd, 512, dataBytes, data.size());
+    std::vector<int64_t> want;
+    for (int64_t p : every)
+      if (p >= (want.empty() ? r.dataStart : want.back()) + row.gap) want.push_back(p);
+
+    EveryNth progress(row.gap);
+    ASSERT_EQ(vek::BuildPeakCache(load.Job(), &progress), 1);
+    EXPECT_EQ(progress.updates, want);
+    if (row.gap == 1) {
+      EXPECT_EQ(progress.updates, every);
+    }
   }
 }
 
