@@ -38,6 +38,7 @@
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
 #include "wave/curve_build.h"
+#include "wave/pan_splice.h"
 #include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
@@ -431,6 +432,50 @@ class WaveNav : public tk::Window {
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed
   int unmanagedBoxesShown = 0;
+
+  // Curve layer: the image under the phase-1 drawing (phase 0 and the curve)
+  // of the last MoveX. A pan that spliced its columns moves this image and
+  // redraws only the columns that differ from a drawing afresh.
+  struct LayerInputs {
+    RECT client = {0, 0, 0, 0};
+    RECT plot = {0, 0, 0, 0};
+    COLORREF background = 0;
+    uint8_t black = 0;
+    uint8_t collapsed = 0;
+    uint8_t amplitudeAxis = 0;
+    double amplitudeTop = 0.0;
+    double amplitudeBottom = 0.0;
+    double pixelsPerUnit = 0.0;
+    int bandUpperY = 0;
+    int bandLowerY = 0;
+    bool timeBandDragging = false;
+    int timeBandLeftX = 0;
+    int timeBandRightX = 0;
+    bool SameAs(const LayerInputs& other) const;
+  };
+  static constexpr int kGridMarks = 11;
+  LayerInputs CurrentLayerInputs(const vek::ViewState& view, double pixelsPerUnit) const;
+  int GridMarksOf(const vek::ViewState& view, double pixelsPerFrame, vek::GridMark* marks) const;
+  bool GridMarksInPlotRows(const vek::ViewState& view, double pixelsPerUnit) const;
+  void SaveCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // Draws the image under phase 1 from the layer moved by `shift` pixels;
+  // false when it cannot (the caller then draws it all).
+  bool ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
+                       int shift, double started);
+  void CopyLayerMoved(int shift);
+  void RedrawSpans(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
+                   double started);
+  void SaveSpansToLayer();
+  tk::MemoryImage curveLayer;
+  bool layerValid = false;
+  LayerInputs layerInputs;
+  std::vector<vek::Point> layerPairs;
+  int layerColumns = 0;
+  vek::GridMark layerMarks[kGridMarks];
+  int layerMarkCount = 0;
+  std::vector<vek::ColumnSpan> layerSpans;
+  std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
+  std::vector<INT> layerPolygonCounts;
 
   // GDI objects
   tk::MemoryImage workImage;
