@@ -212,6 +212,8 @@ class WaveNav : public tk::Window {
   int LastPanCase() const { return lastPanCase; }
   int64_t LastUnitsRead() const { return lastUnitsRead; }
   bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
+  // Whether it moved the image drawn before and redrew only what changed.
+  bool LastMoveShiftedImage() const { return lastMoveShifted != 0; }
   // How often the unmanaged-case box was shown.
   int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
   // The continuation segment of the last drawing, when it has one.
@@ -428,6 +430,7 @@ class WaveNav : public tk::Window {
   int lastPanCase = -1;
   int64_t lastUnitsRead = 0;
   uint8_t lastMoveSpliced = 0;
+  uint8_t lastMoveShifted = 0;
   uint8_t linkedPan = 0;           // the pan under way repeats another view's
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed

@@ -140,6 +140,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     dirty = 0;
     lastPanCase = -1;
     lastMoveSpliced = 0;
+    lastMoveShifted = 0;
     const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
     if (bufferWidth != plotWidth) {
       curve.SizeFor(plotWidth);
@@ -194,6 +195,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     // A spliced pan moves the image drawn last time: only the columns that
     // came into view and the grid marks are drawn.
     if (lastMoveSpliced && !markers && ShiftCurveLayer(view, ppu, ppf, -panPixels, started)) {
+      lastMoveShifted = 1;
       vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
     } else {
       DrawAxesOf(view, 0, ppu, ppf);
