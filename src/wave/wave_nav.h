@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -37,6 +38,7 @@
 #include "source/wave_format.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
+#include "wave/axis_labels.h"
 #include "wave/curve_build.h"
 #include "wave/pan_splice.h"
 #include "wave/wave_mouse_map.h"
@@ -520,6 +522,15 @@ class WaveNav : public tk::Window {
   void DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit, double started);
   std::vector<DrawnLabel> timeLabels;
   std::vector<DrawnLabel> amplitudeLabels;
+  // Label sizes as measured in their font: a pan measures the same texts
+  // again and again.
+  struct MeasuredTexts {
+    HFONT font = nullptr;
+    std::map<std::string, vek::TextSize> sizes;
+    vek::TextSize Measure(HDC dc, HFONT selected, const std::string& text);
+  };
+  MeasuredTexts timeLabelSizes;
+  MeasuredTexts amplitudeLabelSizes;
   bool timeBandDragging = false;
   int timeBandLeftX = 0;
   int timeBandRightX = 0;
