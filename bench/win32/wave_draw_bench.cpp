@@ -6,7 +6,8 @@
 //   - a full redraw of a view of 5000 frames (raw mode);
 //   - incremental pans of 1, 10 and 100 pixels of that view and of a view of
 //     10 minutes in the 60-minute file (peak mode), each as a fraction of a
-//     full redraw of the same view.
+//     full redraw of the same view (a spliced pan moves the image drawn
+//     before and redraws only the columns that differ).
 // The audio files are sparse (only their first minute holds samples) and
 // the caches synthetic, written to a temporary folder that is removed.
 //
@@ -139,15 +140,18 @@ double FullRedraw(WaveNav& view, int repetitions) {
 }
 
 // Median microseconds of a pan by `pixels`, back and forth so that the view
-// stays where it is; also whether every pan was spliced.
-double Pans(WaveNav& view, int pixels, int repetitions, bool* allSpliced) {
+// stays where it is; also whether every pan was spliced and moved the
+// image drawn before.
+double Pans(WaveNav& view, int pixels, int repetitions, bool* allSpliced, bool* allMoved) {
   std::vector<double> times;
   *allSpliced = true;
+  *allMoved = true;
   for (int i = 0; i < repetitions; ++i) {
     const double t = Now();
     view.Pan(i % 2 ? pixels : -pixels, 0.0);
     times.push_back((Now() - t) * 1e6);
     if (!view.LastMoveWasSpliced()) *allSpliced = false;
+    if (!view.LastMoveShiftedImage()) *allMoved = false;
   }
   return Median(times);
 }
@@ -175,9 +179,11 @@ void PrintPhases(const char* what, WaveNav& view, int pixels) {
 void PrintPans(const char* what, WaveNav& view, double full, int repetitions) {
   for (int pixels : {1, 10, 100}) {
     bool spliced = false;
-    const double pan = Pans(view, pixels, repetitions, &spliced);
-    std::printf("%-34s pan %3d px: %9.1f us = %.3f of a full redraw%s\n", what, pixels, pan,
-                pan / full, spliced ? "" : " (not all spliced)");
+    bool moved = false;
+    const double pan = Pans(view, pixels, repetitions, &spliced, &moved);
+    std::printf("%-34s pan %3d px: %9.1f us = %.3f of a full redraw%s%s\n", what, pixels, pan,
+                pan / full, spliced ? "" : " (not all spliced)",
+                moved ? "" : " (not all moved the image)");
   }
 }
 

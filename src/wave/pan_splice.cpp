@@ -173,3 +173,89 @@ int SpliceColumns(const CurveSource& source, CurveMode mode, const ViewState& vi
 }
 
 }  // namespace vek
+
+// ---- Shifting the drawn image -------------------------------------------------------
+
+namespace vek {
+namespace {
+
+// One column per x from the first pair's x on, tops and bottoms alike.
+bool IsDense(const Point* pairs, int columns) {
+  for (int i = 0; i < columns; ++i) {
+    const int x = pairs[0].x + i;
+    if (pairs[2 * i].x != x || pairs[2 * i + 1].x != x) return false;
+  }
+  return true;
+}
+
+// The pair at column x of a dense drawing moved by `shift`, or null.
+const Point* PairAt(const DrawnCurve& curve, int x, int shift) {
+  if (curve.columns <= 0) return nullptr;
+  const int i = x - shift - curve.pairs[0].x;
+  return i >= 0 && i < curve.columns ? curve.pairs + 2 * i : nullptr;
+}
+
+bool SamePair(const Point* before, const Point* now) {
+  if (!before || !now) return before == now;
+  return before[0].y == now[0].y && before[1].y == now[1].y;
+}
+
+bool MovedMark(const GridMark& mark, const DrawnCurve& other, int shift) {
+  for (int i = 0; i < other.markCount; ++i)
+    if (other.marks[i].x + shift == mark.x && other.marks[i].kinds == mark.kinds) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ColumnsToRedraw(const DrawnCurve& before, const DrawnCurve& now, int shift, int plotLeft,
+                     int plotRight, bool marksInPlotRows, std::vector<ColumnSpan>* spans) {
+  spans->clear();
+  if (!IsDense(before.pairs, before.columns) || !IsDense(now.pairs, now.columns)) return false;
+  // Columns plotLeft - 1 .. plotRight: a tick may stand just left of the plot.
+  const int first = plotLeft - 1;
+  const int width = plotRight + 1 - first;
+  if (width <= 1) return false;
+  std::vector<uint8_t> changed(static_cast<size_t>(width), 0);
+  for (int x = plotLeft; x < plotRight; ++x) {
+    const bool cameIntoView = x - shift < plotLeft || x - shift >= plotRight;
+    bool differs = cameIntoView;
+    for (int d = -1; d <= 1 && !differs; ++d)
+      differs = !SamePair(PairAt(before, x + d, shift), PairAt(now, x + d, 0));
+    if (!differs) continue;
+    for (int d = -1; d <= 1; ++d) changed[static_cast<size_t>(x + d - first)] = 1;
+  }
+  auto markColumn = [&](int x) {
+    if (x < first || x >= first + width) return false;
+    changed[static_cast<size_t>(x - first)] = 1;
+    return true;
+  };
+  auto insidePlot = [&](int x) { return x >= plotLeft && x < plotRight; };
+  for (int i = 0; i < now.markCount; ++i) {
+    const GridMark& mark = now.marks[i];
+    const bool carried = marksInPlotRows && insidePlot(mark.x) && insidePlot(mark.x - shift) &&
+                         MovedMark(mark, before, shift);
+    if (!carried && !markColumn(mark.x)) return false;
+  }
+  for (int i = 0; i < before.markCount; ++i) {
+    const GridMark& mark = before.marks[i];
+    const int moved = mark.x + shift;
+    const bool carried = marksInPlotRows && insidePlot(mark.x) && insidePlot(moved) &&
+                         MovedMark(GridMark{moved, mark.kinds}, now, 0);
+    if (carried) continue;
+    // Its pixels in the plot's rows moved with the image, the others stayed.
+    if (insidePlot(mark.x) && insidePlot(moved)) markColumn(moved);
+    if ((!marksInPlotRows || !insidePlot(mark.x)) && !markColumn(mark.x)) return false;
+  }
+  for (int i = 0; i < width; ++i) {
+    if (!changed[static_cast<size_t>(i)]) continue;
+    const int x = first + i;
+    if (!spans->empty() && x - spans->back().right < kSpanGap)
+      spans->back().right = x + 1;
+    else
+      spans->push_back(ColumnSpan{x, x + 1});
+  }
+  return true;
+}
+
+}  // namespace vek

@@ -94,4 +94,48 @@ int SpliceColumns(const CurveSource& source, CurveMode mode, const ViewState& vi
 // when none).
 int64_t FirstUnitAtOrAfter(const UnitColumn& column, const UnitRange& units, int x);
 
+// ---- Shifting the drawn image -------------------------------------------------------
+
+// Columns left .. right - 1 of the image.
+struct ColumnSpan {
+  int left = 0;
+  int right = 0;
+};
+
+// A vertical mark of the grid under the curve at column x: its grid line
+// (kGridLine) and its tick on the zero line (kZeroTick).
+struct GridMark {
+  static constexpr int kGridLine = 1;
+  static constexpr int kZeroTick = 2;
+  int x = 0;
+  int kinds = 0;
+};
+
+// What a pan needs to know to move the image of the curve drawn last time
+// instead of drawing it again: the (top, bottom) pairs of its columns (one
+// column per x, in order, as a dense view has them) and its grid marks.
+struct DrawnCurve {
+  const Point* pairs = nullptr;
+  int columns = 0;
+  const GridMark* marks = nullptr;
+  int markCount = 0;
+};
+
+// Columns of the plot left .. right - 1 whose pixels differ between the old
+// image moved by `shift` pixels and an image drawn afresh from `now`: those
+// that came into view, those whose column or a neighbour's changed (a
+// segment of the outline reaches the next column, and the first and last
+// columns carry the closing edges), and the old and new places of marks
+// that did not move with the curve. `marksInPlotRows` tells that a mark's
+// pixels all lie in the plot's rows, so that the moved image carries it.
+// Spans closer than kSpanGap columns are merged, so that the curve can be
+// redrawn over each with kSpanMargin columns either side without one
+// piece's closing edge falling into another span. False when the drawings
+// are not dense or a mark lies outside the plot and its neighbours (the
+// caller then draws everything).
+constexpr int kSpanMargin = 2;
+constexpr int kSpanGap = 2 * kSpanMargin + 1;
+bool ColumnsToRedraw(const DrawnCurve& before, const DrawnCurve& now, int shift, int plotLeft,
+                     int plotRight, bool marksInPlotRows, std::vector<ColumnSpan>* spans);
+
 }  // namespace vek

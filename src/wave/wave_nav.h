@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -37,7 +38,9 @@
 #include "source/wave_format.h"
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
+#include "wave/axis_labels.h"
 #include "wave/curve_build.h"
+#include "wave/pan_splice.h"
 #include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
@@ -211,6 +214,8 @@ class WaveNav : public tk::Window {
   int LastPanCase() const { return lastPanCase; }
   int64_t LastUnitsRead() const { return lastUnitsRead; }
   bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
+  // Whether it moved the image drawn before and redrew only what changed.
+  bool LastMoveShiftedImage() const { return lastMoveShifted != 0; }
   // How often the unmanaged-case box was shown.
   int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
   // The continuation segment of the last drawing, when it has one.
@@ -427,10 +432,55 @@ class WaveNav : public tk::Window {
   int lastPanCase = -1;
   int64_t lastUnitsRead = 0;
   uint8_t lastMoveSpliced = 0;
+  uint8_t lastMoveShifted = 0;
   uint8_t linkedPan = 0;           // the pan under way repeats another view's
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed
   int unmanagedBoxesShown = 0;
+
+  // Curve layer: the image under the phase-1 drawing (phase 0 and the curve)
+  // of the last MoveX. A pan that spliced its columns moves this image and
+  // redraws only the columns that differ from a drawing afresh.
+  struct LayerInputs {
+    RECT client = {0, 0, 0, 0};
+    RECT plot = {0, 0, 0, 0};
+    COLORREF background = 0;
+    uint8_t black = 0;
+    uint8_t collapsed = 0;
+    uint8_t amplitudeAxis = 0;
+    double amplitudeTop = 0.0;
+    double amplitudeBottom = 0.0;
+    double pixelsPerUnit = 0.0;
+    int bandUpperY = 0;
+    int bandLowerY = 0;
+    bool timeBandDragging = false;
+    int timeBandLeftX = 0;
+    int timeBandRightX = 0;
+    bool SameAs(const LayerInputs& other) const;
+  };
+  static constexpr int kGridMarks = 11;
+  LayerInputs CurrentLayerInputs(const vek::ViewState& view, double pixelsPerUnit) const;
+  int GridMarksOf(const vek::ViewState& view, double pixelsPerFrame, vek::GridMark* marks) const;
+  bool GridMarksInPlotRows(const vek::ViewState& view, double pixelsPerUnit) const;
+  void SaveCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // Draws the image under phase 1 from the layer moved by `shift` pixels;
+  // false when it cannot (the caller then draws it all).
+  bool ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
+                       int shift, double started);
+  void CopyLayerMoved(int shift);
+  void RedrawSpans(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
+                   double started);
+  void SaveSpansToLayer();
+  tk::MemoryImage curveLayer;
+  bool layerValid = false;
+  LayerInputs layerInputs;
+  std::vector<vek::Point> layerPairs;
+  int layerColumns = 0;
+  vek::GridMark layerMarks[kGridMarks];
+  int layerMarkCount = 0;
+  std::vector<vek::ColumnSpan> layerSpans;
+  std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
+  std::vector<INT> layerPolygonCounts;
 
   // GDI objects
   tk::MemoryImage workImage;
@@ -472,6 +522,15 @@ class WaveNav : public tk::Window {
   void DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit, double started);
   std::vector<DrawnLabel> timeLabels;
   std::vector<DrawnLabel> amplitudeLabels;
+  // Label sizes as measured in their font: a pan measures the same texts
+  // again and again.
+  struct MeasuredTexts {
+    HFONT font = nullptr;
+    std::map<std::string, vek::TextSize> sizes;
+    vek::TextSize Measure(HDC dc, HFONT selected, const std::string& text);
+  };
+  MeasuredTexts timeLabelSizes;
+  MeasuredTexts amplitudeLabelSizes;
   bool timeBandDragging = false;
   int timeBandLeftX = 0;
   int timeBandRightX = 0;

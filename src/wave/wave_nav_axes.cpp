@@ -196,7 +196,9 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
     }
   }
   SelectObject(dc, axisPen.get());
-  const auto measure = [dc](const std::string& text) { return TextSizeIn(dc, text); };
+  const auto measure = [this, dc](const std::string& text) {
+    return timeLabelSizes.Measure(dc, labelFont.get(), text);
+  };
   for (const vek::TimeLabel& label :
        vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure)) {
     RECT rect = ToRECT(label.rect);
@@ -212,7 +214,9 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
   HDC dc = workImage.dc();
   tk::SelectScope font(dc, amplitudeLabelFont.get());
   const int axisX = view.plot.left - 15;
-  const auto measure = [dc](const std::string& text) { return TextSizeIn(dc, text); };
+  const auto measure = [this, dc](const std::string& text) {
+    return amplitudeLabelSizes.Measure(dc, amplitudeLabelFont.get(), text);
+  };
   for (const vek::AmplitudeLabel& label :
        vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure)) {
     if (!label.drawn) continue;
@@ -229,6 +233,20 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
     amplitudeLabels.push_back(DrawnLabel{label.text, ToRECT(label.Area()), label.minusInfinity});
   }
   vek::Trace("\t\t\tWave [%d] DrawLabelY: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+}
+
+vek::TextSize WaveNav::MeasuredTexts::Measure(HDC dc, HFONT selected, const std::string& text) {
+  if (font != selected) {
+    sizes.clear();
+    font = selected;
+  }
+  const auto known = sizes.find(text);
+  if (known != sizes.end()) return known->second;
+  // Labels are few and short, but a long session may show many: start over.
+  if (sizes.size() >= 4096) sizes.clear();
+  const vek::TextSize size = TextSizeIn(dc, text);
+  sizes.emplace(text, size);
+  return size;
 }
 
 void WaveNav::SetTimeBand(bool dragging, int leftX, int rightX) {

@@ -140,6 +140,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     dirty = 0;
     lastPanCase = -1;
     lastMoveSpliced = 0;
+    lastMoveShifted = 0;
     const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
     if (bufferWidth != plotWidth) {
       curve.SizeFor(plotWidth);
@@ -188,20 +189,30 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     if (!panCase.drawn) curve.polygonCount = 0;
     const int columns = curve.polygonCount > 0 ? curve.valueCount : 0;
 
-    DrawAxesOf(view, 0, ppu, ppf);
-    vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber, elapsed());
-    SelectPlotClip();
-    FillPolygon();
-    if (lastMoveSpliced) vek::Trace("\t\t\tWave [%d] DrawPolygon: %g\n", viewNumber, elapsed());
     const int markerStep = vek::TruncateCoordinate(ppf);
     const int halfSize = MarkerHalfSize(markerStep);
-    if (mode == vek::CurveMode::kRaw && halfSize > 0 && curve.polygonCount > 0) {
-      // Every frame has a column of its own here: the tops are the samples.
-      DrawMarkers(curve.columns.data(), 2 * columns, halfSize);
-      DrawContinuation(view, ppu, markerStep, halfSize);
+    const bool markers = mode == vek::CurveMode::kRaw && halfSize > 0 && curve.polygonCount > 0;
+    // A spliced pan moves the image drawn last time: only the columns that
+    // came into view and the grid marks are drawn.
+    if (lastMoveSpliced && !markers && ShiftCurveLayer(view, ppu, ppf, -panPixels, started)) {
+      lastMoveShifted = 1;
+      vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
+    } else {
+      DrawAxesOf(view, 0, ppu, ppf);
+      vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber, elapsed());
+      SelectPlotClip();
+      FillPolygon();
+      if (lastMoveSpliced)
+        vek::Trace("\t\t\tWave [%d] DrawPolygon: %g\n", viewNumber, elapsed());
+      if (markers) {
+        // Every frame has a column of its own here: the tops are the samples.
+        DrawMarkers(curve.columns.data(), 2 * columns, halfSize);
+        DrawContinuation(view, ppu, markerStep, halfSize);
+      }
+      vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
+      SelectWholeClip();
+      SaveCurveLayer(view, ppu, ppf);
     }
-    vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", viewNumber, elapsed());
-    SelectWholeClip();
     vek::Trace("\t\tWave [%d] TimeTransparent: %g\n", viewNumber, elapsed());
     DrawAxesOf(view, 1, ppu, ppf);
     vek::Trace("\t\tWave [%d] CreateAxes [1]: %g\n", viewNumber, elapsed());
@@ -222,6 +233,181 @@ void WaveNav::CheckPolygon(const vek::ViewState& view) {
   const bool dense = view.viewEnd - view.viewStart > view.plot.right - view.plot.left;
   if (vek::FirstPolygonFault(curve.polygon.data(), curve.polygonCount, dense) >= 0)
     vek::Trace(" Probabile errore nella regione \n");
+}
+
+// ---- Curve layer ------------------------------------------------------------------------
+
+WaveNav::LayerInputs WaveNav::CurrentLayerInputs(const vek::ViewState& view,
+                                                 double pixelsPerUnit) const {
+  LayerInputs in;
+  in.client = clientRect;
+  in.plot = plotRect;
+  in.background = backgroundColour;
+  in.black = blackBackground;
+  in.collapsed = collapsed;
+  in.amplitudeAxis = amplitudeAxis;
+  in.amplitudeTop = view.amplitudeTop;
+  in.amplitudeBottom = view.amplitudeBottom;
+  in.pixelsPerUnit = pixelsPerUnit;
+  in.bandUpperY = amplitudeBandUpperY;
+  in.bandLowerY = amplitudeBandLowerY;
+  in.timeBandDragging = timeBandDragging;
+  in.timeBandLeftX = timeBandLeftX;
+  in.timeBandRightX = timeBandRightX;
+  return in;
+}
+
+namespace {
+
+
+void Blit(HDC to, HDC from, const RECT& area, int dx) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  BitBlt(to, area.left + dx, area.top, area.right - area.left, area.bottom - area.top, from,
+         area.left, area.top, SRCCOPY);
+}
+
+}  // namespace
+
+bool WaveNav::LayerInputs::SameAs(const LayerInputs& b) const {
+  const LayerInputs& a = *this;
+  return SameRect(a.client, b.client) && SameRect(a.plot, b.plot) &&
+         a.background == b.background && a.black == b.black && a.collapsed == b.collapsed &&
+         a.amplitudeAxis == b.amplitudeAxis && a.amplitudeTop == b.amplitudeTop &&
+         a.amplitudeBottom == b.amplitudeBottom && a.pixelsPerUnit == b.pixelsPerUnit &&
+         a.bandUpperY == b.bandUpperY &&
+         a.bandLowerY == b.bandLowerY && a.timeBandDragging == b.timeBandDragging &&
+         a.timeBandLeftX == b.timeBandLeftX && a.timeBandRightX == b.timeBandRightX;
+}
+
+// The vertical marks phase 0 draws under the curve, as DrawUnderCurve
+// places them.
+int WaveNav::GridMarksOf(const vek::ViewState& view, double pixelsPerFrame,
+                         vek::GridMark* marks) const {
+  if (collapsed) return 0;
+  const bool zeroLine = vek::HasZeroLine(view);
+  int count = 0;
+  for (int h = 0; h <= 10; ++h) {
+    const int x = vek::GridColumnX(view, pixelsPerFrame, h);
+    int kinds = 0;
+    if (h >= 1 && h <= 9) kinds |= vek::GridMark::kGridLine;
+    if (zeroLine && x >= view.plot.left - 1) kinds |= vek::GridMark::kZeroTick;
+    if (kinds) marks[count++] = vek::GridMark{x, kinds};
+  }
+  return count;
+}
+
+bool WaveNav::GridMarksInPlotRows(const vek::ViewState& view, double pixelsPerUnit) const {
+  if (collapsed || !vek::HasZeroLine(view)) return true;
+  const int y0 = vek::ZeroLineY(view, pixelsPerUnit);
+  return y0 >= view.plot.top && y0 + 3 <= view.plot.bottom;
+}
+
+void WaveNav::SaveCurveLayer(const vek::ViewState& view, double pixelsPerUnit,
+                             double pixelsPerFrame) {
+  layerValid = false;
+  if (!workImage.dc()) return;
+  const int width = Width(clientRect);
+  const int height = clientRect.bottom - clientRect.top;
+  if (!curveLayer || curveLayer.width() != width || curveLayer.height() != height) {
+    curveLayer.Release();
+    tk::ClientDC screen(hwnd_);
+    if (!curveLayer.Create(screen.get(), width, height)) return;
+  }
+  BitBlt(curveLayer.dc(), 0, 0, width, height, workImage.dc(), 0, 0, SRCCOPY);
+  layerColumns = curve.polygonCount > 0 ? curve.valueCount : 0;
+  layerPairs.assign(curve.columns.begin(), curve.columns.begin() + 2 * layerColumns);
+  layerMarkCount = GridMarksOf(view, pixelsPerFrame, layerMarks);
+  layerInputs = CurrentLayerInputs(view, pixelsPerUnit);
+  layerValid = true;
+}
+
+bool WaveNav::ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit,
+                              double pixelsPerFrame, int shift, double started) {
+  if (!layerValid || !curveLayer || !workImage.dc()) return false;
+  const int plotWidth = Width(plotRect);
+  if (shift == 0 || shift >= plotWidth || -shift >= plotWidth) return false;
+  if (layerColumns <= 0 || curve.polygonCount <= 0) return false;
+  if (!layerInputs.SameAs(CurrentLayerInputs(view, pixelsPerUnit)))
+    return false;
+  vek::GridMark marks[kGridMarks];
+  const int markCount = GridMarksOf(view, pixelsPerFrame, marks);
+  const vek::DrawnCurve before{layerPairs.data(), layerColumns, layerMarks, layerMarkCount};
+  const vek::DrawnCurve now{curve.columns.data(), curve.valueCount, marks, markCount};
+  if (!vek::ColumnsToRedraw(before, now, shift, plotRect.left, plotRect.right,
+                            GridMarksInPlotRows(view, pixelsPerUnit), &layerSpans))
+    return false;
+
+  CopyLayerMoved(shift);
+  RedrawSpans(view, pixelsPerUnit, pixelsPerFrame, started);
+  SaveSpansToLayer();
+  layerPairs.assign(curve.columns.begin(), curve.columns.begin() + 2 * curve.valueCount);
+  layerColumns = curve.valueCount;
+  std::copy(marks, marks + markCount, layerMarks);
+  layerMarkCount = markCount;
+  return true;
+}
+
+// The working image gets the layer, its plot moved by `shift` pixels.
+void WaveNav::CopyLayerMoved(int shift) {
+  HDC work = workImage.dc();
+  HDC layer = curveLayer.dc();
+  const RECT& c = clientRect;
+  const RECT& p = plotRect;
+  Blit(work, layer, RECT{c.left, c.top, p.left, c.bottom}, 0);
+  Blit(work, layer, RECT{p.right, c.top, c.right, c.bottom}, 0);
+  Blit(work, layer, RECT{p.left, c.top, p.right, p.top}, 0);
+  Blit(work, layer, RECT{p.left, p.bottom, p.right, c.bottom}, 0);
+  const RECT kept = shift > 0 ? RECT{p.left, p.top, p.right - shift, p.bottom}
+                              : RECT{p.left - shift, p.top, p.right, p.bottom};
+  Blit(work, layer, kept, shift);
+}
+
+// Phase 0 and the curve over the spans, each piece of the curve closed
+// kSpanMargin columns beyond its span so that its closing edges lie outside.
+void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
+                          double pixelsPerFrame, double started) {
+  HDC dc = workImage.dc();
+  tk::GdiObject<HRGN> spans(CreateRectRgn(0, 0, 0, 0));
+  for (const vek::ColumnSpan& span : layerSpans) {
+    tk::GdiObject<HRGN> one(CreateRectRgn(span.left, clientRect.top, span.right,
+                                          clientRect.bottom));
+    CombineRgn(spans.get(), spans.get(), one.get(), RGN_OR);
+  }
+  SelectClipRgn(dc, spans.get());
+  DrawAxesOf(view, 0, pixelsPerUnit, pixelsPerFrame);
+  vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber,
+             vek::MicrosecondsNow() - started);
+
+  const int n = curve.valueCount;
+  const vek::Point* pairs = curve.columns.data();
+  const int firstX = pairs[0].x;
+  layerPolygons.resize(2 * static_cast<size_t>(n) + layerSpans.size());
+  layerPolygonCounts.clear();
+  size_t used = 0;
+  for (const vek::ColumnSpan& span : layerSpans) {
+    const int from = std::max(0, span.left - vek::kSpanMargin - firstX);
+    const int to = std::min(n, span.right + vek::kSpanMargin - firstX);
+    if (to <= from) continue;
+    const int points = vek::ClosePolygon(pairs + 2 * from, to - from, layerPolygons.data() + used);
+    layerPolygonCounts.push_back(points);
+    used += static_cast<size_t>(points);
+  }
+  if (!layerPolygonCounts.empty()) {
+    ExtSelectClipRgn(dc, plotClip.get(), RGN_AND);
+    PolyPolygon(dc, reinterpret_cast<const POINT*>(layerPolygons.data()),
+                layerPolygonCounts.data(), static_cast<int>(layerPolygonCounts.size()));
+  }
+  vek::Trace("\t\t\tWave [%d] DrawPolygon: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+  SelectWholeClip();
+}
+
+// The layer gets the moved plot and the redrawn spans.
+void WaveNav::SaveSpansToLayer() {
+  HDC work = workImage.dc();
+  HDC layer = curveLayer.dc();
+  Blit(layer, work, plotRect, 0);
+  for (const vek::ColumnSpan& span : layerSpans)
+    Blit(layer, work, RECT{span.left, clientRect.top, span.right, clientRect.bottom}, 0);
 }
 
 // ---- Polygon, markers, continuation ---------------------------------------------------

@@ -289,4 +289,102 @@ TEST(PanSplice, FirstUnitAtOrAfterAColumn) {
     EXPECT_EQ(vek::FirstUnitAtOrAfter(column, units, r.x), r.unit) << "x " << r.x;
 }
 
+
+// ---- Shifting the drawn image -------------------------------------------------------
+
+// Dense pairs from x = first on: top = tops[i], bottom = top + 10.
+std::vector<vek::Point> Pairs(int first, const std::vector<int>& tops) {
+  std::vector<vek::Point> pairs;
+  for (size_t i = 0; i < tops.size(); ++i) {
+    const int x = first + static_cast<int>(i);
+    pairs.push_back({x, tops[i]});
+    pairs.push_back({x, tops[i] + 10});
+  }
+  return pairs;
+}
+
+std::string SpansText(const std::vector<vek::ColumnSpan>& spans) {
+  std::string text;
+  for (const vek::ColumnSpan& s : spans)
+    text += "[" + std::to_string(s.left) + "," + std::to_string(s.right) + ")";
+  return text;
+}
+
+TEST(PanSplice, ColumnsToRedrawAfterTheImageMoved) {
+  // A plot of columns 10 .. 39; the old curve's tops rise by one per column.
+  std::vector<int> rising;
+  for (int i = 0; i < 30; ++i) rising.push_back(i);
+  const std::vector<vek::Point> old = Pairs(10, rising);
+  // Moved by -1 (the view moved toward later frames): the same tops, one
+  // column further left, and a new last column.
+  std::vector<int> movedTops(rising.begin() + 1, rising.end());
+  movedTops.push_back(30);
+  const std::vector<vek::Point> moved = Pairs(10, movedTops);
+  std::vector<int> changedTops = movedTops;
+  changedTops[15] = 3;  // column 25 differs from the moved drawing
+  const std::vector<vek::Point> changed = Pairs(10, changedTops);
+  const std::vector<vek::Point> shorter =
+      Pairs(10, std::vector<int>(movedTops.begin(), movedTops.end() - 8));
+  std::vector<vek::Point> gap = moved;
+  gap[20].x = gap[21].x = 99;  // no longer one column per x
+
+  const vek::GridMark fixedMark[] = {{20, vek::GridMark::kGridLine}};
+  const vek::GridMark movedMark[] = {{19, vek::GridMark::kGridLine}};
+  const vek::GridMark farLeft[] = {{5, vek::GridMark::kZeroTick}};
+  struct Row {
+    const char* what;
+    const std::vector<vek::Point>* now;
+    const vek::GridMark* oldMarks;
+    const vek::GridMark* newMarks;
+    bool marksInPlotRows;
+    bool possible;
+    const char* spans;
+  };
+  const Row rows[] = {
+      // The first column gets its closing edge, the last one comes into
+      // view, and the one before it loses its closing edge; each with its
+      // neighbours, whose outline reaches into it.
+      {"only the edges", &moved, nullptr, nullptr, true, true, "[9,12)[37,41)"},
+      {"a changed column", &changed, nullptr, nullptr, true, true,
+       "[9,12)[23,28)[37,41)"},
+      {"the curve ends earlier", &shorter, nullptr, nullptr, true, true, "[9,12)[30,41)"},
+      {"a mark moved with the curve", &moved, fixedMark, movedMark, true, true, "[9,12)[37,41)"},
+      {"a mark whose ticks leave the plot", &moved, fixedMark, movedMark, false, true,
+       "[9,12)[19,21)[37,41)"},
+      {"a mark that stays on the screen", &moved, fixedMark, fixedMark, true, true,
+       "[9,12)[19,21)[37,41)"},
+      {"a mark far left of the plot", &moved, farLeft, farLeft, true, false, ""},
+      {"not dense", &gap, nullptr, nullptr, true, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const vek::DrawnCurve before{old.data(), 30, row.oldMarks, row.oldMarks ? 1 : 0};
+    const vek::DrawnCurve now{row.now->data(), static_cast<int>(row.now->size() / 2), row.newMarks,
+                              row.newMarks ? 1 : 0};
+    std::vector<vek::ColumnSpan> spans;
+    EXPECT_EQ(vek::ColumnsToRedraw(before, now, -1, 10, 40, row.marksInPlotRows, &spans),
+              row.possible);
+    if (row.possible) {
+      EXPECT_EQ(SpansText(spans), row.spans);
+    }
+  }
+}
+
+TEST(PanSplice, SpansCloseTogetherAreMerged) {
+  // Two changed columns, each redrawn with two columns either side: one
+  // span while fewer than kSpanGap columns lie between, two from there.
+  std::vector<int> tops(30, 5);
+  const std::vector<vek::Point> old = Pairs(10, tops);
+  for (int far : {0, 1}) {
+    std::vector<int> now = tops;
+    now[10] = 7;
+    now[10 + vek::kSpanGap + 4 + far] = 7;
+    const std::vector<vek::Point> pairs = Pairs(10, now);
+    std::vector<vek::ColumnSpan> spans;
+    ASSERT_TRUE(vek::ColumnsToRedraw({old.data(), 30, nullptr, 0}, {pairs.data(), 30, nullptr, 0},
+                                     0, 10, 40, true, &spans));
+    EXPECT_EQ(spans.size(), far ? 2u : 1u) << SpansText(spans);
+  }
+}
+
 }  // namespace

@@ -246,6 +246,8 @@ TEST_F(WaveDrawTest, EveryPanCaseDrawsWhatAFullRedrawOfTheNewViewDraws) {
     wine_test::PumpMessages();
     EXPECT_EQ(view->LastPanCase(), row.id);
     EXPECT_EQ(view->LastMoveWasSpliced(), row.spliced);
+    // A spliced pan at the same amplitude moves the image drawn before.
+    EXPECT_EQ(view->LastMoveShiftedImage(), row.spliced && row.shift == 0);
     EXPECT_EQ(boxes.texts.size(), vek::IsUnmanagedPanCase(row.id) ? 1u : 0u);
     const vek::SourceFile& now = view->Record();
     EXPECT_EQ(now.viewStart, row.start - row.pan * (row.span / 549));
@@ -255,6 +257,57 @@ TEST_F(WaveDrawTest, EveryPanCaseDrawsWhatAFullRedrawOfTheNewViewDraws) {
     EXPECT_EQ(FirstDifference(got, want), "");
     if (row.spliced && row.pan != 0) {
       EXPECT_LT(view->LastUnitsRead(), 2 * (row.pan < 0 ? -row.pan : row.pan) + 700);
+    }
+  }
+}
+
+TEST_F(WaveDrawTest, ASeriesOfPansMovingTheImageEqualsAFullRedrawAfterEveryPan) {
+  // Every pan moves the image of the one before, so a pixel wrong at the
+  // edge of a redrawn strip would stay and show up in a later comparison.
+  struct Row {
+    const char* what;
+    bool black;
+    int64_t frames;      // of the view's own file
+    int start;
+    int span;
+    double bottom, top;  // amplitude range
+    int cursor;          // -1: none set
+    int selectionEnd;    // -1: none
+    bool collapsed;
+    bool shifted;        // every pan moves the image drawn before
+  };
+  const Row rows[] = {
+      // what                                  black frames start span  bottom  top   cursor sel  coll  shifted
+      {"black, zero line in the middle", true, 50000, 2000, kSpan, -32768, 32768, -1, -1, false, true},
+      {"white background", false, 50000, 2000, kSpan, -32768, 32768, -1, -1, false, true},
+      {"zero ticks reach below the plot", true, 50000, 2000, kSpan, -500, 60000, -1, -1, false, true},
+      {"no zero line", false, 50000, 2000, kSpan, 1000, 30000, -1, -1, false, true},
+      {"cursor and selection tint", true, 50000, 2000, kSpan, -32768, 32768, 2400, 2900, false, true},
+      {"data end inside the view", true, 2700, 2000, kSpan, -32768, 32768, 2100, -1, false, true},
+      {"cache, white", false, 400000, 30000, 549 * 256, -20000, 40000, 60000, 90000, false, true},
+      {"collapsed: no curve to move", true, 50000, 2000, kSpan, -32768, 32768, -1, -1, true, false},
+  };
+  const int pans[] = {-1, -1, -3, 7, -33, 1, 120, -250, 2, -1};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const vek::SourceFile record = Record(row.frames, 9000 + 400000);
+    auto prepare = [&](WaveNav& v, int start) {
+      ASSERT_TRUE(v.SetView(start, start + row.span, row.bottom, row.top, false));
+      if (row.cursor >= 0) v.SetCursorPosition(row.cursor, false, false);
+      if (row.selectionEnd >= 0) v.SetSelectionEnd(row.selectionEnd, false);
+      if (row.collapsed && !v.IsCollapsed()) v.ToggleCollapsed(true, false);
+    };
+    auto view = View(record, row.black);
+    prepare(*view, row.start);
+    for (int pan : pans) {
+      SCOPED_TRACE("pan " + std::to_string(pan));
+      view->Pan(pan, 0.0);
+      EXPECT_EQ(view->LastMoveShiftedImage(), row.shifted);
+      auto fresh = View(record, row.black);
+      prepare(*fresh, view->Record().viewStart);
+      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                                ReadBitmap(fresh->WorkingImageBitmap())),
+                "");
     }
   }
 }
