@@ -30,6 +30,9 @@ set_tests_properties(host.session PROPERTIES TIMEOUT 120
 # of another test process may take away (Wine shares one desktop): they run
 # alone.
 set_tests_properties(wine.file_chooser wine.prop_dialog PROPERTIES RUN_SERIAL TRUE)
+# The auto-scroll timers read the shared mouse position, which another
+# test moves with SetCursorPos: those tests run alone too.
+set_tests_properties(wine.wave_mouse wine.fft_nav_mouse PROPERTIES RUN_SERIAL TRUE)
 
 # vt_host_scan runs vekhost run --scan / --log-scale as a process.
 add_dependencies(vt_host_scan vekhost)
