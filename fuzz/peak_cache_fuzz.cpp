@@ -30,7 +30,7 @@ bool SetLayout(vek::SourceFile& record, int channels) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const std::string peakPath = "/tmp/vek_fuzz_peak_" + std::to_string(getpid()) + ".vpk";
+  static const std::string peakPath = "/dev/shm/vek_fuzz_peak_" + std::to_string(getpid()) + ".vpk";
   vek::SourceFile record;
   record.type = kTypes[data[0] % 6];
   const int channels = 1 + (data[0] / 6) % 8;

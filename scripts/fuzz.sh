@@ -7,6 +7,7 @@
 #   bash scripts/fuzz.sh                       # every target, 10 million runs each
 #   FUZZ_RUNS=100000 bash scripts/fuzz.sh      # a quick pass
 #   FUZZ_JOBS=4 bash scripts/fuzz.sh peak_cache
+#   FUZZ_SECONDS=600 bash scripts/fuzz.sh      # each target stops after 10 minutes at most
 #
 # Crashing inputs are left in build/fuzz/TARGET/ as crash-*.
 set -euo pipefail
@@ -42,7 +43,7 @@ for src in "${core[@]}"; do
     # clang does not take GCC's target pragma: the AVX2 kernels get the flag
     # for their whole file (they run only where the processor has AVX2).
     [[ "$src" == *avx2* ]] && extra=(-mavx2 -Wno-psabi)
-    clang++ "${extra[@]}" -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined \
+    clang++ "${extra[@]}" -std=c++17 -g -O2 -fsanitize=fuzzer-no-link,address,undefined \
       -fno-sanitize-recover=undefined -I"$here/src" -c "$here/src/$src" -o "$obj"
   fi
   objects+=("$obj")
@@ -64,8 +65,8 @@ for t in "${targets[@]}"; do
   # Each of the jobs runs its share of the runs; they share the corpus.
   per_job=$(((runs + jobs - 1) / jobs))
   echo "fuzz: $t, $jobs x $per_job runs"
-  (cd "$dir" && timeout "$timeout_s" "./$t" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$dir/" corpus >/dev/null 2>&1) || true
+  (cd "$dir" && timeout $((timeout_s + 120)) "./$t" -runs="$per_job" -max_total_time="$timeout_s" \
+      -jobs="$jobs" -workers="$jobs" -max_len=4096 -print_final_stats=1 -artifact_prefix="$dir/" corpus >/dev/null 2>&1) || true
   execs=0
   for log in "$dir"/fuzz-*.log; do
     n=$(grep -a 'stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -1)
@@ -73,7 +74,8 @@ for t in "${targets[@]}"; do
   done
   crashes=$(find "$dir" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' | wc -l)
   [ "$crashes" -eq 0 ] || status=1
-  summary+=("$(printf '%-14s executions %10d  crashes %d' "$t" "$execs" "$crashes")")
+  seconds=$(grep -ah '^Done [0-9]* runs in' "$dir"/fuzz-*.log | awk '{ if ($5 > s) s = $5 } END { print s + 0 }')
+  summary+=("$(printf '%-14s executions %10d  crashes %d  (%d s)' "$t" "$execs" "$crashes" "$seconds")")
 done
 printf '%s\n' "${summary[@]}"
 exit $status
