@@ -226,6 +226,8 @@ class StressRun {
   }
 
   void Action(int step) {
+    // The test host records every call; a long run must not keep them.
+    host_.ClearCalls();
     switch (step % 12) {
       case 0: Open(step / 12 % 3); break;
       case 1: Add((step / 12 + 1) % 3); break;
@@ -283,7 +285,8 @@ class StressRun {
         if (!fault.empty() && bad_.fetch_add(1) == 0) firstBad_ = fault;
       }
       cycles_.fetch_add(1);
-      Sleep(0);
+      // About the pace of a host: a block of 32 frames per millisecond.
+      Sleep(1);
     }
   }
 
