@@ -1,5 +1,7 @@
 #include "png_file.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 
 namespace host {
@@ -34,23 +36,15 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
   PutU32Big(out, Crc32(&out[start], out.size() - start));
 }
 
-// zlib stream of stored deflate blocks (at most 65535 bytes each).
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out = {0x78, 0x01};
-  size_t offset = 0;
-  do {
-    const size_t length = raw.size() - offset < 65535 ? raw.size() - offset : 65535;
-    const bool last = offset + length == raw.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(length & 0xFF);
-    out.push_back(length >> 8);
-    out.push_back(~length & 0xFF);
-    out.push_back((~length >> 8) & 0xFF);
-    out.insert(out.end(), raw.begin() + offset, raw.begin() + offset + length);
-    offset += length;
-  } while (offset < raw.size());
-  PutU32Big(out, Adler32(raw.data(), raw.size()));
-  return out;
+// The image data as one zlib stream, deflated at the best compression:
+// screenshots are mostly flat colour and shrink many times over.
+bool Deflate(const std::vector<uint8_t>& raw, std::vector<uint8_t>* out) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  out->resize(size);
+  if (compress2(out->data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  out->resize(size);
+  return true;
 }
 
 }  // namespace
@@ -60,15 +54,6 @@ uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
   crc = ~crc;
   for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
-}
-
-uint32_t Adler32(const uint8_t* bytes, size_t count, uint32_t adler) {
-  uint32_t a = adler & 0xFFFF, b = adler >> 16;
-  for (size_t i = 0; i < count; ++i) {
-    a = (a + bytes[i]) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
 }
 
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgb) {
@@ -86,7 +71,9 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
     raw.push_back(0);  // filter type None
     raw.insert(raw.end(), rgb.begin() + y * rowBytes, rgb.begin() + (y + 1) * rowBytes);
   }
-  PutChunk(out, "IDAT", StoredZlib(raw));
+  std::vector<uint8_t> deflated;
+  if (!Deflate(raw, &deflated)) return {};
+  PutChunk(out, "IDAT", deflated);
   PutChunk(out, "IEND", {});
   return out;
 }
@@ -95,6 +82,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3)
     return false;
   const std::vector<uint8_t> png = EncodePng(width, height, rgb);
+  if (png.empty()) return false;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();

@@ -1,5 +1,5 @@
 // A minimal PNG writer for screenshots: 24-bit RGB, no filtering, the image
-// data in stored (uncompressed) deflate blocks. Needs no library.
+// data deflated with zlib (linked statically into the host).
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,9 @@
 namespace host {
 
 uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
-uint32_t Adler32(const uint8_t* bytes, size_t count, uint32_t adler = 1);
 
-// rgb: height rows of width RGB triples, top row first.
+// rgb: height rows of width RGB triples, top row first. Empty when zlib
+// fails (out of memory).
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgb);
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 

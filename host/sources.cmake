@@ -29,5 +29,7 @@ add_executable(vekhost
   ${CMAKE_SOURCE_DIR}/src/toolkit/trace_win32.cpp)
 target_include_directories(vekhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(vekhost PRIVATE ${VEK_WARNINGS})
-target_link_libraries(vekhost PRIVATE vek_core user32 gdi32 comdlg32 kernel32)
+# zlib's static archive (the MinGW zlib package): the host needs no zlib1.dll.
+find_library(VEK_ZLIB_STATIC NAMES libz.a REQUIRED)
+target_link_libraries(vekhost PRIVATE vek_core ${VEK_ZLIB_STATIC} user32 gdi32 comdlg32 kernel32)
 add_dependencies(vekhost VekReader)

@@ -286,12 +286,6 @@ void PlugIn::WritePresetValue(int32_t value) {
   CallHost(kHostWritePreset, sizeof value, reinterpret_cast<intptr_t>(&value));
 }
 
-int32_t PlugIn::ReadPresetValue() {
-  int32_t value = 0;
-  CallHost(kHostReadPreset, sizeof value, reinterpret_cast<intptr_t>(&value));
-  return value;
-}
-
 void PlugIn::WritePresetBytes(const void* bytes, int count) {
   CallHost(kHostWritePreset, count, reinterpret_cast<intptr_t>(bytes));
 }
@@ -342,18 +336,33 @@ std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav) {
   return records;
 }
 
+namespace {
+
+// The chunk as the host hands it out, one field per call.
+class HostPresetReader : public vek::PresetReader {
+ public:
+  explicit HostPresetReader(PlugIn* plugIn) : plugIn_(plugIn) {}
+  void Read(void* dst, int count) override {
+    plugIn_->CallHost(kHostReadPreset, count, reinterpret_cast<intptr_t>(dst));
+  }
+
+ private:
+  PlugIn* plugIn_;
+};
+
+}  // namespace
+
 void PlugIn::LoadState(ZelEffect* self) {
   PlugIn* plugIn = From(self);
   PropDialog& dialog = plugIn->dialog;
   NavManager* nav = dialog.GetNavManager();
   // Inside a load or a scan neither the settings nor the files change.
   if ((nav && nav->InModalWork()) || plugIn->destroyPending) return;
-  const int32_t window = plugIn->ReadPresetValue();
-  const int32_t fftSize = plugIn->ReadPresetValue();
-  const int32_t overlap = plugIn->ReadPresetValue();
-  dialog.SelectListValue(IDC_WINDOWLIST, window);
-  dialog.SelectListValue(IDC_OVERLAPLIST, overlap);
-  dialog.SelectListValue(IDC_FFTSIZELIST, fftSize);
+  HostPresetReader in(plugIn);
+  const vek::PresetSettings settings = vek::ReadPresetSettings(in);
+  dialog.SelectListValue(IDC_WINDOWLIST, settings.window);
+  dialog.SelectListValue(IDC_OVERLAPLIST, settings.overlap);
+  dialog.SelectListValue(IDC_FFTSIZELIST, settings.fftSize);
   if (!nav) return;
   const int pins = plugIn->OutputCount();
   {
@@ -375,41 +384,28 @@ void PlugIn::RestorePresetFiles(NavManager& nav, int pins) {
   const int w = dialog.SelectedListValue(IDC_WINDOWLIST);
   const int f = dialog.SelectedListValue(IDC_FFTSIZELIST);
   const double o = dialog.SelectedListValue(IDC_OVERLAPLIST) / 100.0;
-  int restored = 0;
-  for (int records = 0; records < kPresetMaxRecords && !destroyPending; ++records) {
-    PresetFileRecord r;
-    CallHost(kHostReadPreset, kPresetPathSize, reinterpret_cast<intptr_t>(r.path));
-    r.mask = ReadPresetValue();
-    r.channelCount = ReadPresetValue();
-    const int32_t marker = ReadPresetValue();
-    // A chunk that ended early reads as an empty path: nothing follows.
-    if (r.path[0] == '\0') break;
-    if (IsUsablePresetRecord(r) && FileOpensForReading(r.path)) {
-      const int mask = r.mask & ((1 << r.channelCount) - 1);
-      bool opened = false;
-      if (mask != 0) {
-        const int raw[2] = {r.channelCount, CallHost(kHostGetSampleRate, 1, 1)};
-        opened = restored <= 0 ? nav.OpenFile(r.path, raw, f, w, o)
-                               : nav.AddFile(r.path, raw, f, w, o);
-      }
-      // Only the views of a file that did open are this record's: closing
-      // views after a refused file would close another file's channels.
-      for (int j = 0; opened && j < r.channelCount; ++j) {
-        if (mask & (1 << j))
-          ++restored;
-        else
-          nav.ChannelAction(restored, 1);
-      }
-    }
-    if (restored >= pins || marker == kPresetLastMarker) break;
-  }
-}
-
-bool IsUsablePresetRecord(const PresetFileRecord& r) {
-  // The path must end inside its field, and the channel count must be one
-  // a file can have here.
-  return std::memchr(r.path, 0, kPresetPathSize) != nullptr && r.channelCount >= 1 &&
-         r.channelCount <= kPresetMaxChannels;
+  HostPresetReader in(this);
+  vek::ReadPresetRecords(
+      in, pins, [this] { return destroyPending; },
+      [&](const PresetFileRecord& r, int restored) {
+        if (!FileOpensForReading(r.path)) return restored;
+        const int mask = vek::RestorableChannels(r);
+        bool opened = false;
+        if (mask != 0) {
+          const int raw[2] = {r.channelCount, CallHost(kHostGetSampleRate, 1, 1)};
+          opened = restored <= 0 ? nav.OpenFile(r.path, raw, f, w, o)
+                                 : nav.AddFile(r.path, raw, f, w, o);
+        }
+        // Only the views of a file that did open are this record's: closing
+        // views after a refused file would close another file's channels.
+        for (int j = 0; opened && j < r.channelCount; ++j) {
+          if (mask & (1 << j))
+            ++restored;
+          else
+            nav.ChannelAction(restored, 1);
+        }
+        return restored;
+      });
 }
 
 bool FileOpensForReading(const char* path) { return vek::OpenFileStream(path) != nullptr; }

@@ -7,6 +7,7 @@
 
 #include "dialog/prop_dialog.h"
 #include "plugin/host_protocol.h"
+#include "plugin/preset_codec.h"
 #include "plugin/zel_effect.h"
 
 // Busy state values: Process plays (0) or writes silence (2).
@@ -57,7 +58,6 @@ class PlugIn : public ZelEffect {
   void WriteSilence(BufferDescriptor** outputs);
   void WritePresetValue(int32_t value);
   void WritePresetBytes(const void* bytes, int count);
-  int32_t ReadPresetValue();
   void RestorePresetFiles(NavManager& nav, int pins);
   void SetBusyLocked(int state);
 
@@ -96,19 +96,10 @@ class PlugIn : public ZelEffect {
   UINT_PTR destroyTimer = 0;
 };
 
-// One file of the preset chunk: its path (lower case, zero-padded), the
-// channels that have views, the file's channel count.
-constexpr int kPresetPathSize = 262;
-constexpr int32_t kPresetLastMarker = 11259375;  // 0xABCDEF ends the list
-constexpr int kPresetMaxChannels = 8;
-constexpr int kPresetMaxRecords = 8;  // every record restores a channel at least
-struct PresetFileRecord {
-  char path[kPresetPathSize] = {};
-  int32_t mask = 0;
-  int32_t channelCount = 0;
-};
+using vek::PresetFileRecord;
+using vek::kPresetLastMarker;
+using vek::kPresetPathSize;
 std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav);
-bool IsUsablePresetRecord(const PresetFileRecord& record);
 bool FileOpensForReading(const char* path);
 
 // Copies "VekReader" into a 12-byte name field, zero-filling the rest.

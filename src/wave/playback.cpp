@@ -44,7 +44,10 @@ void FilePlayer::ReadAhead(int cursor) {
   // The sample data ends at dataEnd; chunks after it are not sound.
   const int64_t dataLeft = dataEnd_ + 1 - offset;
   const size_t wanted = dataLeft < static_cast<int64_t>(size) ? static_cast<size_t>(dataLeft) : size;
-  const size_t got = stream_->ReadAt(static_cast<uint64_t>(offset), buffer_.get(), wanted);
+  size_t got = stream_->ReadAt(static_cast<uint64_t>(offset), buffer_.get(), wanted);
+  // Only whole frames are sound: the bytes of a frame cut short (at the end
+  // of the data, or in a file shortened while it plays) would be noise.
+  got -= got % static_cast<size_t>(frameSize_);
   // The end of the data or a failed read: silence.
   std::memset(buffer_.get() + got, 0, size - got);
   ++reads_;

@@ -4,6 +4,7 @@
 // and its window driven by posted messages.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -529,24 +530,13 @@ TEST(HostDialogs, RunWithARefusedFileEndsByItself) {
 // Screenshots
 
 // Inflates a zlib stream made of stored blocks only; false for anything else.
-bool InflateStored(const std::vector<uint8_t>& z, std::vector<uint8_t>& out) {
-  if (z.size() < 6 || (z[0] * 256 + z[1]) % 31 != 0 || (z[0] & 0x0F) != 8) return false;
-  size_t at = 2;
-  for (bool last = false; !last;) {
-    if (at + 5 > z.size()) return false;
-    last = z[at] & 1;
-    if ((z[at] >> 1) != 0) return false;  // not a stored block
-    const size_t length = z[at + 1] | z[at + 2] << 8;
-    if ((length ^ (z[at + 3] | z[at + 4] << 8)) != 0xFFFF || at + 5 + length > z.size()) return false;
-    out.insert(out.end(), z.begin() + at + 5, z.begin() + at + 5 + length);
-    at += 5 + length;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : out) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  return at + 4 == z.size() && U32Big(z, at) == ((b << 16) | a);
+// The zlib stream of the image data, inflated (checks the Adler-32 too).
+bool Inflate(const std::vector<uint8_t>& z, std::vector<uint8_t>& out, size_t expected) {
+  out.resize(expected + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  if (uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK) return false;
+  out.resize(size);
+  return true;
 }
 
 uint32_t Crc(const uint8_t* bytes, size_t count) {
@@ -592,7 +582,7 @@ TEST(HostScreenshot, PngOfTheEditorWindow) {
                                         std::to_string(height)))
       << outcome.out;
   std::vector<uint8_t> raw;
-  ASSERT_TRUE(InflateStored(zlib, raw));
+  ASSERT_TRUE(Inflate(zlib, raw, static_cast<size_t>(height) * (1 + 3 * width)));
   ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));
   // The dialog's face and its controls: more than one colour.
   std::vector<uint32_t> colours;

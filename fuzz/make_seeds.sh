@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Writes the small seed corpus of every fuzz target into fuzz/seeds/TARGET/.
+# Each seed is a valid or nearly valid input a few dozen bytes long, so the
+# fuzzer starts from inputs that get past the first checks.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+seeds="$here/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"/{wave_header,peak_cache,preset_chunk,field_text}
+
+# le16/le32 print little-endian bytes as printf escapes.
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+
+# ramp N: N bytes that step through every value.
+ramp() { local i; for ((i = 0; i < $1; ++i)); do printf "\\x$(printf %02x $(((i * 37) & 255)))"; done; }
+
+# wav CHANNELS BITS DATABYTES [FORMATSIZE]: a RIFF WAVE header and a ramp.
+wav() {
+  local ch=$1 bits=$2 n=$3 fs=${4:-16} align=$(($1 * $2 / 8))
+  printf "RIFF$(le32 $((4 + 8 + fs + 8 + n)))WAVEfmt $(le32 "$fs")"
+  printf "$(le16 1)$(le16 "$ch")$(le32 44100)$(le32 $((44100 * align)))$(le16 "$align")$(le16 "$bits")"
+  head -c $((fs - 16)) /dev/zero
+  printf "data$(le32 "$n")"
+  ramp "$n"
+}
+
+wav 1 16 64 > "$seeds/wave_header/s16_mono.wav"
+wav 2 8 48 > "$seeds/wave_header/u8_stereo.wav"
+wav 3 24 36 > "$seeds/wave_header/s24_3ch.wav"
+wav 1 32 32 18 > "$seeds/wave_header/f32_format18.wav"
+# (the first 36 bytes of a header with no data: the format chunk alone)
+{ wav 1 16 0 > "$seeds/header.tmp"; head -c 36 "$seeds/header.tmp"; rm "$seeds/header.tmp"; printf "LIST$(le32 4)abcddata$(le32 4294967295)\\x01\\x02\\x03\\x04"; } \
+  > "$seeds/wave_header/list_then_open_data.wav"
+
+# Peak cache: first byte = type index (0 wav, 1 i16, 2 f64, 3 i08, 4 i32,
+# 5 f32) + 6 x (channels - 1).
+for t in 0 1 2 3 4 5; do
+  { printf "\\x$(printf %02x $t)"; if [ $t -eq 0 ]; then wav 1 16 300; else ramp 300; fi; } \
+    > "$seeds/peak_cache/type$t"
+done
+{ printf '\x06'; wav 2 16 520; } > "$seeds/peak_cache/wav_stereo"
+{ printf '\x0d'; ramp 257; } > "$seeds/peak_cache/i16_3ch_partial"
+
+# Preset chunk: window, FFT size, overlap, then records of a 262-byte path,
+# mask, channel count and marker.
+record() {
+  local path=$1 mask=$2 count=$3 marker=$4
+  printf '%s' "$path"; head -c $((262 - ${#path})) /dev/zero
+  printf "$(le32 "$mask")$(le32 "$count")$(le32 "$marker")"
+}
+{ printf "$(le32 2)$(le32 1024)$(le32 50)"; record 'c:\a.wav' 3 2 11259375; } > "$seeds/preset_chunk/one_file"
+{ printf "$(le32 0)$(le32 512)$(le32 75)"; record 'c:\a.wav' 1 2 0; record 'c:\b.i16' 255 8 11259375; } \
+  > "$seeds/preset_chunk/two_files"
+printf "$(le32 1)$(le32 2048)" > "$seeds/preset_chunk/cut_short"
+
+# Field texts.
+printf '  -12abc' > "$seeds/field_text/integer"
+printf '440.125' > "$seeds/field_text/frequency"
+printf '12,75' > "$seeds/field_text/comma"
+printf '1e308' > "$seeds/field_text/exponent"
+printf '99999999999999999999' > "$seeds/field_text/huge"
+echo "seeds written to $seeds"
