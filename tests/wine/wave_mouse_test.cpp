@@ -22,6 +22,7 @@
 #include "wave/wave_mouse_map.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
+#include "wine/source_record.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -39,19 +40,7 @@ Bytes Raw16(int frames, int channels) {
   return wine_test::SampleBytes(samples);
 }
 
-vek::SourceFile RawRecord(const std::string& path) {
-  vek::SourceFile r;
-  r.type = vek::TypeFromExtension(path.c_str());
-  r.audioStream = vek::OpenFileStream(path.c_str());
-  vek::SetPathField(r.audioPath, path.c_str());
-  EXPECT_TRUE(vek::SetRawLayout(r, vek::GetFileLength(path.c_str()), 1, 8000));
-  r.totalLength = static_cast<int>(vek::LastFrame(r));
-  r.viewEnd = r.totalLength;
-  r.viewEndExact = r.totalLength;
-  r.amplitudeTop = 32768.0;
-  r.amplitudeBottom = -32768.0;
-  return r;
-}
+using wine_test::RawRecord;
 
 LPARAM At(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
