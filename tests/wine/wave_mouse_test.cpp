@@ -23,6 +23,7 @@
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
 #include "wine/source_record.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -614,23 +615,11 @@ TEST_F(WaveMouseTest, RealTimeScrollPagesForwardInsideTheFile) {
 
 // ---- Through the real dialog: every view follows ---------------------------------------------
 
-class WaveMouseDialogTest : public ::testing::Test {
+class WaveMouseDialogTest : public wine_test::ShownDialogTest {
  protected:
-  void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    dialog = &plugIn->Dialog();
-    ShowWindow(dialog->hwnd(), SW_SHOW);
-    wine_test::PumpMessages();
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return dialog->GetNavManager(); }
   // A stereo 16-bit raw file: two views.
   void OpenStereo(int frames) {
-    const std::string path = files.Write("take.i16", Raw16(frames, 2));
+    const std::string path = dir.Write("take.i16", Raw16(frames, 2));
     const int raw[2] = {2, 44100};
     ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, 4096, 0, 0.5));
     dialog->RefreshAfterOpen();
@@ -643,12 +632,6 @@ class WaveMouseDialogTest : public ::testing::Test {
   }
   static int PlotX(WaveNav* v, int offset) { return v->PlotRect().left + offset; }
   static int PlotY(WaveNav* v) { return (v->PlotRect().top + v->PlotRect().bottom) / 2; }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder files;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
-  PropDialog* dialog = nullptr;
 };
 
 TEST_F(WaveMouseDialogTest, VerticalDragShiftsEveryViewsAmplitudeByTheSameAmount) {
