@@ -187,14 +187,9 @@ bool RunTable(int runs, bool showEach) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  bool showEach = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--each") == 0)
-      showEach = true;
-    else
-      runs = std::max(1, std::atoi(argv[i]));
-  }
+  const RunOptions options = ParseRunOptions(argc, argv);
+  const int runs = options.runs;
+  const bool showEach = options.showEach;
   const int32_t best = vek::GetSpectralCapabilityIndex();
   std::printf("ForwardFftInPlace (implementation %d, %s) against FFTW %s (FFTW_MEASURE; FFTW_ESTIMATE beside)\n",
               best, best == vek::kCapabilityAvx ? "AVX" : "SSE2", fftw_version);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,23 @@ inline void WarmUp() {
   const auto start = Clock::now();
   while (Clock::now() - start < std::chrono::milliseconds(500)) vek::ForwardFftInPlace(x.data(), plan, work.data());
   vek::DestroyFftPlan(plan);
+}
+
+// The command line of both FFT benchmarks: [runs] [--each].
+struct RunOptions {
+  int runs = 3;
+  bool showEach = false;
+};
+
+inline RunOptions ParseRunOptions(int argc, char** argv) {
+  RunOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--each") == 0)
+      options.showEach = true;
+    else
+      options.runs = std::max(1, std::atoi(argv[i]));
+  }
+  return options;
 }
 
 }  // namespace vek_bench

@@ -64,14 +64,9 @@ Figures TimeSize(int order, int runs, bool showEach) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  bool showEach = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--each") == 0)
-      showEach = true;
-    else
-      runs = std::max(1, std::atoi(argv[i]));
-  }
+  const RunOptions options = ParseRunOptions(argc, argv);
+  const int runs = options.runs;
+  const bool showEach = options.showEach;
   const int32_t chosen = vek::GetSpectralCapabilityIndex();
   std::printf("ForwardFftInPlace, 32-bit (implementation %d, %s; the plain SSE2 one beside)\n", chosen,
               chosen == vek::kCapabilityAvx ? "AVX" : "SSE2");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "source/byte_stream.h"
@@ -44,12 +45,7 @@ int __stdcall Host(void*, int opcode, int, intptr_t b) {
   }
 }
 
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / f.QuadPart;
-}
+using vek_bench::Now;
 
 using Pins = std::vector<std::vector<float>>;
 
@@ -107,10 +103,7 @@ double TimePositionalReads(const std::string& path, long long cycles, Pins& pins
   return Now() - started;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using vek_bench::Median;
 
 }  // namespace
 

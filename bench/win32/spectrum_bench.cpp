@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "spectrum/fft.h"
@@ -32,12 +33,7 @@ constexpr int kChannels = 8;
 constexpr int kSeconds = 20;
 constexpr double kTickMs = 125.0;
 
-double NowMs() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
+double NowMs() { return 1000.0 * vek_bench::Now(); }
 
 std::string WriteFile16(const std::string& path, int channels) {
   const int frames = kSeconds * kRate;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
 #include "tracker/tracker_nav.h"
@@ -29,17 +30,9 @@ constexpr int kChannels = 2;
 constexpr int kEntries = (kFrames + 127) / 128;
 constexpr double kTickSeconds = 0.125;
 
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / f.QuadPart;
-}
+using vek_bench::Now;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using vek_bench::Median;
 
 // A cache of slowly swelling and fading 16-bit peaks, raw order (maximum
 // first), both channels in every entry.

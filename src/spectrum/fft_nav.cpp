@@ -5,6 +5,7 @@
 #include "spectrum/dlg_scan.h"
 #include "spectrum/freq_range.h"
 #include "spectrum/spectrum_colours.h"
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 
 namespace {
@@ -14,10 +15,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 
 RECT PlotRectFor(int width, int height) { return RECT{35, 20, width - 12, height - 30}; }
 
-void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &area, brush.get());
-}
+using tk::FillSolid;
 
 bool IsFftSize(int size) { return size >= 64 && size <= 32768 && (size & (size - 1)) == 0; }
 

@@ -275,10 +275,7 @@ class FFTNav : public tk::Window {
   RECT legendRect = {0, 0, 0, 0};
 
   // Mouse
-  struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-  };
-  using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+  using MenuHandle = tk::MenuHandle;
   void LoadMenus();
   vek::ViewMap Map() const;
   void ToggleChannelAt(POINT p);

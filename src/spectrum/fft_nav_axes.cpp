@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "spectrum/fft_nav.h"
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 
 namespace {
@@ -12,10 +13,7 @@ namespace {
 constexpr COLORREF kFrameGrey = RGB(120, 120, 120);
 constexpr COLORREF kScanViewRed = RGB(250, 30, 30);
 
-void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &area, brush.get());
-}
+using tk::FillSolid;
 
 void FillSolid(HDC dc, int x, int y, int cx, int cy, COLORREF colour) {
   const RECT r{x, y, x + cx, y + cy};

@@ -11,13 +11,11 @@
 #include "spectrum/fft_nav.h"
 #include "spectrum/freq_range.h"
 #include "spectrum/window.h"
+#include "toolkit/paint.h"
 
 namespace {
 
-void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &area, brush.get());
-}
+using tk::FillSolid;
 
 int32_t Log2Of(int n) {
   int32_t order = 0;

@@ -1,3 +1,4 @@
+#include "toolkit/paint.h"
 #include "tracker/tracker_nav.h"
 
 #include <algorithm>
@@ -12,16 +13,13 @@ namespace {
 
 vek::BarRect ToBar(const RECT& r) { return vek::BarRect{r.left, r.top, r.right, r.bottom}; }
 RECT ToRect(const vek::BarRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+using tk::Height;
+using tk::Width;
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &area, brush.get());
-}
+using tk::FillSolid;
 
 // A one-pixel 3-D frame just inside r: light along the top and left, dark
 // along the right and bottom.

@@ -5,6 +5,7 @@
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 
 namespace {
@@ -22,18 +23,10 @@ COLORREF TextColour(bool black) { return black ? RGB(255, 255, 255) : RGB(0, 0, 
 vek::Rect ToRect(const RECT& r) { return vek::Rect{r.left, r.top, r.right, r.bottom}; }
 RECT ToRECT(const vek::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
-
-void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &r, brush.get());
-}
-
-void FrameSolid(HDC dc, const RECT& r, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FrameRect(dc, &r, brush.get());
-}
+using tk::FillSolid;
+using tk::FrameSolid;
+using tk::Height;
+using tk::Width;
 
 int PointHeight(int points) {
   tk::ClientDC screen(nullptr);

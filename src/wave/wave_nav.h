@@ -502,10 +502,7 @@ class WaveNav : public tk::Window {
   HGDIOBJ originalPen = nullptr;      // put back before the image is released
   HGDIOBJ originalBrush = nullptr;
   HGDIOBJ originalFont = nullptr;
-  struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-  };
-  using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+  using MenuHandle = tk::MenuHandle;
   MenuHandle timeAxisMenu;       // 16008
   MenuHandle amplitudeAxisMenu;  // 16009
   MenuHandle workAreaMenu;       // 16007

@@ -6,6 +6,7 @@
 // measures and draws them.
 #include <string>
 
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 #include "wave/axis_labels.h"
 #include "wave/wave_nav.h"
@@ -19,19 +20,12 @@ constexpr COLORREF kMaximizeLight = RGB(250, 248, 244);
 constexpr COLORREF kMaximizeDark = RGB(150, 148, 144);
 constexpr BYTE kSelectionAlpha = 180;
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+using tk::FillSolid;
+using tk::FrameSolid;
+using tk::Height;
+using tk::Width;
+
 RECT ToRECT(const vek::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-
-void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FillRect(dc, &r, brush.get());
-}
-
-void FrameSolid(HDC dc, const RECT& r, COLORREF colour) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(colour));
-  FrameRect(dc, &r, brush.get());
-}
 
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
   MoveToEx(dc, x0, y0, nullptr);

@@ -13,29 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "wine/host_process.h"
 #include "wine_support.h"
 
 namespace {
 
 using wine_test::Bytes;
+using wine_test::ExeDirectory;
+using wine_test::Quote;
+using wine_test::Temp;
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-
-std::string ExeDirectory() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  const std::string exe = path;
-  return exe.substr(0, exe.find_last_of('\\'));
-}
-
-wine_test::TempFolder& Temp() {
-  static wine_test::TempFolder folder;
-  return folder;
-}
-
-std::string Quote(const std::string& arg) {
-  return arg.find_first_of(" \t\"") == std::string::npos ? arg : "\"" + arg + "\"";
-}
 
 struct Outcome {
   DWORD exitCode = 0xFFFFFFFF;

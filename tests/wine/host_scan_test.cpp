@@ -10,83 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "wine/host_process.h"
 #include "wine/wine_support.h"
 
 namespace {
 
-std::string ExeDirectory() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string exe = path;
-  return exe.substr(0, exe.find_last_of('\\'));
-}
-
-// Text as written, without the carriage returns of text-mode output.
-std::string ReadText(const std::string& path) {
-  std::string text;
-  for (uint8_t byte : wine_test::ReadBytes(path))
-    if (byte != '\r') text += static_cast<char>(byte);
-  return text;
-}
-
-wine_test::TempFolder& Temp() {
-  static wine_test::TempFolder folder;
-  return folder;
-}
-
-struct Outcome {
-  DWORD exitCode = 0xFFFFFFFF;
-  bool finished = false;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-  return arg.find_first_of(" \t\"") == std::string::npos ? arg : "\"" + arg + "\"";
-}
-
-HANDLE InheritedFile(const std::string& path, bool forWriting) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using wine_test::ReadText;
+using wine_test::Temp;
+using Outcome = wine_test::HostOutcome;
 
 // Runs vekhost with its output in files; ends it by force after a minute.
 Outcome RunHost(const std::vector<std::string>& args) {
-  static int serial = 0;
-  const std::string stem = Temp().File("scan_run" + std::to_string(++serial));
-  std::string commandLine = Quote(ExeDirectory() + "\\vekhost.exe");
-  for (const std::string& arg : args) commandLine += " " + Quote(arg);
-  HANDLE in = InheritedFile("NUL", false);
-  HANDLE out = InheritedFile(stem + ".out", true);
-  HANDLE err = InheritedFile(stem + ".err", true);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  std::vector<char> writable(commandLine.begin(), commandLine.end());
-  writable.push_back('\0');
-  PROCESS_INFORMATION info = {};
-  const bool started = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &info) != FALSE;
-  CloseHandle(in);
-  CloseHandle(out);
-  CloseHandle(err);
-  Outcome outcome;
-  EXPECT_TRUE(started) << commandLine;
-  if (!started) return outcome;
-  outcome.finished = WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0;
-  if (!outcome.finished) {
-    TerminateProcess(info.hProcess, 99);
-    WaitForSingleObject(info.hProcess, INFINITE);
-  }
-  GetExitCodeProcess(info.hProcess, &outcome.exitCode);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  outcome.out = ReadText(stem + ".out");
-  outcome.err = ReadText(stem + ".err");
+  wine_test::HostProcess process(args, "scan_run");
+  EXPECT_TRUE(process.started()) << process.commandLine();
+  if (!process.started()) return Outcome{};
+  Outcome outcome = process.Wait();
   EXPECT_TRUE(outcome.finished) << "vekhost did not end\n" << outcome.err;
   return outcome;
 }

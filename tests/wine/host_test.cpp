@@ -18,29 +18,18 @@
 #include "host/dialog_answerer.h"
 #include "host/host_session.h"
 #include "host/open_check.h"
+#include "wine/host_process.h"
 #include "wine/wine_support.h"
 
 namespace {
 
-std::string ExeDirectory() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string exe = path;
-  return exe.substr(0, exe.find_last_of('\\'));
-}
-
-std::string HostExe() { return ExeDirectory() + "\\vekhost.exe"; }
-
+using wine_test::HostExe;
+using wine_test::HostProcess;
 using wine_test::ReadBytes;
+using wine_test::ReadText;
+using wine_test::Temp;
 using wine_test::WriteBytes;
-
-// Text as written, without the carriage returns of text-mode output.
-std::string ReadText(const std::string& path) {
-  std::string text;
-  for (uint8_t byte : ReadBytes(path))
-    if (byte != '\r') text += static_cast<char>(byte);
-  return text;
-}
+using Outcome = wine_test::HostOutcome;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -72,97 +61,6 @@ uint32_t U32Big(const std::vector<uint8_t>& bytes, size_t offset) {
   return static_cast<uint32_t>(bytes[offset]) << 24 | bytes[offset + 1] << 16 |
          bytes[offset + 2] << 8 | bytes[offset + 3];
 }
-
-using wine_test::TempFolder;
-
-TempFolder& Temp() {
-  static TempFolder folder;
-  return folder;
-}
-
-struct Outcome {
-  DWORD exitCode = 0xFFFFFFFF;
-  bool finished = false;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-  return arg.find_first_of(" \t\"") == std::string::npos ? arg : "\"" + arg + "\"";
-}
-
-class InheritedFile {
- public:
-  explicit InheritedFile(const std::string& path, bool forWriting) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    handle_ = CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                          forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
-  }
-  ~InheritedFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  InheritedFile(const InheritedFile&) = delete;
-  InheritedFile& operator=(const InheritedFile&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-// A started vekhost; Wait ends it, by force after the timeout.
-class HostProcess {
- public:
-  explicit HostProcess(const std::vector<std::string>& args) {
-    static int serial = 0;
-    const std::string stem = Temp().File("run" + std::to_string(++serial));
-    outPath_ = stem + ".out";
-    errPath_ = stem + ".err";
-    std::string commandLine = Quote(HostExe());
-    for (const std::string& arg : args) commandLine += " " + Quote(arg);
-    InheritedFile in("NUL", false), out(outPath_, true), err(errPath_, true);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.get();
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    std::vector<char> writable(commandLine.begin(), commandLine.end());
-    writable.push_back('\0');
-    started_ = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &info_) != FALSE;
-  }
-  ~HostProcess() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  HostProcess(const HostProcess&) = delete;
-  HostProcess& operator=(const HostProcess&) = delete;
-
-  bool started() const { return started_; }
-  DWORD id() const { return info_.dwProcessId; }
-
-  Outcome Wait(DWORD timeoutMs = 60000) {
-    Outcome outcome;
-    if (!started_) return outcome;
-    outcome.finished = WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
-    if (!outcome.finished) {
-      TerminateProcess(info_.hProcess, 99);
-      WaitForSingleObject(info_.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(info_.hProcess, &outcome.exitCode);
-    outcome.out = ReadText(outPath_);
-    outcome.err = ReadText(errPath_);
-    return outcome;
-  }
-
- private:
-  PROCESS_INFORMATION info_ = {};
-  bool started_ = false;
-  std::string outPath_, errPath_;
-};
 
 Outcome RunHost(const std::vector<std::string>& args) {
   HostProcess process(args);

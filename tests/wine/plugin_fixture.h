@@ -114,4 +114,17 @@ class PlugInTest : public ::testing::Test {
   PlugIn* plugIn = nullptr;
 };
 
+// A PlugInTest whose main dialog is shown, as the host shows it, before
+// every test.
+class ShownDialogTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    dialog = &Dialog();
+    ShowDialog();
+  }
+
+  PropDialog* dialog = nullptr;
+};
+
 }  // namespace wine_test

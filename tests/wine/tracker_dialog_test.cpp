@@ -14,27 +14,15 @@
 #include "tracker/tracker_layout.h"
 #include "tracker/tracker_nav.h"
 #include "wave/wave_nav.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
 
 constexpr int kFrames = 100000;  // thumbnails from the peak cache
 
-class TrackerInDialogTest : public ::testing::Test {
+class TrackerInDialogTest : public wine_test::ShownDialogTest {
  protected:
-  void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    dialog = &plugIn->Dialog();
-    ShowWindow(dialog->hwnd(), SW_SHOW);
-    wine_test::PumpMessages();
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return dialog->GetNavManager(); }
-
   void OpenStereo() {
     std::vector<int16_t> samples(static_cast<size_t>(kFrames) * 2);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -77,12 +65,6 @@ class TrackerInDialogTest : public ::testing::Test {
     }
     EXPECT_EQ(views, 2) << what;
   }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder dir;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
-  PropDialog* dialog = nullptr;
 };
 
 TEST_F(TrackerInDialogTest, DraggingTheViewRectanglePastEitherEndKeepsTheLength) {

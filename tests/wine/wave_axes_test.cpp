@@ -18,6 +18,7 @@
 #include "toolkit/window.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
+#include "wine/source_record.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -108,16 +109,7 @@ class WaveAxesTest : public ::testing::Test {
                                       bool black = true) {
     const std::string path = files.Write("s" + std::to_string(counter++) + ".i16",
                                          std::vector<uint8_t>(2 * static_cast<size_t>(frames)));
-    vek::SourceFile r;
-    r.type = vek::TypeFromExtension(path.c_str());
-    r.audioStream = vek::OpenFileStream(path.c_str());
-    vek::SetPathField(r.audioPath, path.c_str());
-    EXPECT_TRUE(vek::SetRawLayout(r, vek::GetFileLength(path.c_str()), 1, 8000));
-    r.totalLength = static_cast<int>(vek::LastFrame(r));
-    r.viewEnd = r.totalLength;
-    r.viewEndExact = r.totalLength;
-    r.amplitudeTop = 32768.0;
-    r.amplitudeBottom = -32768.0;
+    vek::SourceFile r = wine_test::RawRecord(path);
     auto view = std::make_unique<WaveNav>(parent.hwnd, kWindow.left, kWindow.top, kWindow.right,
                                           kWindow.bottom, kPlot.left, kPlot.top, kPlot.right,
                                           kPlot.bottom, number, timeAxis ? 1 : 0, 1,

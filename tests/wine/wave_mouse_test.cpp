@@ -22,6 +22,8 @@
 #include "wave/wave_mouse_map.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
+#include "wine/source_record.h"
+#include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -39,19 +41,7 @@ Bytes Raw16(int frames, int channels) {
   return wine_test::SampleBytes(samples);
 }
 
-vek::SourceFile RawRecord(const std::string& path) {
-  vek::SourceFile r;
-  r.type = vek::TypeFromExtension(path.c_str());
-  r.audioStream = vek::OpenFileStream(path.c_str());
-  vek::SetPathField(r.audioPath, path.c_str());
-  EXPECT_TRUE(vek::SetRawLayout(r, vek::GetFileLength(path.c_str()), 1, 8000));
-  r.totalLength = static_cast<int>(vek::LastFrame(r));
-  r.viewEnd = r.totalLength;
-  r.viewEndExact = r.totalLength;
-  r.amplitudeTop = 32768.0;
-  r.amplitudeBottom = -32768.0;
-  return r;
-}
+using wine_test::RawRecord;
 
 LPARAM At(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
@@ -625,23 +615,11 @@ TEST_F(WaveMouseTest, RealTimeScrollPagesForwardInsideTheFile) {
 
 // ---- Through the real dialog: every view follows ---------------------------------------------
 
-class WaveMouseDialogTest : public ::testing::Test {
+class WaveMouseDialogTest : public wine_test::ShownDialogTest {
  protected:
-  void SetUp() override {
-    wine_test::CurrentHost() = &host;
-    plugIn = new PlugIn(&wine_test::TestHostCallback, 0, 0);
-    dialog = &plugIn->Dialog();
-    ShowWindow(dialog->hwnd(), SW_SHOW);
-    wine_test::PumpMessages();
-  }
-  void TearDown() override {
-    plugIn->table->deletingDestructor(plugIn, 1);
-    wine_test::CurrentHost() = nullptr;
-  }
-  NavManager* Nav() { return dialog->GetNavManager(); }
   // A stereo 16-bit raw file: two views.
   void OpenStereo(int frames) {
-    const std::string path = files.Write("take.i16", Raw16(frames, 2));
+    const std::string path = dir.Write("take.i16", Raw16(frames, 2));
     const int raw[2] = {2, 44100};
     ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, 4096, 0, 0.5));
     dialog->RefreshAfterOpen();
@@ -654,12 +632,6 @@ class WaveMouseDialogTest : public ::testing::Test {
   }
   static int PlotX(WaveNav* v, int offset) { return v->PlotRect().left + offset; }
   static int PlotY(WaveNav* v) { return (v->PlotRect().top + v->PlotRect().bottom) / 2; }
-
-  wine_test::TestHost host;
-  wine_test::TempFolder files;
-  wine_test::MessageBoxRecorder boxes;
-  PlugIn* plugIn = nullptr;
-  PropDialog* dialog = nullptr;
 };
 
 TEST_F(WaveMouseDialogTest, VerticalDragShiftsEveryViewsAmplitudeByTheSameAmount) {
