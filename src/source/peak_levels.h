@@ -24,7 +24,11 @@
 
 namespace vek {
 
-constexpr int kPeakLevelFactor = 16;
+// Entries per entry of the level above: a power of two, so that the walk
+// over the levels shifts and masks (64-bit division is a library call in
+// 32-bit code).
+constexpr int kPeakLevelShift = 4;
+constexpr int kPeakLevelFactor = 1 << kPeakLevelShift;
 
 // Whether ForEachRun uses the coarse levels: tests turn them off to get the
 // single-level result to compare with. On by default.
@@ -49,14 +53,16 @@ class PeakLevels {
   size_t LevelBytes() const;
 
   // Visits the entries first ... first + count - 1 (cut at the last entry)
-  // in order, for one channel: visit(entry, pair) gets the level-0 index of
-  // the first entry covered and that channel's two values. A coarse entry
-  // stands for its entries only where columnOf (non-decreasing in the
-  // entry index) gives its first and last entry the same column, so every
+  // in order, for one channel: visit(column, pair) gets the column of the
+  // entries and that channel's two values. columnOf(entry) gives the
+  // column of an entry and never falls as the entry rises; a coarse entry
+  // stands for its entries only where they all share one column, so every
   // column receives the same lowest and highest values as from level 0.
-  template <typename ColumnOf, typename Visit>
+  // nextColumn(entry, column) guesses the first entry of the next column;
+  // a wrong guess costs time, never the result.
+  template <typename ColumnOf, typename NextColumn, typename Visit>
   void ForEachRun(int64_t first, int64_t count, int channel, ColumnOf columnOf,
-                  Visit visit) const;
+                  NextColumn nextColumn, Visit visit) const;
 
  private:
   // False where a coarse pair cannot stand for the values below it (a NaN
@@ -72,9 +78,9 @@ class PeakLevels {
   std::vector<int64_t> counts_;
 };
 
-template <typename ColumnOf, typename Visit>
+template <typename ColumnOf, typename NextColumn, typename Visit>
 void PeakLevels::ForEachRun(int64_t first, int64_t count, int channel, ColumnOf columnOf,
-                            Visit visit) const {
+                            NextColumn nextColumn, Visit visit) const {
   if (first < 0 || count <= 0 || channel < 0 || channel >= channels_) return;
   int64_t end = first + count;
   if (end > EntryCount()) end = EntryCount();
@@ -82,23 +88,26 @@ void PeakLevels::ForEachRun(int64_t first, int64_t count, int channel, ColumnOf 
   const int top = PeakLevelsInUse() ? LevelCount() - 1 : 0;
   int64_t e = first;
   while (e < end) {
-    int level = 0;
-    int64_t span = 1;
-    if (top > 0) {
-      const int column = columnOf(e);
-      int64_t size = 1;
+    // The entries of this column: e ... columnEnd - 1.
+    const int column = columnOf(e);
+    int64_t columnEnd = nextColumn(e, column);
+    if (columnEnd <= e) columnEnd = e + 1;
+    if (columnEnd > end) columnEnd = end;
+    while (columnEnd - 1 > e && columnOf(columnEnd - 1) != column) --columnEnd;
+    while (columnEnd < end && columnOf(columnEnd) == column) ++columnEnd;
+    // The fewest whole groups of the levels that fill it.
+    while (e < columnEnd) {
+      int level = 0;
       for (int k = 1; k <= top; ++k) {
-        size *= kPeakLevelFactor;
-        if (e % size != 0 || e + size > end) break;
-        if (columnOf(e + size - 1) != column) break;
-        const uint8_t* pair = EntryAt(k, e / size) + pairOffset;
-        if (!Usable(pair)) break;
+        const int shift = k * kPeakLevelShift;
+        const int64_t size = int64_t{1} << shift;
+        if ((e & (size - 1)) != 0 || e + size > columnEnd) break;
+        if (!Usable(EntryAt(k, e >> shift) + pairOffset)) break;
         level = k;
-        span = size;
       }
+      visit(column, EntryAt(level, e >> (level * kPeakLevelShift)) + pairOffset);
+      e += int64_t{1} << (level * kPeakLevelShift);
     }
-    visit(e, EntryAt(level, e / span) + pairOffset);
-    e += span;
   }
 }
 

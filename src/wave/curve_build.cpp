@@ -1,5 +1,7 @@
 #include "wave/curve_build.h"
 
+#include <cmath>
+
 namespace vek {
 
 void CurveColumns::Add(int x, int y) {
@@ -118,11 +120,15 @@ void ForEachLevelValue(const CurveSource& source, const CurveRead& read, const V
     return FrameToX(static_cast<double>(entry * perEntry), view.viewStartExact, view.plot.left,
                     pixelsPerFrame);
   };
+  // The next column starts at the first frame at least one pixel on.
+  auto nextColumn = [&](int64_t, int column) {
+    const double frame = (column - view.plot.left + 1) / pixelsPerFrame + view.viewStartExact;
+    return static_cast<int64_t>(std::ceil(frame / static_cast<double>(perEntry)));
+  };
   const int64_t first = read.firstFrame / perEntry;
   const int64_t count = static_cast<int64_t>(read.bytes) / levels.EntrySize();
-  levels.ForEachRun(first, count, source.channelIndex, columnOf,
-                    [&](int64_t entry, const uint8_t* pair) {
-                      const int x = columnOf(entry);
+  levels.ForEachRun(first, count, source.channelIndex, columnOf, nextColumn,
+                    [&](int x, const uint8_t* pair) {
                       visit(x, DecodeSample(pair, source.encoding));
                       visit(x, DecodeSample(pair + sampleSize, source.encoding));
                     });

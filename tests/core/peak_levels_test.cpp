@@ -4,11 +4,13 @@
 // long synthetic caches, several zooms and offsets, and columns that
 // straddle the boundaries of the levels.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -259,7 +261,7 @@ TEST(PeakLevels, AFullViewVisitsFewEntriesWhateverTheLength) {
     levels.ForEachRun(
         0, entries, 1,
         [&](int64_t e) { return vek::FrameToX(static_cast<double>(e * kPerEntry), 0.0, 0, ppf); },
-        [&](int64_t, const uint8_t*) { ++count; });
+        [&](int64_t e, int) { return e + 1; }, [&](int, const uint8_t*) { ++count; });
     return count;
   };
   const int64_t short1 = visits(1, true), long60 = visits(60, true);
@@ -279,6 +281,36 @@ TEST(PeakLevels, SixtyMinuteStereoFigure) {
   std::printf("60-minute stereo 16-bit: entries %zu bytes, levels %zu bytes (1/%.1f)\n",
               levels.EntryBytes(), levels.LevelBytes(),
               static_cast<double>(levels.EntryBytes()) / static_cast<double>(levels.LevelBytes()));
+}
+
+}  // namespace
+
+namespace {
+
+// The guess of where the next column starts only saves time: guesses far
+// short, far past or right give the same visits.
+TEST(PeakLevels, AWrongGuessOfTheNextColumnChangesNothing) {
+  const int64_t entries = 70000;
+  const PeakLevels levels(Int16Cache(entries, 2, false), SampleEncoding::kSigned16, 2);
+  const double ppf = 333.0 / (static_cast<double>(entries) * kPerEntry);
+  auto columnOf = [&](int64_t e) {
+    return vek::FrameToX(static_cast<double>(e * kPerEntry), 1000.5, 7, ppf);
+  };
+  auto visits = [&](auto guess) {
+    std::vector<std::pair<int, const uint8_t*>> seen;
+    levels.ForEachRun(5, entries - 9, 1, columnOf, guess,
+                      [&](int x, const uint8_t* pair) { seen.emplace_back(x, pair); });
+    return seen;
+  };
+  const auto right = visits([&](int64_t, int column) {
+    return static_cast<int64_t>(std::ceil(((column - 7 + 1) / ppf + 1000.5) / kPerEntry));
+  });
+  ASSERT_GT(right.size(), 333u);
+  ASSERT_LT(right.size(), static_cast<size_t>(entries / 4));
+  EXPECT_EQ(visits([](int64_t e, int) { return e + 1; }), right);
+  EXPECT_EQ(visits([](int64_t e, int) { return e - 5; }), right);
+  EXPECT_EQ(visits([](int64_t e, int) { return e + 3000; }), right);
+  EXPECT_EQ(visits([](int64_t, int) { return INT64_MAX / 2; }), right);
 }
 
 }  // namespace
