@@ -18,6 +18,7 @@
 #include "core/view_state_support.h"
 #include "source/byte_stream.h"
 #include "source/peak_levels.h"
+#include "tracker/thumbnail_curve.h"
 #include "wave/curve_build.h"
 
 namespace {
@@ -133,13 +134,16 @@ Columns BuildColumns(const CurveSource& source, const ViewState& view) {
   return out;
 }
 
-// Equal down to the bytes (a NaN equals the same NaN).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Equal down to the bits of every value (a NaN equals the same NaN).
 bool SameColumns(const Columns& a, const Columns& b) {
-  return a.values.size() == b.values.size() &&
-         std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(ValueColumn)) ==
-             0 &&
-         std::memcmp(&a.lowest, &b.lowest, sizeof a.lowest) == 0 &&
-         std::memcmp(&a.highest, &b.highest, sizeof a.highest) == 0;
+  if (a.values.size() != b.values.size()) return false;
+  for (size_t i = 0; i < a.values.size(); ++i) {
+    const ValueColumn &p = a.values[i], &q = b.values[i];
+    if (p.x != q.x || !SameBits(p.high, q.high) || !SameBits(p.low, q.low)) return false;
+  }
+  return SameBits(a.lowest, b.lowest) && SameBits(a.highest, b.highest);
 }
 
 ViewState PeakView(double start, double end, int width) {
@@ -311,6 +315,54 @@ TEST(PeakLevels, AWrongGuessOfTheNextColumnChangesNothing) {
   EXPECT_EQ(visits([](int64_t e, int) { return e - 5; }), right);
   EXPECT_EQ(visits([](int64_t e, int) { return e + 3000; }), right);
   EXPECT_EQ(visits([](int64_t, int) { return INT64_MAX / 2; }), right);
+}
+
+}  // namespace
+
+namespace {
+
+// The overview's thumbnails of a 60-minute 8-channel file: the same points
+// from the levels, from level 0 alone and from the cache file.
+TEST(PeakLevels, ThumbnailsWithLevelsEqualTheSingleLevelThumbnails) {
+  LevelsSwitch restore;
+  const int channels = 8;
+  const int64_t frames = 60 * 60 * kRate + 5;
+  const int64_t entries = (frames + kPerEntry - 1) / kPerEntry;
+  const CacheFile file(Int16Cache(entries, channels, false), SampleEncoding::kSigned16, channels,
+                       frames);
+  vek::SourceFile record;
+  record.type = vek::kTypeI16;
+  record.audioStream = vek::MakeMemoryStream(Bytes(16, 0));  // never read at this length
+  record.channelCount = channels;
+  record.sampleRate = static_cast<int>(kRate);
+  record.dataEnd = frames * channels * 2 - 1;
+  record.viewEnd = static_cast<int>(frames - 1);
+  record.totalLength = record.viewEnd;
+  record.amplitudeTop = 32767.0;
+  record.amplitudeBottom = -32768.0;
+  for (int channel : {0, 5}) {
+    for (const vek::Rect area : {vek::Rect{0, 0, 500, 200}, vek::Rect{3, 4, 170, 144}}) {
+      SCOPED_TRACE(testing::Message() << "channel " << channel << ", " << area.right - area.left
+                                      << " px");
+      record.channelIndex = channel;
+      record.peakStream = file.stream;
+      record.peakLevels.reset();
+      const vek::ThumbnailCurve single = vek::BuildThumbnailCurve(record, area, kPerEntry);
+      ASSERT_EQ(single.mode, CurveMode::kPeak);
+      ASSERT_GT(single.points.size(), 100u);
+      record.peakStream.reset();
+      record.peakLevels = file.levels;
+      for (bool inUse : {false, true}) {
+        vek::SetPeakLevelsInUse(inUse);
+        const vek::ThumbnailCurve curve = vek::BuildThumbnailCurve(record, area, kPerEntry);
+        ASSERT_EQ(curve.points.size(), single.points.size()) << "levels " << inUse;
+        EXPECT_EQ(std::memcmp(curve.points.data(), single.points.data(),
+                              single.points.size() * sizeof(vek::Point)),
+                  0)
+            << "levels " << inUse;
+      }
+    }
+  }
 }
 
 }  // namespace
