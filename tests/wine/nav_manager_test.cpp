@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -230,6 +231,19 @@ TEST_F(NavTest, AFileWhoseCacheCannotBeWrittenOpensAndDraws) {
   EXPECT_NE(std::find(trace.lines.begin(), trace.lines.end(), line), trace.lines.end());
   nav->CloseAll();
   RemoveDirectoryA(cache.c_str());
+}
+
+// The entries in memory belong to the open file's records: closing the
+// file frees them.
+TEST_F(NavTest, ThePeakEntriesGoWithTheFile) {
+  ASSERT_TRUE(Open(Wav16("kept.wav", 2, 44100, kPeakDrawnFrames)));
+  const std::weak_ptr<const vek::PeakLevels> levels = nav->FirstView()->Record().peakLevels;
+  ASSERT_FALSE(levels.expired());
+  EXPECT_EQ(levels.lock()->EntryCount(), (kPeakDrawnFrames + 127) / 128);
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+    EXPECT_EQ(v->Record().peakLevels, levels.lock()) << "one copy for all channels";
+  nav->CloseAll();
+  EXPECT_TRUE(levels.expired());
 }
 
 // take.wav and take.i16 share one cache name: adding the second rewrites
