@@ -69,5 +69,8 @@ best_of_3() { for i in 1 2 3; do seconds "$@"; done | sort -n | head -1; }
 scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
 alone=$(best_of_3 run)
 opened=$(best_of_3 run --open "$scanwav")
-awk -v a="$alone" -v o="$opened" 'BEGIN {
-  printf "host start %.3f s, with --open %.3f s: the open costs %.3f s\n", a, o, o - a }'
+read=$(wine build/win32/bin/vb_peak.exe --plain-read "$scanwav" </dev/null | tr -d '\r' |
+       sed -n 's/^plain read \([0-9.]*\) s.*/\1/p')
+awk -v a="$alone" -v o="$opened" -v r="$read" 'BEGIN {
+  printf "host start %.3f s, with --open %.3f s: the open costs %.3f s\n", a, o, o - a
+  printf "plain read of the same file under Wine %.3f s: open / read %.2f (target <= 2)\n", r, (o - a) / r }'

@@ -19,6 +19,8 @@
 // the moments this process was not running.
 //
 //   vek_peak_bench [--keep] [--no-large] [file]
+//   vek_peak_bench --plain-read file    (only the best of 3 plain reads of
+//                                        an existing file, in seconds)
 //       file: default /tmp/vek_peak_bench.wav, the large one is the same
 //       name with "_3g" before the extension; --keep leaves both for the
 //       next run; --no-large skips the 3 GiB pass.
@@ -246,6 +248,13 @@ int main(int argc, char** argv) {
   bool keep = false;
   bool large = true;
   std::string path = "/tmp/vek_peak_bench.wav";
+  if (argc == 3 && std::strcmp(argv[1], "--plain-read") == 0) {
+    unsigned sum = 0;
+    Timing best;
+    for (int round = 0; round < 3; ++round) best.KeepBest(PlainReadTime(argv[2], &sum));
+    std::printf("plain read %.3f s (checksum %u)\n", best.wall, sum);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;

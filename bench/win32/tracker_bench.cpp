@@ -1,7 +1,9 @@
 // The overview bar on a 60-minute stereo file at 44.1 kHz:
-//   - Build after an add: both thumbnails drawn from the peak cache file
-//     (one entry per 128 frames, 9.9 MB), against the reference of reading
-//     the same bytes once per channel sequentially from the same file;
+//   - Build after an add: both thumbnails drawn from the peak entries in
+//     memory and their levels (one entry per 128 frames, 9.9 MB), against
+//     the reference of reading the cache file once per channel sequentially;
+//   - Build of the 60-minute file against Build of a 1-minute one, and of
+//     the 60-minute file from the single level;
 //   - every play-cursor tick of the streaming timer: SetCursorPosition,
 //     which composes the image and paints it, as a share of the 125 ms
 //     tick (at most 5 % is the aim).
@@ -14,11 +16,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
 #include "source/byte_stream.h"
+#include "source/peak_levels.h"
 #include "source/source_file.h"
 #include "tracker/tracker_nav.h"
 
@@ -71,18 +75,28 @@ double SequentialReads(const std::string& path) {
   return Now() - start;
 }
 
-std::vector<vek::SourceFile> StereoRecords(const std::shared_ptr<const vek::ByteStream>& cache) {
+// The first `entries` entries of the cache in memory, with their levels.
+std::shared_ptr<const vek::PeakLevels> LevelsOf(const vek::ByteStream& cache, int entries) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(entries) * kChannels * 4);
+  if (cache.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return nullptr;
+  return std::make_shared<const vek::PeakLevels>(std::move(bytes), vek::SampleEncoding::kSigned16,
+                                                 kChannels);
+}
+
+std::vector<vek::SourceFile> StereoRecords(const std::shared_ptr<const vek::ByteStream>& cache,
+                                           int frames = kFrames) {
   vek::SourceFile r;
   r.type = vek::kTypeI16;
   // The thumbnails of a file this long never read the audio data: a stand-in
   // stream keeps the bench from writing 635 MB.
   r.audioStream = vek::MakeMemoryStream(std::vector<uint8_t>(16, 0));
   r.peakStream = cache;
+  r.peakLevels = LevelsOf(*cache, (frames + 127) / 128);
   r.channelCount = kChannels;
   r.sampleRate = kRate;
   r.dataStart = 0;
-  r.dataEnd = static_cast<int64_t>(kFrames) * kChannels * 2 - 1;
-  r.totalLength = kFrames - 1;
+  r.dataEnd = static_cast<int64_t>(frames) * kChannels * 2 - 1;
+  r.totalLength = frames - 1;
   r.viewStart = 0;
   r.viewEnd = 10 * kRate;
   r.cursor = 0;
@@ -160,6 +174,26 @@ int main(int argc, char** argv) {
       tickShares.push_back(share);
       tickWorsts.push_back(worst / kTickSeconds * 100.0);
     }
+
+    // Build against the length of the file, and from the single level.
+    const std::vector<vek::SourceFile> minute = StereoRecords(cache, 60 * kRate);
+    auto buildTime = [&](const std::vector<vek::SourceFile>& of) {
+      std::vector<double> times;
+      for (int round = 0; round < std::max(rounds, 5); ++round) {
+        const double start = Now();
+        bar.Build(colours, of.data(), kChannels, -32768.0, 32767.0, 128);
+        times.push_back(Now() - start);
+        Pump();
+      }
+      return Median(times);
+    };
+    const double hour = buildTime(records), oneMinute = buildTime(minute);
+    vek::SetPeakLevelsInUse(false);
+    const double single = buildTime(records);
+    vek::SetPeakLevelsInUse(true);
+    std::printf("Build 60-minute %.3f ms, 1-minute %.3f ms: ratio %.2f (target <= 2); "
+                "60-minute from the single level %.3f ms\n",
+                hour * 1e3, oneMinute * 1e3, hour / oneMinute, single * 1e3);
   }
   DestroyWindow(parent);
   DeleteFileA(path.c_str());

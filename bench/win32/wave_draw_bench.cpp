@@ -1,8 +1,8 @@
 // The redraw of a waveform view 800 pixels wide, the real MoveX into its
 // memory image, all measured in the same run:
 //   - a full-view redraw (peak mode) of a 60-minute and of a 1-minute
-//     stereo file, and their ratio (the full view still reads the whole
-//     cache, so it grows with the file);
+//     stereo file and their ratio, with the coarse peak levels and with
+//     the single level, and of a 3-hour 8-channel file;
 //   - a full redraw of a view of 5000 frames (raw mode);
 //   - incremental pans of 1, 10 and 100 pixels of that view and of a view of
 //     10 minutes in the 60-minute file (peak mode), each as a fraction of a
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "source/peak_levels.h"
 #include "source/source_file.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
@@ -52,13 +53,13 @@ bool WriteAll(HANDLE file, const std::vector<int16_t>& values) {
   return WriteFile(file, values.data(), bytes, &written, nullptr) && written == bytes;
 }
 
-// A stereo 16-bit raw file of `frames` frames: the first minute holds
-// samples, the rest is left sparse (zeros).
-bool WriteAudio(const std::string& path, int64_t frames) {
+// A 16-bit raw file of `frames` frames: for a stereo file the first minute
+// holds samples, the rest is left sparse (zeros).
+bool WriteAudio(const std::string& path, int64_t frames, int channels) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const int64_t written = std::min<int64_t>(frames, int64_t{60} * kRate);
+  const int64_t written = channels == 2 ? std::min<int64_t>(frames, int64_t{60} * kRate) : 0;
   std::vector<int16_t> block;
   bool ok = true;
   for (int64_t i = 0; i < written && ok; ++i) {
@@ -70,14 +71,16 @@ bool WriteAudio(const std::string& path, int64_t frames) {
     }
   }
   LARGE_INTEGER size;
-  size.QuadPart = frames * 4;
+  size.QuadPart = frames * 2 * channels;
   ok = ok && SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
   CloseHandle(file);
   return ok;
 }
 
-// A synthetic cache: per entry and channel (maximum, minimum), a slow swell.
-bool WriteCache(const std::string& path, int64_t frames) {
+// A synthetic cache: per entry and channel (maximum, minimum), a swell of
+// three periods over the whole file and a noise in turn, so that a full view
+// of any length shows the same shape.
+bool WriteCache(const std::string& path, int64_t frames, int channels) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -85,10 +88,13 @@ bool WriteCache(const std::string& path, int64_t frames) {
   std::vector<int16_t> block;
   bool ok = true;
   for (int64_t e = 0; e < entries && ok; ++e) {
-    const int16_t swell = static_cast<int16_t>(4000 + 16000 * std::fabs(std::sin(e * 0.0003)));
+    const double phase = 3.0 * 3.14159265358979 * static_cast<double>(e) / entries;
+    const int16_t swell = static_cast<int16_t>(4000 + 16000 * std::fabs(std::sin(phase)));
     const int16_t noise = static_cast<int16_t>(8000 + (e * 7919) % 6000);
-    block.insert(block.end(), {swell, static_cast<int16_t>(-swell), noise,
-                               static_cast<int16_t>(-noise)});
+    for (int c = 0; c < channels; ++c) {
+      const int16_t v = c % 2 ? noise : swell;
+      block.insert(block.end(), {v, static_cast<int16_t>(-v)});
+    }
     if (block.size() >= 1 << 16 || e + 1 == entries) {
       ok = WriteAll(file, block);
       block.clear();
@@ -104,16 +110,30 @@ struct TestFile {
   vek::SourceFile record;
 };
 
-bool MakeFile(const std::string& folder, const char* name, int64_t frames, TestFile* out) {
+// The entries of a cache file in memory with their levels, as a load
+// leaves them.
+std::shared_ptr<const vek::PeakLevels> LevelsOf(const vek::ByteStream& cache, int channels) {
+  std::vector<uint8_t> entries(static_cast<size_t>(cache.Size()));
+  if (cache.ReadAt(0, entries.data(), entries.size()) != entries.size()) return nullptr;
+  return std::make_shared<const vek::PeakLevels>(std::move(entries),
+                                                 vek::SampleEncoding::kSigned16, channels);
+}
+
+bool MakeFile(const std::string& folder, const char* name, int64_t frames, int channels,
+              TestFile* out) {
   out->audio = folder + "\\" + name + ".i16";
   out->peaks = folder + "\\" + name + ".vpk";
-  if (!WriteAudio(out->audio, frames) || !WriteCache(out->peaks, frames)) return false;
+  if (!WriteAudio(out->audio, frames, channels) || !WriteCache(out->peaks, frames, channels))
+    return false;
   vek::SourceFile& r = out->record;
   r.type = vek::kTypeI16;
   r.audioStream = vek::OpenFileStream(out->audio.c_str());
   r.peakStream = vek::OpenFileStream(out->peaks.c_str());
   if (!r.audioStream || !r.peakStream) return false;
-  if (!vek::SetRawLayout(r, vek::GetFileLength(out->audio.c_str()), 2, kRate)) return false;
+  r.peakLevels = LevelsOf(*r.peakStream, channels);
+  if (!r.peakLevels) return false;
+  if (!vek::SetRawLayout(r, vek::GetFileLength(out->audio.c_str()), channels, kRate))
+    return false;
   r.channelIndex = 0;
   r.totalLength = static_cast<int>(frames - 1);
   r.viewEnd = r.totalLength;
@@ -200,22 +220,41 @@ int main(int argc, char** argv) {
                                 900, 300, nullptr, nullptr, nullptr, nullptr);
   int status = 0;
   {
-    TestFile hour, minute;
-    if (!MakeFile(folder, "hour", int64_t{60} * 60 * kRate, &hour) ||
-        !MakeFile(folder, "minute", int64_t{60} * kRate, &minute)) {
+    TestFile hour, minute, long8;
+    if (!MakeFile(folder, "hour", int64_t{60} * 60 * kRate, 2, &hour) ||
+        !MakeFile(folder, "minute", int64_t{60} * kRate, 2, &minute) ||
+        !MakeFile(folder, "long8", int64_t{3} * 60 * 60 * kRate, 8, &long8)) {
       std::printf("cannot write the files in %s\n", folder.c_str());
       status = 1;
     } else {
       auto hourView = MakeView(parent, hour.record);
       auto minuteView = MakeView(parent, minute.record);
-      if (!hourView || !minuteView) return 1;
+      auto long8View = MakeView(parent, long8.record);
+      if (!hourView || !minuteView || !long8View) return 1;
       hourView->ZoomFullX(false);
       minuteView->ZoomFullX(false);
+      long8View->ZoomFullX(false);
+      if (std::getenv("VEK_BENCH_PHASES")) {
+        vek::TraceCapture capture;
+        hourView->MoveX(0, true, false);
+        std::printf("full view of the hour, phases:\n");
+        for (const std::string& line : capture.lines()) std::printf("    %s", line.c_str());
+      }
+      vek::SetPeakLevelsInUse(false);
+      const double singleHour = FullRedraw(*hourView, repetitions);
+      const double singleMinute = FullRedraw(*minuteView, repetitions);
+      vek::SetPeakLevelsInUse(true);
       const double fullHour = FullRedraw(*hourView, repetitions);
       const double fullMinute = FullRedraw(*minuteView, repetitions);
+      const double fullLong8 = FullRedraw(*long8View, repetitions);
       std::printf("full view, 60-minute stereo (peak): %9.1f us\n", fullHour);
       std::printf("full view, 1-minute stereo (peak):  %9.1f us\n", fullMinute);
-      std::printf("ratio 60-minute / 1-minute:         %9.2f\n", fullHour / fullMinute);
+      std::printf("ratio 60-minute / 1-minute:         %9.2f (target <= 2)\n",
+                  fullHour / fullMinute);
+      std::printf("full view, 3-hour 8-channel (peak): %9.1f us = %.2f x the 1-minute file\n",
+                  fullLong8, fullLong8 / fullMinute);
+      std::printf("single level: 60-minute %.1f us, 1-minute %.1f us, ratio %.2f\n", singleHour,
+                  singleMinute, singleHour / singleMinute);
 
       // 5000 frames in raw mode, inside the minute of samples.
       minuteView->SetView(100000, 105000, -32768, 32768, false);
@@ -233,7 +272,8 @@ int main(int argc, char** argv) {
     // The streams close with the records, before the files go.
   }
   DestroyWindow(parent);
-  for (const char* name : {"hour.i16", "hour.vpk", "minute.i16", "minute.vpk"})
+  for (const char* name :
+       {"hour.i16", "hour.vpk", "minute.i16", "minute.vpk", "long8.i16", "long8.vpk"})
     DeleteFileA((folder + "\\" + name).c_str());
   RemoveDirectoryA(folder.c_str());
   return status;

@@ -11,6 +11,7 @@
 
 #include "source/peak_cache_kernels.h"
 #include "source/sample_codec.h"
+#include "toolkit/trace.h"
 
 // Samples are read straight into typed buffers: the file's byte order must
 // be the machine's.
@@ -159,46 +160,55 @@ struct PassPlan {
 };
 
 struct PassOutput {
+  std::vector<uint8_t> entries;
   double dataMaximum = 0.0;
   double dataMinimum = 0.0;
   std::vector<double> channelMaxima, channelMinima;
 };
 
-// The cache's entries, gathered in one large buffer that goes to the file
-// in one write whenever the next piece's entries no longer fit.
+// The cache's entries, all kept in memory for the open file's views; they
+// go to the cache file (when there is one) in one write whenever at least
+// kCacheBufferBytes of them are new.
 template <typename T>
 class EntryWriter {
  public:
-  EntryWriter(std::FILE* file, size_t channels, size_t entriesPerPiece)
-      : file_(file),
-        entryValues_(2 * channels),
-        capacity_(std::max(entriesPerPiece, kCacheBufferBytes / (entryValues_ * sizeof(T)))),
-        buffer_(capacity_ * entryValues_) {}
-
-  // Room for `count` entries (at most entriesPerPiece), flushing first when
-  // the buffer holds too many; Commit then keeps them.
-  T* Reserve(size_t count) {
-    if (pending_ + count > capacity_) Flush();
-    return buffer_.data() + pending_ * entryValues_;
+  EntryWriter(std::FILE* file, size_t channels, uint64_t expectedEntries)
+      : file_(file), entryBytes_(2 * channels * sizeof(T)) {
+    kept_.reserve(static_cast<size_t>(expectedEntries) * entryBytes_);
   }
-  void Commit(size_t count) { pending_ += count; }
 
-  // False once any write has failed.
+  // Room for `count` more entries; Commit then keeps them.
+  T* Reserve(size_t count) {
+    kept_.resize((count_ + count) * entryBytes_);
+    return reinterpret_cast<T*>(kept_.data() + count_ * entryBytes_);
+  }
+  void Commit(size_t count) {
+    count_ += count;
+    if ((count_ - written_) * entryBytes_ >= kCacheBufferBytes) Flush();
+  }
+
+  // False once any write has failed or without a file.
   bool Flush() {
-    if (pending_ > 0) {
-      const size_t bytes = pending_ * entryValues_ * sizeof(T);
-      ok_ = std::fwrite(buffer_.data(), 1, bytes, file_) == bytes && ok_;
-      pending_ = 0;
+    if (!file_) return false;
+    if (count_ > written_) {
+      const size_t bytes = (count_ - written_) * entryBytes_;
+      ok_ = std::fwrite(kept_.data() + written_ * entryBytes_, 1, bytes, file_) == bytes && ok_;
+      written_ = count_;
     }
     return ok_;
   }
 
+  std::vector<uint8_t> TakeEntries() {
+    kept_.resize(count_ * entryBytes_);
+    return std::move(kept_);
+  }
+
  private:
   std::FILE* file_;
-  const size_t entryValues_;
-  const size_t capacity_;  // entries
-  std::vector<T> buffer_;
-  size_t pending_ = 0;
+  const size_t entryBytes_;
+  std::vector<uint8_t> kept_;
+  size_t count_ = 0;    // entries kept
+  size_t written_ = 0;  // entries gone to the file
   bool ok_ = true;
 };
 
@@ -441,7 +451,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
   progress.OnInit(plan.dataStart, plan.dataEnd);
   int64_t wanted = progress.NextWanted();
   const PieceMaker<T> maker(plan, blockBytes, KernelFor<T>(K));
-  EntryWriter<T> writer(cache, K, maker.EntriesPerPiece());
+  EntryWriter<T> writer(cache, K, plan.dataBytes / blockBytes + 1);
   std::vector<T> trueLow = maker.seed(), trueHigh = maker.seed();
   bool anyFrame = false;
   PieceSource<T> pieces(maker);
@@ -478,6 +488,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
     }
   }
   const bool written = writer.Flush();
+  result.entries = writer.TakeEntries();
 
   // Channel 0 and the overall extremes are those of the samples; every other
   // channel's extremes started from 0.
@@ -539,10 +550,10 @@ int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
   // Always written anew: an older cache of the same name is truncated,
   // even when this file's samples turn out not to be cached.
   // The pass gathers its entries itself and writes them in large pieces:
-  // the stream's own buffer would only copy them once more.
+  // the stream's own buffer would only copy them once more. A cache that
+  // cannot be created leaves the entries in memory only.
   OutputFile cache(std::fopen(record.peakPath, "wb"));
-  if (!cache) return 0;
-  std::setvbuf(cache.get(), nullptr, _IONBF, 0);
+  if (cache) std::setvbuf(cache.get(), nullptr, _IONBF, 0);
   const SampleEncoding encoding = EncodingOf(record.type, record.format);
   PassPlan plan;
   if (encoding == SampleEncoding::kNone || !MakePlan(record, &plan)) return 0;
@@ -550,15 +561,18 @@ int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
   NoProgress silent;
   PassOutput out;
   const bool written = RunPassFor(encoding, plan, cache.get(), progress ? *progress : silent, out);
-  const bool closed = std::fclose(cache.release()) == 0;
-  // A cache that did not reach the disk whole is no cache: the open fails
-  // instead of drawing from a short file.
-  if (!written || !closed) return 0;
-  std::shared_ptr<const ByteStream> reopened = OpenFileStream(record.peakPath);
-  if (!reopened) return 0;
+  const bool closed = cache && std::fclose(cache.release()) == 0;
+  // A cache that did not reach the disk whole is no cache: nothing reads
+  // it, the views draw from the entries in memory.
+  std::shared_ptr<const ByteStream> reopened;
+  if (written && closed) reopened = OpenFileStream(record.peakPath);
+  if (!reopened) Trace("Peak cache not written: %s\n", record.peakPath);
 
   record.peakStream = reopened;
+  record.peakLevels =
+      std::make_shared<const PeakLevels>(std::move(out.entries), encoding, record.channelCount);
   if (job.peakStream) *job.peakStream = reopened;
+  if (job.cacheWritten) *job.cacheWritten = reopened != nullptr;
   *job.dataMaximum = out.dataMaximum;
   *job.dataMinimum = out.dataMinimum;
   *job.channelMaxima = std::move(out.channelMaxima);

@@ -8,7 +8,8 @@
 //   job.peakStream = &managerPeakStream;  // outputs, owned by the caller
 //   job.dataMaximum = &dataMaximum;  job.dataMinimum = &dataMinimum;
 //   job.channelMaxima = &channelMaxima;  job.channelMinima = &channelMinima;
-//   int ok = BuildPeakCache(job, &progress);  // 1: cache written and reopened
+//   job.cacheWritten = &written;         // optional
+//   int ok = BuildPeakCache(job, &progress);  // 1: entries in record.peakLevels
 //
 // The pass reads the audio stream on two threads of its own besides the
 // caller's (ByteStream reads are safe from several threads); progress
@@ -60,10 +61,12 @@ int LoadPercent(int position, int start, int end);
 // NavManager) and must outlive the pass.
 struct PeakCacheJob {
   // In: type, channelCount, dataStart, dataEnd, format, audioStream and
-  // peakPath. Out: peakStream, the cache reopened for reading.
+  // peakPath. Out: peakLevels, and peakStream, the cache reopened for reading.
   SourceFile* record = nullptr;
   // Out: the caller's own handle on the reopened cache (may stay null).
   std::shared_ptr<const ByteStream>* peakStream = nullptr;
+  // Out, optional: whether the cache file was written and reopened.
+  bool* cacheWritten = nullptr;
   double* dataMaximum = nullptr;
   double* dataMinimum = nullptr;
   // Out: one entry per channel when the pass ran; emptied when it is
@@ -76,10 +79,12 @@ struct PeakCacheJob {
   }
 };
 
-// The pass. 1 when the cache was written and reopened; 0 when the job is
-// incomplete, the cache file cannot be created or written, the file has no
-// stream or no channels, or its sample size is not cached (e.g. 24-bit
-// RIFF WAVE: the cache is then left empty). Progress may be null.
+// The pass. 1 when it ran: the record's peakLevels hold the entries, and
+// its peakStream the reopened cache when the file could be created and
+// written whole (otherwise null, and a debug line says that the cache was
+// not written). 0 when the job is incomplete, the file has no stream or no
+// channels, or its sample size is not cached (e.g. 24-bit RIFF WAVE: the
+// cache is then left empty). Progress may be null.
 int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress);
 
 // The vector kernels of the pass: the widest the processor has (AVX2 or

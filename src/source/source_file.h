@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "source/byte_stream.h"
+#include "source/peak_levels.h"
 #include "source/wave_format.h"
 
 namespace vek {
@@ -44,6 +45,9 @@ struct SourceFile {
   int type = kTypeNone;
   std::shared_ptr<const ByteStream> audioStream;  // shared by every copy
   std::shared_ptr<const ByteStream> peakStream;   // the ".vpk" cache, once written
+  // The cache's entries and their coarser levels, kept since the load:
+  // read-only, shared by every copy, freed with the last.
+  std::shared_ptr<const PeakLevels> peakLevels;
   int channelCount = 0;
   int channelIndex = 0;   // channel of each frame this record stands for
   int sampleRate = 0;

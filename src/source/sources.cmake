@@ -20,6 +20,7 @@ endif()
 # The peak cache pass (portable) and its progress dialog (Win32).
 list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/peak_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peak_levels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peak_cache_avx2.cpp)
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlg_load.cpp)

@@ -37,12 +37,13 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 
 static_assert(sizeof(vek::Point) == sizeof(POINT), "curve points are passed as POINTs");
 
-// The bar keeps no file open: its copy drops the record's streams and the
-// format block it never reads.
+// The bar keeps no file open: its copy drops the record's streams, the
+// peak entries and the format block it never reads.
 vek::SourceFile ViewStateCopy(const vek::SourceFile& record) {
   vek::SourceFile copy = record;
   copy.audioStream.reset();
   copy.peakStream.reset();
+  copy.peakLevels.reset();
   copy.format = vek::WaveFormat{};
   return copy;
 }

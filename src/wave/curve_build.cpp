@@ -1,5 +1,7 @@
 #include "wave/curve_build.h"
 
+#include <cmath>
+
 namespace vek {
 
 void CurveColumns::Add(int x, int y) {
@@ -31,6 +33,7 @@ CurveSource CurveSourceOf(const SourceFile& record) {
   CurveSource source;
   source.audio = record.audioStream.get();
   source.peaks = record.peakStream.get();
+  source.levels = record.peakLevels.get();
   source.dataStart = record.dataStart;
   source.dataEnd = record.dataEnd;
   source.channelCount = record.channelCount;
@@ -75,6 +78,14 @@ CurveRead ReadPeakEntries(const CurveSource& source, int64_t firstEntry, int64_t
   CurveRead read;
   read.mode = CurveMode::kPeak;
   read.firstFrame = firstEntry * framesPerPeakEntry;
+  if (source.levels) {
+    // Nothing to copy: the values are taken from the levels as they are added.
+    const int64_t left = source.levels->EntryCount() - firstEntry;
+    const int64_t entries = count < left ? count : left;
+    if (count > 0 && firstEntry >= 0 && entries > 0)
+      read.bytes = static_cast<size_t>(entries * source.levels->EntrySize());
+    return read;
+  }
   if (!source.peaks || source.peakEntrySize <= 0 || count <= 0 || firstEntry < 0) return read;
   buffer.resize(static_cast<size_t>((count + 16) * source.peakEntrySize));
   read.bytes = source.peaks->ReadAt(static_cast<uint64_t>(firstEntry * source.peakEntrySize),
@@ -96,13 +107,45 @@ CurveRead ReadFullView(const CurveSource& source, const ViewState& view, CurveMo
 
 namespace {
 
+// Both values of this channel's part of the entries read, from the levels
+// in memory: a coarse entry wherever all the entries it covers share one
+// column.
+template <typename Visit>
+void ForEachLevelValue(const CurveSource& source, const CurveRead& read, const ViewState& view,
+                       double pixelsPerFrame, Visit visit) {
+  const PeakLevels& levels = *source.levels;
+  const int64_t perEntry = view.framesPerPeakEntry;
+  const int sampleSize = EncodingSize(source.encoding);
+  auto columnOf = [&](int64_t entry) {
+    return FrameToX(static_cast<double>(entry * perEntry), view.viewStartExact, view.plot.left,
+                    pixelsPerFrame);
+  };
+  // The next column starts at the first frame at least one pixel on.
+  auto nextColumn = [&](int64_t, int column) {
+    const double frame = (column - view.plot.left + 1) / pixelsPerFrame + view.viewStartExact;
+    return static_cast<int64_t>(std::ceil(frame / static_cast<double>(perEntry)));
+  };
+  const int64_t first = read.firstFrame / perEntry;
+  const int64_t count = static_cast<int64_t>(read.bytes) / levels.EntrySize();
+  levels.ForEachRun(first, count, source.channelIndex, columnOf, nextColumn,
+                    [&](int x, const uint8_t* pair) {
+                      visit(x, DecodeSample(pair, source.encoding));
+                      visit(x, DecodeSample(pair + sampleSize, source.encoding));
+                    });
+}
+
 // Calls visit(x, value) for this channel's value of every frame (raw) or
 // both values of every entry (peak) that was read, in reading order.
 template <typename Visit>
 void ForEachCurveValue(const CurveSource& source, const CurveRead& read, const uint8_t* bytes,
                        const ViewState& view, double pixelsPerFrame, Visit visit) {
   const int sampleSize = EncodingSize(source.encoding);
-  if (sampleSize == 0 || !bytes || read.bytes == 0) return;
+  if (sampleSize == 0 || read.bytes == 0) return;
+  if (read.mode == CurveMode::kPeak && source.levels) {
+    ForEachLevelValue(source, read, view, pixelsPerFrame, visit);
+    return;
+  }
+  if (!bytes) return;
   auto add = [&](int64_t frame, const uint8_t* sample) {
     visit(FrameToX(static_cast<double>(frame), view.viewStartExact, view.plot.left,
                    pixelsPerFrame),
@@ -193,9 +236,11 @@ UnitRange FullViewUnits(const CurveSource& source, const ViewState& view, CurveM
     units.last = first + span - 1 < available ? first + span - 1 : available;
     return units;
   }
-  if (!source.peaks || source.peakEntrySize <= 0) return units;
+  if ((!source.peaks && !source.levels) || source.peakEntrySize <= 0) return units;
   const int64_t perEntry = view.framesPerPeakEntry;
-  const int64_t entries = static_cast<int64_t>(source.peaks->Size()) / source.peakEntrySize;
+  const int64_t entries = source.levels
+                              ? source.levels->EntryCount()
+                              : static_cast<int64_t>(source.peaks->Size()) / source.peakEntrySize;
   units.first = first / perEntry;
   const int64_t last = units.first + span / perEntry + 1;
   units.last = last < entries - 1 ? last : entries - 1;

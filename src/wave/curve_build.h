@@ -72,6 +72,7 @@ int ClosePolygon(const Point* pairs, int columns, Point* polygon);
 struct CurveSource {
   const ByteStream* audio = nullptr;
   const ByteStream* peaks = nullptr;  // the cache; may be missing
+  const PeakLevels* levels = nullptr; // the entries in memory; read before the cache
   int64_t dataStart = 0;              // byte offset of the first sample
   int64_t dataEnd = -1;               // byte offset of the last sample byte
   int channelCount = 0;

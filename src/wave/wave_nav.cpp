@@ -205,8 +205,8 @@ void WaveNav::DetachSource() {
 }
 
 const vek::SourceFile* WaveNav::GetSource() const {
-  if (!loaded || !source.audioStream || !source.peakStream || source.channelCount == 0 ||
-      source.sampleRate == 0)
+  if (!loaded || !source.audioStream || !(source.peakStream || source.peakLevels) ||
+      source.channelCount == 0 || source.sampleRate == 0)
     return nullptr;
   return &source;
 }

@@ -12,6 +12,7 @@
 #include "source/peak_cache.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "toolkit/trace.h"
 
 namespace {
 
@@ -399,6 +400,13 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     ASSERT_TRUE(load.record.peakStream);
     EXPECT_EQ(load.managerPeakStream, load.record.peakStream);
     EXPECT_EQ(load.record.peakStream->Size(), want.size());
+    // The entries kept in memory are the file's bytes.
+    ASSERT_TRUE(load.record.peakLevels);
+    const vek::PeakLevels& levels = *load.record.peakLevels;
+    EXPECT_EQ(levels.EntrySize(), static_cast<int64_t>(entryBytes));
+    ASSERT_EQ(levels.EntryBytes(), want.size());
+    EXPECT_TRUE(levels.EntryCount() == 0 ||
+                std::memcmp(levels.EntryAt(0, 0), want.data(), want.size()) == 0);
 
     const Extremes e = ExpectedExtremes(fixture, audio);
     EXPECT_EQ(load.out.dataMaximum, e.dataMaximum);
@@ -502,22 +510,20 @@ TEST(PeakCache, ProgressOfAThousandByteDataChunk) {
   EXPECT_EQ(progress.updates, std::vector<int64_t>{556});
 }
 
-// Refused passes: nothing measured, no progress, the cache left empty when
-// it could be created at all.
+// Refused passes: nothing measured, no progress, the cache left empty.
 TEST(PeakCache, RefusedPassesProduceNoExtremes) {
   struct Row {
     const char* name;
     Bytes file;
     int type;
-    bool missingFolder;  // peakPath in a folder that does not exist
-    bool cacheEmpty;     // the cache file exists and is empty afterwards
   };
   Bytes s24;
   for (int i = 0; i < 3 * 400; ++i) s24.push_back(static_cast<uint8_t>(i));
   const Row rows[] = {
-      // name, file, type, missing folder, cache empty
-      {"24-bit wav", WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave, false, true},
-      {"cache cannot be created", Bytes(512, 3), kTypeI16, true, false},
+      // name, file, type
+      {"24-bit wav", WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave},
+      {"24-bit wav in a folder without a cache",
+       WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave},
   };
   TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -527,7 +533,8 @@ TEST(PeakCache, RefusedPassesProduceNoExtremes) {
     ASSERT_TRUE(vek_test::WriteBytes(path, row.file));
     Load load;
     ASSERT_TRUE(Prepare(load, path, row.type, 1));
-    if (row.missingFolder) {
+    const bool noFolder = &row != &rows[0];
+    if (noFolder) {
       ASSERT_TRUE(vek::SetPathField(load.record.peakPath, dir.File("no such folder/refused.vpk").c_str()));
     } else {
       ASSERT_TRUE(vek_test::WriteBytes(load.record.peakPath, Bytes(100, 0xAB)));
@@ -545,8 +552,9 @@ TEST(PeakCache, RefusedPassesProduceNoExtremes) {
     EXPECT_EQ(load.out.dataMaximum, 7);
     EXPECT_EQ(load.out.dataMinimum, -7);
     EXPECT_FALSE(load.record.peakStream);
+    EXPECT_FALSE(load.record.peakLevels);
     EXPECT_FALSE(load.managerPeakStream);
-    if (row.cacheEmpty) {
+    if (!noFolder) {
       EXPECT_TRUE(vek::OpenFileStream(load.record.peakPath));
       EXPECT_EQ(vek::GetFileLength(load.record.peakPath), 0u);
     }
@@ -563,21 +571,61 @@ TEST(PeakCache, IncompleteJobIsRefused) {
   EXPECT_EQ(vek::BuildPeakCache(job, nullptr), 0);
 }
 
-// A cache whose bytes do not reach the disk is a failure, not a cache.
-TEST(PeakCache, WriteFailureIsReported) {
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  std::fclose(full);
+void CollectTrace(const char* line, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
+
+// A cache that cannot be created, or whose bytes do not reach the disk, is
+// no cache: the pass still measures the file and keeps its entries in
+// memory, the same as a written cache holds, and says so in a debug line.
+TEST(PeakCache, CacheThatIsNotWrittenLeavesTheEntriesInMemory) {
+  struct Row {
+    const char* name;
+    bool deviceFull;  // peakPath on a device that takes no bytes
+  };
+  const Row rows[] = {{"folder does not exist", false}, {"device full", true}};
   TempDir dir;
   ASSERT_TRUE(dir.ok());
   const std::string path = dir.File("full.i16");
-  ASSERT_TRUE(vek_test::WriteBytes(path, Bytes(200000, 9)));
-  Load load;
-  ASSERT_TRUE(Prepare(load, path, kTypeI16, 1));
-  ASSERT_TRUE(vek::SetPathField(load.record.peakPath, "/dev/full"));
-  EXPECT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 0);
-  EXPECT_TRUE(load.out.channelMaxima.empty());
-  EXPECT_FALSE(load.record.peakStream);
+  Bytes audio;
+  for (int i = 0; i < 100000; ++i) Append(audio, static_cast<int16_t>((i * 37) % 20011 - 10000));
+  ASSERT_TRUE(vek_test::WriteBytes(path, audio));
+  Load written;
+  ASSERT_TRUE(Prepare(written, path, kTypeI16, 2));
+  ASSERT_EQ(vek::BuildPeakCache(written.Job(), nullptr), 1);
+  const Bytes want = ReadAll(written.record.peakPath);
+  ASSERT_EQ(want.size(), 8u * (50000 / 128 + 1));
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.deviceFull) {
+      std::FILE* full = std::fopen("/dev/full", "wb");
+      if (!full) GTEST_SKIP() << "no /dev/full";
+      std::fclose(full);
+    }
+    Load load;
+    ASSERT_TRUE(Prepare(load, path, kTypeI16, 2));
+    const std::string cachePath = row.deviceFull ? "/dev/full" : dir.File("gone/full.vpk");
+    ASSERT_TRUE(vek::SetPathField(load.record.peakPath, cachePath.c_str()));
+    bool cacheWritten = true;
+    PeakCacheJob job = load.Job();
+    job.cacheWritten = &cacheWritten;
+    std::vector<std::string> lines;
+    {
+      vek::TraceSinkScope sink(CollectTrace, &lines);
+      EXPECT_EQ(vek::BuildPeakCache(job, nullptr), 1);
+    }
+    EXPECT_FALSE(cacheWritten);
+    EXPECT_FALSE(load.record.peakStream);
+    EXPECT_FALSE(load.managerPeakStream);
+    EXPECT_EQ(load.out.channelMaxima, written.out.channelMaxima);
+    EXPECT_EQ(load.out.channelMinima, written.out.channelMinima);
+    ASSERT_TRUE(load.record.peakLevels);
+    ASSERT_EQ(load.record.peakLevels->EntryBytes(), want.size());
+    EXPECT_EQ(std::memcmp(load.record.peakLevels->EntryAt(0, 0), want.data(), want.size()), 0);
+    const std::string expected = "Peak cache not written: " + cachePath + "\n";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+  }
 }
 
 TEST(PeakCache, PeakPathReplacesTheExtension) {

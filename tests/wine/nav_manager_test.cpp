@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,10 @@
 #include "plugin/plug_in.h"
 #include "resources/messages.h"
 #include "spectrum/fft_nav.h"
+#include "toolkit/trace.h"
 #include "tracker/tracker_nav.h"
 #include "wave/wave_nav.h"
+#include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
@@ -172,22 +177,89 @@ TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
   }
 }
 
-// The peak pass is the one step that can fail after the open file has been
-// closed (here its cache cannot be created: a folder has the cache's name).
-// The user must not be left with empty views and no word.
-TEST_F(NavTest, AFailedPeakPassAfterTheCloseIsShown) {
-  ASSERT_TRUE(Open(Wav16("first.wav", 2, 44100, 500)));
-  ASSERT_EQ(nav->GetChannelCount(), 2);
-  const std::string blocked = Wav16("blocked.wav", 1, 44100, 500);
-  ASSERT_TRUE(CreateDirectoryA(dir.File("blocked.vpk").c_str(), nullptr));
+// Every view's drawn image, first view first.
+std::vector<wine_test::Image> ViewImages(NavManager* nav) {
+  wine_test::PumpMessages();
+  std::vector<wine_test::Image> images;
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+    images.push_back(wine_test::ReadBitmap(v->WorkingImageBitmap()));
+  return images;
+}
+
+bool SameImages(const std::vector<wine_test::Image>& a, const std::vector<wine_test::Image>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].pixels != b[i].pixels)
+      return false;
+  return true;
+}
+
+struct TraceLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  static void Collect(const char* line, void* context) {
+    auto* self = static_cast<TraceLines*>(context);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->lines.push_back(line);
+  }
+};
+
+// Three seconds at 44.1 kHz: the views draw from the peak entries.
+constexpr int kPeakDrawnFrames = 132300;
+
+// A cache that cannot be created (here a folder has its name) leaves the
+// entries in memory: the file opens, draws as it would with a cache, can be
+// played, and the debug output says the cache was not written.
+TEST_F(NavTest, AFileWhoseCacheCannotBeWrittenOpensAndDraws) {
+  ASSERT_TRUE(Open(Wav16("free.wav", 2, 44100, kPeakDrawnFrames)));
+  const std::vector<wine_test::Image> want = ViewImages(nav);
+  const std::string blocked = Wav16("blocked.wav", 2, 44100, kPeakDrawnFrames);
+  const std::string cache = dir.File("blocked.vpk");
+  ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
   boxes.Clear();
-  EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, 4096, 0, 0.5),
-            LoadResult::kFailed);
-  RemoveDirectoryA(dir.File("blocked.vpk").c_str());
-  EXPECT_EQ(nav->GetChannelCount(), 0) << "what was open had been closed";
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Warning!");
-  EXPECT_EQ(boxes.boxes()[0].text, "No RIFF Wave File");
+  TraceLines trace;
+  {
+    vek::TraceSinkScope sink(TraceLines::Collect, &trace);
+    EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, 4096, 0, 0.5),
+              LoadResult::kLoaded);
+  }
+  EXPECT_EQ(nav->GetChannelCount(), 2);
+  EXPECT_TRUE(boxes.boxes().empty());
+  ASSERT_NE(nav->FirstView()->GetSource(), nullptr) << "a view without a source cannot play";
+  EXPECT_TRUE(SameImages(ViewImages(nav), want));
+  const std::string line = "Peak cache not written: " + cache + "\n";
+  EXPECT_NE(std::find(trace.lines.begin(), trace.lines.end(), line), trace.lines.end());
+  nav->CloseAll();
+  RemoveDirectoryA(cache.c_str());
+}
+
+// The entries in memory belong to the open file's records: closing the
+// file frees them.
+TEST_F(NavTest, ThePeakEntriesGoWithTheFile) {
+  ASSERT_TRUE(Open(Wav16("kept.wav", 2, 44100, kPeakDrawnFrames)));
+  const std::weak_ptr<const vek::PeakLevels> levels = nav->FirstView()->Record().peakLevels;
+  ASSERT_FALSE(levels.expired());
+  EXPECT_EQ(levels.lock()->EntryCount(), (kPeakDrawnFrames + 127) / 128);
+  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+    EXPECT_EQ(v->Record().peakLevels, levels.lock()) << "one copy for all channels";
+  nav->CloseAll();
+  EXPECT_TRUE(levels.expired());
+}
+
+// take.wav and take.i16 share one cache name: adding the second rewrites
+// the file, yet each view draws its own file's peaks, as two files of
+// different names draw.
+TEST_F(NavTest, TwoFilesOfOneStemDrawTheirOwnPeaks) {
+  auto other = [](int i, int c) { return (i * 331 + c * 77) % 26000 - 13000; };
+  ASSERT_TRUE(Open(Wav16("apart.wav", 1, 44100, kPeakDrawnFrames)));
+  ASSERT_TRUE(Add(Raw16("other.i16", 1, kPeakDrawnFrames, other), 1, 44100));
+  const std::vector<wine_test::Image> want = ViewImages(nav);
+  ASSERT_EQ(want.size(), 2u);
+  nav->CloseAll();
+
+  ASSERT_TRUE(Open(Wav16("take.wav", 1, 44100, kPeakDrawnFrames)));
+  ASSERT_TRUE(Add(Raw16("take.i16", 1, kPeakDrawnFrames, other), 1, 44100));
+  EXPECT_TRUE(SameImages(ViewImages(nav), want));
 }
 
 TEST_F(NavTest, LoadResultsNameTheOutcome) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "source/peak_levels.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/trace.h"
@@ -716,6 +717,62 @@ TEST_F(WaveDrawTest, DebugLinesNameTheCaseAndTheTimes) {
   ASSERT_FALSE(plain.lines().empty());
   EXPECT_EQ(plain.lines()[0].substr(0, plain.lines()[0].rfind(':')),
             "\tWave [0] IDCase: -1 TimeNewX+SettingFile");
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of the record's cache file in memory with their levels, as
+// the load leaves them.
+void KeepLevels(vek::SourceFile& record) {
+  std::vector<uint8_t> entries(static_cast<size_t>(record.peakStream->Size()));
+  ASSERT_EQ(record.peakStream->ReadAt(0, entries.data(), entries.size()), entries.size());
+  record.peakLevels = std::make_shared<const vek::PeakLevels>(
+      std::move(entries), vek::SampleEncoding::kSigned16, 1);
+}
+
+struct LevelsOn {
+  ~LevelsOn() { vek::SetPeakLevelsInUse(true); }
+};
+
+// Ten minutes at 8 kHz, drawn with the coarse levels, without them and
+// from the cache file alone: the same pixels at several zooms, at offsets
+// beside the boundaries of the levels, and after a pan.
+TEST_F(WaveDrawTest, TheLevelsDrawTheSingleLevelImage) {
+  LevelsOn restore;
+  const int64_t frames = 10 * 60 * 8000;
+  vek::SourceFile fromFile = Record(frames, static_cast<int>(frames - 1));
+  fromFile.viewEnd = 1000;  // every view below is a change
+  fromFile.viewEndExact = 1000;
+  vek::SourceFile inMemory = fromFile;
+  KeepLevels(inMemory);
+  struct Row {
+    int start, end;
+  };
+  const Row rows[] = {
+      {0, static_cast<int>(frames - 1)},
+      {4096 * 128 - 1, 4096 * 128 - 1 + 549 * 128 * 9},
+      {16 * 128 * 5 + 1, 16 * 128 * 5 + 1 + 549 * 1000},
+      {256 * 128 * 7, 256 * 128 * 7 + 549 * 128},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.start << " .. " << row.end);
+    const Image want = FullRedraw(fromFile, row.start, row.end, -32768, 32768);
+    vek::SetPeakLevelsInUse(false);
+    EXPECT_EQ(FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
+    vek::SetPeakLevelsInUse(true);
+    EXPECT_EQ(FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
+  }
+  auto view = View(inMemory);
+  ASSERT_TRUE(view->SetView(4096 * 128, 4096 * 128 + 549 * 300, -32768, 32768, false));
+  view->BeginDrag();
+  view->Pan(-37, 0.0);
+  wine_test::PumpMessages();
+  const vek::SourceFile& now = view->Record();
+  EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                            FullRedraw(fromFile, now.viewStart, now.viewEnd, -32768, 32768)),
+            "");
 }
 
 }  // namespace
