@@ -27,17 +27,20 @@ fi
 # The portable sources the targets reach.
 core=(source/byte_stream.cpp source/byte_stream_posix.cpp source/wave_format.cpp
       source/source_file.cpp source/sample_codec.cpp source/peak_cache.cpp
-      source/peak_cache_avx2.cpp toolkit/trace.cpp toolkit/trace_posix.cpp
+      source/peak_cache_avx2.cpp source/peak_levels.cpp toolkit/trace.cpp toolkit/trace_posix.cpp
       dialog/field_text.cpp plugin/preset_codec.cpp)
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$here/src")
 
 mkdir -p "$out/obj"
+newest_header=$(ls -t $(find "$here/src" -name '*.h') | head -1)
 bash "$here/fuzz/make_seeds.sh" >/dev/null
 objects=()
 for src in "${core[@]}"; do
   obj="$out/obj/$(echo "$src" | tr / _).o"
-  if [ ! -f "$obj" ] || [ "$here/src/$src" -nt "$obj" ]; then
+  # Rebuilt when the source or any header of src/ is newer: a record whose
+  # layout changed must not meet objects built with the old one.
+  if [ ! -f "$obj" ] || [ "$here/src/$src" -nt "$obj" ] || [ "$newest_header" -nt "$obj" ]; then
     # The core objects carry the sanitizers but not the fuzzer's main.
     extra=()
     # clang does not take GCC's target pragma: the AVX2 kernels get the flag
