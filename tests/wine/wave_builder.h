@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace wine_test {
@@ -85,6 +87,21 @@ inline Bytes Chunk(const char* id, uint32_t size) {
   Append<uint32_t>(out, size);
   out.resize(out.size() + size, 0);
   return out;
+}
+
+// The peak cache of a mono 16-bit file: (maximum, minimum) per 128 frames.
+inline Bytes MonoPeakCache(int64_t frames, const std::function<int16_t(int64_t)>& sample) {
+  Bytes b;
+  for (int64_t e = 0; e * 128 < frames; ++e) {
+    int16_t high = -32768, low = 32767;
+    for (int64_t i = e * 128; i < frames && i < e * 128 + 128; ++i) {
+      high = std::max(high, sample(i));
+      low = std::min(low, sample(i));
+    }
+    Append<uint16_t>(b, static_cast<uint16_t>(high));
+    Append<uint16_t>(b, static_cast<uint16_t>(low));
+  }
+  return b;
 }
 
 }  // namespace wine_test

@@ -40,17 +40,7 @@ Bytes Audio(int frames) {
 
 // The cache of a raw mono file: (maximum, minimum) per 128 frames.
 Bytes Cache(int frames) {
-  Bytes b;
-  for (int e = 0; e * 128 < frames; ++e) {
-    int16_t high = -32768, low = 32767;
-    for (int i = e * 128; i < frames && i < e * 128 + 128; ++i) {
-      high = std::max(high, Sample(i));
-      low = std::min(low, Sample(i));
-    }
-    wine_test::Append<uint16_t>(b, static_cast<uint16_t>(high));
-    wine_test::Append<uint16_t>(b, static_cast<uint16_t>(low));
-  }
-  return b;
+  return wine_test::MonoPeakCache(frames, [](int64_t i) { return Sample(static_cast<int>(i)); });
 }
 
 using wine_test::Image;

@@ -62,19 +62,7 @@ Bytes Audio(int64_t frames, const SampleFn& sample) {
 }
 
 // The cache of a mono 16-bit file: (maximum, minimum) per 128 frames.
-Bytes Cache(int64_t frames, const SampleFn& sample) {
-  Bytes b;
-  for (int64_t e = 0; e * 128 < frames; ++e) {
-    int16_t high = -32768, low = 32767;
-    for (int64_t i = e * 128; i < frames && i < e * 128 + 128; ++i) {
-      high = std::max(high, sample(i));
-      low = std::min(low, sample(i));
-    }
-    wine_test::Append<uint16_t>(b, static_cast<uint16_t>(high));
-    wine_test::Append<uint16_t>(b, static_cast<uint16_t>(low));
-  }
-  return b;
-}
+Bytes Cache(int64_t frames, const SampleFn& sample) { return wine_test::MonoPeakCache(frames, sample); }
 
 // The first pixel where two images differ, or "".
 std::string FirstDifference(const Image& got, const Image& want) {
