@@ -1,5 +1,6 @@
 #include "spectrum/fft.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -40,6 +41,33 @@ T* AlignUp(void* p) {
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
+
+// Where a plan's block came from (FftPlan::ownsBlock; 0 is a copy that owns none).
+constexpr int32_t kBlockFromHeap = 1;
+constexpr int32_t kBlockFromSlot = 2;
+
+// Callers hold a few plans at a time. Those live in a fixed set of blocks
+// in static storage, claimed with one atomic exchange and given back with a
+// store: making and dropping a plan then costs no heap call (one costs more
+// than a small transform in the 32-bit runtime) and holds no lock that a
+// thread stopped the hard way could leave taken. A destroyed plan's block
+// stays readable, so a second destroy sees the cleared tag. Plans beyond
+// the set come from the heap.
+constexpr int kPlanSlotCount = 32;
+FftPlan planSlots[kPlanSlotCount];
+std::atomic<uint8_t> planSlotTaken[kPlanSlotCount];
+
+FftPlan* ClaimPlanSlot() {
+  for (int i = 0; i < kPlanSlotCount; ++i) {
+    if (planSlotTaken[i].load(std::memory_order_relaxed) != 0) continue;
+    if (planSlotTaken[i].exchange(1, std::memory_order_acquire) == 0) return &planSlots[i];
+  }
+  return nullptr;
+}
+
+void ReleasePlanSlot(const FftPlan* plan) {
+  planSlotTaken[plan - planSlots].store(0, std::memory_order_release);
+}
 
 // Room for one plan at a 64-byte boundary; freed by DestroyFftPlan.
 void* AllocatePlanBlock() { return std::malloc(sizeof(FftPlan) + kAlignment - 1); }
@@ -103,10 +131,10 @@ void RunPasses(const FftTables& tables, Complex* data, Complex* scratch) {
 }
 
 // A copy of the prepared plan with the caller's hint, living in `block`.
-void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, void* block) {
+void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, int32_t owner, void* block) {
   *p = tables->planImages[FlagIndex(flag)];
   p->hint = hint;
-  p->ownsBlock = 1;
+  p->ownsBlock = owner;
   p->block = block;
 }
 
@@ -122,10 +150,15 @@ int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint)
 
   const FftTables* tables = fft_detail::GetFftTables(order);
   if (tables == nullptr) return StatusNoMemory;
+  if (FftPlan* slot = ClaimPlanSlot()) {
+    FillPlan(slot, tables, flag, hint, kBlockFromSlot, slot);
+    *plan = slot;
+    return StatusSuccess;
+  }
   void* block = AllocatePlanBlock();
   if (block == nullptr) return StatusNoMemory;
   FftPlan* p = AlignUp<FftPlan>(block);
-  FillPlan(p, tables, flag, hint, block);
+  FillPlan(p, tables, flag, hint, kBlockFromHeap, block);
   *plan = p;
   return StatusSuccess;
 }
@@ -162,7 +195,8 @@ int32_t DestroyFftPlan(FftPlan* plan) {
   if (plan == nullptr) return StatusNullPointer;
   if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
   plan->tag = 0;
-  if (plan->ownsBlock != 0) std::free(plan->block);
+  if (plan->ownsBlock == kBlockFromSlot) ReleasePlanSlot(plan);
+  else if (plan->ownsBlock == kBlockFromHeap) std::free(plan->block);
   return StatusSuccess;
 }
 

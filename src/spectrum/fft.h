@@ -12,10 +12,13 @@
 // natural order, s = 1 for ScaleInverse and ScaleNone, 1/N for ScaleForward,
 // 1/sqrt(N) for ScaleSqrt. A plan belongs to one caller at a time; separate
 // plans may be used on separate threads at once. The twiddle tables are
-// built once per size and shared; a plan itself is one small heap block, so
-// make one for a run of transforms and reuse it. Destroy frees that block:
-// the plan pointer is dead afterwards. Only a plan that does not own its
-// block (a copy with ownsBlock 0) can still be asked, and reports -17.
+// built once per size and shared; a plan itself is one small block, taken
+// from a fixed set of 32 without a lock (from the heap when all are in use),
+// so making one is cheap, though one plan for a run of transforms is still
+// the way. The plan pointer is dead after Destroy. A second destroy of a
+// plan from the set, or a copy that does not own its block (ownsBlock 0),
+// reports -17 while the block has not been handed out again; a heap plan's
+// block is freed at once.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,7 @@ constexpr int32_t kFftPlanAliveTag = 7;
 
 struct FftTables;
 
-// One block, 64-byte aligned, allocated by CreateFftPlan and released by
+// One block, 64-byte aligned, taken by CreateFftPlan and given back by
 // DestroyFftPlan.
 struct alignas(64) FftPlan {
   int32_t tag;                 // kFftPlanAliveTag while alive, 0 once destroyed
@@ -45,7 +48,7 @@ struct alignas(64) FftPlan {
   int32_t hint;                // the creator's hint, kept, never interpreted
   int32_t workBytes;           // scratch the transform needs (0 up to order 10)
   const FftTables* tables;     // shared, read-only twiddle tables for the order
-  int32_t ownsBlock;           // DestroyFftPlan releases the block
+  int32_t ownsBlock;           // 0 a copy, 1 a heap block, 2 one of the fixed set
   void* block;                 // the allocation this plan lives in
 };
 

@@ -1,6 +1,7 @@
 // The spectral primitives: windows, the transform with its plan, the
 // magnitude, and every status code, against independent references (the
 // formulas and a direct DFT in long double, FFTW for the larger sizes).
+#include <algorithm>
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
@@ -632,6 +633,44 @@ TEST(SpectralPlan, SeveralPlansAtOnce) {
     EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusContextMismatch) << "plan " << i;
     EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusSuccess) << "plan " << i;
   }
+}
+
+// More plans alive at once than the fixed set holds: the rest come from
+// the heap. Each is its own, computes right, and is destroyed once; a plan
+// from the set destroyed a second time, before its block is handed out
+// again, reports -17.
+TEST(SpectralPlan, MorePlansThanTheFixedSet) {
+  std::vector<FftPlan*> plans;
+  for (int32_t i = 0; i < 80; ++i) {
+    FftPlan* plan = nullptr;
+    ASSERT_EQ(vek::CreateFftPlan(&plan, 1 + i % 9, vek::ScaleInverse, i), vek::StatusSuccess) << "plan " << i;
+    plans.push_back(plan);
+  }
+  std::vector<FftPlan*> sorted = plans;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two plans share a block";
+  int fromTheSet = 0;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    const size_t n = size_t{1} << plans[i]->order;
+    std::vector<Complex> x = RandomSignal(n, 900 + static_cast<unsigned>(i));
+    const std::vector<Complex> ref = FftwForward(x);
+    ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plans[i], nullptr), vek::StatusSuccess);
+    EXPECT_LT(RelativeRmsError(x, ref), 1e-12) << "plan " << i;
+    EXPECT_EQ(plans[i]->hint, static_cast<int32_t>(i));
+    if (plans[i]->ownsBlock == 2) ++fromTheSet;
+  }
+  EXPECT_EQ(fromTheSet, 32);
+  for (size_t i = plans.size(); i-- > 0;) {
+    const bool fromSet = plans[i]->ownsBlock == 2;
+    ASSERT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusSuccess) << "plan " << i;
+    if (fromSet) {
+      EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusContextMismatch) << "plan " << i;
+    }
+  }
+  FftPlan* again = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&again, 5, vek::ScaleForward, 0), vek::StatusSuccess);
+  EXPECT_EQ(again->ownsBlock, 2) << "a released block is handed out again";
+  EXPECT_EQ(vek::DestroyFftPlan(again), vek::StatusSuccess);
 }
 
 // Threads making and using their own plans at the same time, some of an
