@@ -3,7 +3,8 @@
 // the same finite input copied in before every call and the same placements
 // as the native benchmark, the worst placement reported per size. There is
 // no 32-bit FFTW here; bench/bench32.sh prints these figures beside the
-// native ones and FFTW's.
+// native ones and FFTW's. The last column is CreateFftPlan + DestroyFftPlan
+// as a share of one transform.
 //
 //   wine build/win32/bin/vb_fft.exe [runs] [--each]   (default 3 runs;
 //       --each prints every placement's time as well)
@@ -24,6 +25,7 @@ constexpr int kRounds = 7;
 
 struct Figures {
   double best = 1e300, worst = 0;
+  double plan = 0;  // CreateFftPlan + DestroyFftPlan [ns]
 };
 
 // The worst and best placement of one size for the implementation in use.
@@ -58,6 +60,11 @@ Figures TimeSize(int order, int runs, bool showEach) {
     }
   }
   vek::DestroyFftPlan(plan);
+  f.plan = BestNanosecondsPerCall(kRounds, 20000, [order] {
+    vek::FftPlan* p = nullptr;
+    vek::CreateFftPlan(&p, order, vek::ScaleInverse, 0);
+    vek::DestroyFftPlan(p);
+  });
   return f;
 }
 
@@ -73,15 +80,16 @@ int main(int argc, char** argv) {
   std::printf("input copied in before every call; worst of %d runs x %zu placements per size\n", runs,
               kPlacementCount);
   WarmUp();
-  std::printf("%7s %12s %12s %12s %12s\n", "N", "best [us]", "worst [us]", "plain best", "plain worst");
+  std::printf("%7s %12s %12s %12s %12s %9s\n", "N", "best [us]", "worst [us]", "plain best", "plain worst",
+              "c+d/fft");
   for (int order = kMinOrder; order <= kMaxOrder; ++order) {
     vek::SetSpectralCapabilityIndex(chosen);
     const Figures ours = TimeSize(order, runs, showEach);
     vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
     const Figures plain = TimeSize(order, runs, showEach);
     vek::SetSpectralCapabilityIndex(chosen);
-    std::printf("%7zu %12.3f %12.3f %12.3f %12.3f\n", size_t{1} << order, ours.best / 1000, ours.worst / 1000,
-                plain.best / 1000, plain.worst / 1000);
+    std::printf("%7zu %12.3f %12.3f %12.3f %12.3f %8.2f%%\n", size_t{1} << order, ours.best / 1000,
+                ours.worst / 1000, plain.best / 1000, plain.worst / 1000, 100 * ours.plan / ours.best);
   }
   return 0;
 }
