@@ -151,6 +151,7 @@ struct PassRun {
   long progressCalls = 0;
   int64_t lastFrame = -1;        // of the record
   uint64_t cacheBytes = 0;       // of the cache written
+  double stepGap = 0;            // loader: median time between the dialog's steps [s]
 };
 
 // The record and outputs of one load, as the manager fills them from the
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
     pass.KeepBest(run.time);
     worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
     bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
-    char row[160];
+    char row[240];
     std::snprintf(row, sizeof row, "  round %d: plain read %7.1f ms, pass %7.1f ms (%.2f)", round + 1,
                   plainRound.wall * 1e3, run.time.wall * 1e3, run.time.wall / plainRound.wall);
     roundRows.push_back(row);
@@ -310,8 +311,10 @@ int main(int argc, char** argv) {
     loaderWorst = std::max(loaderWorst, loaderRun.time.wall / plainRound.wall);
     loaderBest = std::min(loaderBest, loaderRun.time.wall / plainRound.wall);
     loaderMessages = loaderRun.progressCalls;
-    std::snprintf(row, sizeof row, ", loader %7.1f ms (%.2f)", loaderRun.time.wall * 1e3,
-                  loaderRun.time.wall / plainRound.wall);
+    // The pass alone reads a percent in a hundredth of its time.
+    std::snprintf(row, sizeof row, ", loader %7.1f ms (%.2f); the dialog's steps every %.2f ms, a percent read every %.2f",
+                  loaderRun.time.wall * 1e3, loaderRun.time.wall / plainRound.wall, loaderRun.stepGap * 1e3,
+                  run.time.wall * 10);
     roundRows.back() += row;
 #endif
   }
