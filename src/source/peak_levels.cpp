@@ -110,7 +110,8 @@ void PeakLevelsBuilder::Extend(const uint8_t* entries, int64_t count) {
 }
 
 std::shared_ptr<const PeakLevels> PeakLevelsBuilder::Finish(std::vector<uint8_t> entries) {
-  return std::shared_ptr<const PeakLevels>(new PeakLevels(TakeLevels(std::move(entries)), encoding_, channels_));
+  return std::shared_ptr<const PeakLevels>(
+      new PeakLevels(TakeLevels(std::move(entries)), encoding_, channels_));
 }
 
 std::vector<std::vector<uint8_t>> PeakLevelsBuilder::TakeLevels(std::vector<uint8_t> entries) {
