@@ -4,8 +4,8 @@
 # code under Wine, the scan of the 60-minute file natively, in numpy and as
 # 32-bit code under Wine, and the peak cache pass against a plain read of
 # the same 1 GiB file natively and under Wine (with the loader dialog), and
-# the opening of the 60-minute file through vekhost, all in this one run, and
-# prints them side by side. Every FFT figure is the worst placement of its
+# the opening of the 60-minute file in the DLL against a plain read of it
+# (and through vekhost), all in this one run, and prints them side by side. Every FFT figure is the worst placement of its
 # size.
 #
 #   bash bench/bench32.sh [runs]        (default 3; needs the native and
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench vek_peak_bench >/dev/null
-cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak vekhost VekReader >/dev/null
+cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak vb_open vekhost VekReader >/dev/null
 source scripts/wine-env.sh
 
 work=$(mktemp -d)
@@ -59,18 +59,24 @@ build/native/bin/vek_peak_bench --keep "$work/peak.wav"
 echo "32-bit under Wine (the pass, and the loader dialog's whole job):"
 wine build/win32/bin/vb_peak.exe --no-large "$(winepath -w "$work/peak.wav" 2>/dev/null)" </dev/null | tr -d '\r'
 
-# What users wait for: the host's start alone, then the same with the
-# 60-minute file opened (and its peak cache written), page cache warm.
+# What users wait for: the 60-minute file opened in the DLL by a fresh
+# plug-in object each round, its stages from the plug-in's own debug lines,
+# against a plain read of the same file in the same round: the loader pass
+# plus the first redraws (the target), and beside it the whole open with
+# the load dialog's fixed 100 ms start timer.
 echo
-echo "== vekhost run --open of the 60-minute stereo file, best of 3 [s]"
+echo "== opening the 60-minute stereo file in the DLL (vb_open.exe), page cache warm"
+scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
+wine build/win32/bin/vb_open.exe "$scanwav" </dev/null | tr -d '\r'
+
+# The same through the host's command line, as a cross-check: the host's
+# start alone, then with the 60-minute file opened, best of 3 each.
+echo
+echo "== vekhost run --open of the same file, best of 3 [s]"
 seconds() { local t0 t1; t0=$(date +%s.%N); wine build/win32/bin/vekhost.exe "$@" </dev/null >/dev/null 2>&1 || true
             t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; }
 best_of_3() { for i in 1 2 3; do seconds "$@"; done | sort -n | head -1; }
-scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
 alone=$(best_of_3 run)
 opened=$(best_of_3 run --open "$scanwav")
-read=$(wine build/win32/bin/vb_peak.exe --plain-read "$scanwav" </dev/null | tr -d '\r' |
-       sed -n 's/^plain read \([0-9.]*\) s.*/\1/p')
-awk -v a="$alone" -v o="$opened" -v r="$read" 'BEGIN {
-  printf "host start %.3f s, with --open %.3f s: the open costs %.3f s\n", a, o, o - a
-  printf "plain read of the same file under Wine %.3f s: open / read %.2f (target <= 2)\n", r, (o - a) / r }'
+awk -v a="$alone" -v o="$opened" 'BEGIN {
+  printf "host start %.3f s, with --open %.3f s: the open costs %.3f s (host process included)\n", a, o, o - a }'

@@ -6,7 +6,8 @@
 // The file is made once (kept beside the cache only while the run lasts),
 // read once to sit in the page cache, then each round times a plain read
 // and a pass back to back. The ratio printed against the target is that of
-// the worst round; the best round's is printed beside it. The pass reports
+// the worst round; the best round's is printed beside it, and every
+// round's figures above them, to show the spread. The pass reports
 // its progress to a receiver that wants the positions the load dialog
 // shows, as the DLL's loader does.
 //
@@ -150,6 +151,7 @@ struct PassRun {
   long progressCalls = 0;
   int64_t lastFrame = -1;        // of the record
   uint64_t cacheBytes = 0;       // of the cache written
+  double stepGap = 0;            // loader: median time between the dialog's steps [s]
 };
 
 // The record and outputs of one load, as the manager fills them from the
@@ -283,6 +285,7 @@ int main(int argc, char** argv) {
   long loaderMessages = 0;
 #endif
   PassRun run;
+  std::vector<std::string> roundRows;
   for (int round = 0; round < kRounds; ++round) {
     const Timing plainRound = PlainReadTime(path, &sum);
     run = PassSeconds(path);
@@ -294,6 +297,10 @@ int main(int argc, char** argv) {
     pass.KeepBest(run.time);
     worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
     bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
+    char row[240];
+    std::snprintf(row, sizeof row, "  round %d: plain read %7.1f ms, pass %7.1f ms (%.2f)", round + 1,
+                  plainRound.wall * 1e3, run.time.wall * 1e3, run.time.wall / plainRound.wall);
+    roundRows.push_back(row);
 #ifdef VEK_PEAK_BENCH_LOADER
     const PassRun loaderRun = LoaderSeconds(path);
     if (loaderRun.result != 1) {
@@ -304,6 +311,11 @@ int main(int argc, char** argv) {
     loaderWorst = std::max(loaderWorst, loaderRun.time.wall / plainRound.wall);
     loaderBest = std::min(loaderBest, loaderRun.time.wall / plainRound.wall);
     loaderMessages = loaderRun.progressCalls;
+    // The pass alone reads a percent in a hundredth of its time.
+    std::snprintf(row, sizeof row, ", loader %7.1f ms (%.2f); the dialog's steps every %.2f ms, a percent read every %.2f",
+                  loaderRun.time.wall * 1e3, loaderRun.time.wall / plainRound.wall, loaderRun.stepGap * 1e3,
+                  run.time.wall * 10);
+    roundRows.back() += row;
 #endif
   }
   std::printf("file: %s, %u data bytes, 16-bit stereo; %d rounds, best times\n", path.c_str(), kDataBytes,
@@ -313,6 +325,7 @@ int main(int argc, char** argv) {
   std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
               pass.wall * 1e3, kDataBytes / pass.wall / 1e9, pass.cpu * 1e3, run.progressCalls,
               run.dataMinimum, run.dataMaximum);
+  for (const std::string& row : roundRows) std::printf("%s\n", row.c_str());
   std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", worstRatio,
               bestRatio, kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
 #ifdef VEK_PEAK_BENCH_LOADER

@@ -15,25 +15,31 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
+#include "bench_clock.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
 #include "toolkit/trace.h"
 
 namespace {
 
-// Times of the loader's first and last debug lines, and how many progress
+// Times of the loader's first and last debug lines, and of the progress
 // lines it wrote between them.
 struct LoaderLines {
   double initUs = -1, endUs = -1;
   long updates = 0;
+  std::vector<double> updateUs;
 
   static void Collect(const char* line, void* context) {
     auto& self = *static_cast<LoaderLines*>(context);
     const double now = vek::MicrosecondsNow();
     if (std::strcmp(line, "Init Progress Load .\n") == 0) self.initUs = now;
     else if (std::strcmp(line, "End Load .\n") == 0) self.endUs = now;
-    else if (std::strncmp(line, "Update Progress Load ", 21) == 0) ++self.updates;
+    else if (std::strncmp(line, "Update Progress Load ", 21) == 0) {
+      ++self.updates;
+      self.updateUs.push_back(now);
+    }
   }
 };
 
@@ -57,6 +63,12 @@ PassRun LoaderSeconds(const std::string& path) {
   run.time.wall = (lines.endUs - lines.initUs) * 1e-6;
   run.time.cpu = run.time.wall;  // the process's clock() is wall time here
   run.progressCalls = lines.updates;
+  // The dialog takes one step at a time: when it draws more slowly than
+  // the pass reads a percent, its steps come at its own pace, and the job
+  // cannot end before the last one.
+  std::vector<double> gaps;
+  for (size_t i = 1; i < lines.updateUs.size(); ++i) gaps.push_back(lines.updateUs[i] - lines.updateUs[i - 1]);
+  if (!gaps.empty()) run.stepGap = vek_bench::Median(gaps) * 1e-6;
   run.cacheBytes = load.peakStream ? load.peakStream->Size() : 0;
   return run;
 }

@@ -100,16 +100,30 @@ void DlgLoad::OnUpdateProgress(int position) {
   const int percent = LoadPercent(position, rangeStart_, rangeEnd_);
   if (percent == lastPercent_) return;
   lastPercent_ = percent;
-  // The loader thread has nothing to wait for from here on: the bar redraws
-  // itself at once (over half a millisecond a step under Wine), which the
-  // pass should not sit through. Nothing below takes further messages, so
-  // the next one is still handled after this one.
+  // The loader thread has nothing to wait for from here on: the line and
+  // the texts below take the dialog a while under Wine, which the pass
+  // should not sit through. Nothing below takes further messages, so the
+  // next one is still handled after this one.
   ReplyMessage(0);
   Trace("Update Progress Load %d.\n", percent);
-  SendDlgItemMessageA(hwnd_, IDC_LOAD_PROGRESS, PBM_SETPOS, position, 0);
+  SetBarPosition(position);
   char text[500];
   std::snprintf(text, sizeof text, "Total: %d %%", percent);
   SetItemText(IDC_LOAD_TOTAL, text);
+}
+
+// The bar shows its new position with the dialog's next paint rather than
+// at once: inside PBM_SETPOS the bar repaints itself (0.65 ms and more a
+// step under Wine), and the pass cannot end before the dialog has taken
+// its last step, so at a step per percent the dialog's painting, not the
+// reading, set the pace of a fast pass. While steps come faster than the
+// dialog paints, one paint shows the latest of them, as the label's does.
+void DlgLoad::SetBarPosition(int position) {
+  HWND bar = GetDlgItem(hwnd_, IDC_LOAD_PROGRESS);
+  SendMessageA(bar, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  SendMessageA(bar, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(bar, nullptr, FALSE);
 }
 
 void DlgLoad::OnEndLoad() {

@@ -52,6 +52,7 @@ class DlgLoad : public tk::WorkerDialog {
  private:
   void OnInitProgress(int start, int end);
   void OnUpdateProgress(int position);
+  void SetBarPosition(int position);
   void OnEndLoad();
   // The loader thread: the pass, then DL_ENDLOAD.
   DWORD RunWorker() override;

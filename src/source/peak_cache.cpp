@@ -30,8 +30,9 @@ constexpr size_t kReadTargetBytes = 256 * 1024;
 
 // Reads per piece, the unit the pass's threads hand over: few enough
 // handovers that their cost stays out of the figures (under Wine a wake-up
-// of a waiting thread is dear).
-constexpr size_t kReadsPerPiece = 4;
+// of a waiting thread is dear: with 1 MiB pieces the helpers spent about a
+// tenth of the pass waking the pass's thread).
+constexpr size_t kReadsPerPiece = 16;
 
 // Entries gathered before each write of the cache file.
 constexpr size_t kCacheBufferBytes = 1024 * 1024;
@@ -160,7 +161,7 @@ struct PassPlan {
 };
 
 struct PassOutput {
-  std::vector<uint8_t> entries;
+  std::shared_ptr<const PeakLevels> levels;
   double dataMaximum = 0.0;
   double dataMinimum = 0.0;
   std::vector<double> channelMaxima, channelMinima;
@@ -197,6 +198,9 @@ class EntryWriter {
     }
     return ok_;
   }
+
+  const uint8_t* data() const { return kept_.data(); }
+  size_t count() const { return count_; }
 
   std::vector<uint8_t> TakeEntries() {
     kept_.resize(count_ * entryBytes_);
@@ -398,14 +402,19 @@ class PieceSource {
   }
 
   static constexpr size_t kHelpers = 2;
-  static constexpr size_t kSlots = 2 * kHelpers;
+  // Pieces the helpers may make ahead of the pass (each slot holds only a
+  // piece's entries, 1/64 of its bytes). The pass's thread waits for the
+  // load dialog at every shown percentage; with only a few slots the
+  // helpers waited too, and the reading stalled whenever the dialog's
+  // thread was slow to take a step.
+  static constexpr size_t kSlots = 64;
   const PieceMaker<T>& maker_;
   const size_t pieceCount_;
   std::unique_ptr<PageAlignedBuffer<T>> own_;
-  TakenPiece<T> slots_[kSlots];
-  size_t made_[kSlots] = {};  // index + 1 of the piece each slot holds
-  size_t handed_ = 0;         // pieces handed to the pass
-  size_t released_ = 0;       // pieces the pass has given back
+  std::vector<TakenPiece<T>> slots_ = std::vector<TakenPiece<T>>(kSlots);
+  std::vector<size_t> made_ = std::vector<size_t>(kSlots);  // index + 1 of the piece each slot holds
+  size_t handed_ = 0;    // pieces handed to the pass
+  size_t released_ = 0;  // pieces the pass has given back
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -443,7 +452,8 @@ void ReportBlocks(int64_t first, int64_t step, size_t count, int64_t end, PeakPr
 // receiver wants it) and gives one entry (of zeros when it holds only part
 // of a frame).
 template <typename T>
-bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, PassOutput& result) {
+bool RunPass(const PassPlan& plan, SampleEncoding encoding, std::FILE* cache, PeakProgress& progress,
+             PassOutput& result) {
   const size_t K = plan.channels;
   const size_t frameBytes = K * sizeof(T);
   const size_t blockBytes = kFramesPerPeakEntry * frameBytes;
@@ -451,7 +461,9 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
   progress.OnInit(plan.dataStart, plan.dataEnd);
   int64_t wanted = progress.NextWanted();
   const PieceMaker<T> maker(plan, blockBytes, KernelFor<T>(K));
-  EntryWriter<T> writer(cache, K, plan.dataBytes / blockBytes + 1);
+  const uint64_t expectedEntries = plan.dataBytes / blockBytes + 1;
+  EntryWriter<T> writer(cache, K, expectedEntries);
+  PeakLevelsBuilder levels(encoding, static_cast<int>(K), static_cast<int64_t>(expectedEntries));
   std::vector<T> trueLow = maker.seed(), trueHigh = maker.seed();
   bool anyFrame = false;
   PieceSource<T> pieces(maker);
@@ -472,6 +484,8 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
     std::memcpy(writer.Reserve(piece.entryCount), piece.entries.data(),
                 piece.entryCount * 2 * K * sizeof(T));
     writer.Commit(piece.entryCount);
+    // While the helpers read on: the levels are then ready with the pass.
+    levels.Extend(writer.data(), static_cast<int64_t>(writer.count()));
 
     // Progress, block by block as reads of single blocks would report it.
     ReportBlocks(plan.dataStart + static_cast<int64_t>(consumed), static_cast<int64_t>(blockBytes), whole,
@@ -488,7 +502,7 @@ bool RunPass(const PassPlan& plan, std::FILE* cache, PeakProgress& progress, Pas
     }
   }
   const bool written = writer.Flush();
-  result.entries = writer.TakeEntries();
+  result.levels = levels.Finish(writer.TakeEntries());
 
   // Channel 0 and the overall extremes are those of the samples; every other
   // channel's extremes started from 0.
@@ -528,11 +542,11 @@ bool MakePlan(const SourceFile& r, PassPlan* plan) {
 bool RunPassFor(SampleEncoding encoding, const PassPlan& plan, std::FILE* cache,
                 PeakProgress& progress, PassOutput& out) {
   switch (encoding) {
-    case SampleEncoding::kUnsigned8: return RunPass<uint8_t>(plan, cache, progress, out);
-    case SampleEncoding::kSigned16: return RunPass<int16_t>(plan, cache, progress, out);
-    case SampleEncoding::kSigned32: return RunPass<int32_t>(plan, cache, progress, out);
-    case SampleEncoding::kFloat32: return RunPass<float>(plan, cache, progress, out);
-    case SampleEncoding::kFloat64: return RunPass<double>(plan, cache, progress, out);
+    case SampleEncoding::kUnsigned8: return RunPass<uint8_t>(plan, encoding, cache, progress, out);
+    case SampleEncoding::kSigned16: return RunPass<int16_t>(plan, encoding, cache, progress, out);
+    case SampleEncoding::kSigned32: return RunPass<int32_t>(plan, encoding, cache, progress, out);
+    case SampleEncoding::kFloat32: return RunPass<float>(plan, encoding, cache, progress, out);
+    case SampleEncoding::kFloat64: return RunPass<double>(plan, encoding, cache, progress, out);
     case SampleEncoding::kNone: break;
   }
   return false;
@@ -569,8 +583,7 @@ int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress) {
   if (!reopened) Trace("Peak cache not written: %s\n", record.peakPath);
 
   record.peakStream = reopened;
-  record.peakLevels =
-      std::make_shared<const PeakLevels>(std::move(out.entries), encoding, record.channelCount);
+  record.peakLevels = std::move(out.levels);
   if (job.peakStream) *job.peakStream = reopened;
   if (job.cacheWritten) *job.cacheWritten = reopened != nullptr;
   *job.dataMaximum = out.dataMaximum;

@@ -65,28 +65,69 @@ void SetPeakLevelsInUse(bool inUse) { levelsInUse.store(inUse); }
 bool PeakLevelsInUse() { return levelsInUse.load(std::memory_order_relaxed); }
 
 PeakLevels::PeakLevels(std::vector<uint8_t> entries, SampleEncoding encoding, int channels)
+    : PeakLevels(PeakLevelsBuilder(encoding, channels, 0).TakeLevels(std::move(entries)), encoding,
+                 channels) {}
+
+PeakLevels::PeakLevels(std::vector<std::vector<uint8_t>> levels, SampleEncoding encoding, int channels)
     : encoding_(encoding),
       channels_(channels > 0 ? channels : 0),
       sampleSize_(EncodingSize(encoding)) {
   entrySize_ = static_cast<int64_t>(channels_) * 2 * sampleSize_;
   if (entrySize_ <= 0) return;
-  const int64_t count = static_cast<int64_t>(entries.size()) / entrySize_;
-  entries.resize(static_cast<size_t>(count * entrySize_));
-  levels_.push_back(std::move(entries));
-  counts_.push_back(count);
-  // Levels only while an entry above covers whole entries below: a last
-  // partial group is not summarized (the finer levels draw it).
-  while (counts_.back() >= kPeakLevelFactor) BuildLevelAbove(LevelCount() - 1);
+  for (std::vector<uint8_t>& level : levels) {
+    counts_.push_back(static_cast<int64_t>(level.size()) / entrySize_);
+    levels_.push_back(std::move(level));
+  }
 }
 
-void PeakLevels::BuildLevelAbove(int level) {
-  const int64_t count = counts_[level] / kPeakLevelFactor;
-  std::vector<uint8_t> above(static_cast<size_t>(count * entrySize_));
-  for (int64_t i = 0; i < count; ++i)
-    SummarizeAs(encoding_, EntryAt(level, i * kPeakLevelFactor), kPeakLevelFactor, channels_,
-                above.data() + i * entrySize_);
-  levels_.push_back(std::move(above));
-  counts_.push_back(count);
+PeakLevelsBuilder::PeakLevelsBuilder(SampleEncoding encoding, int channels, int64_t expectedEntries)
+    : encoding_(encoding),
+      channels_(channels > 0 ? channels : 0),
+      entrySize_(static_cast<int64_t>(channels_) * 2 * EncodingSize(encoding)) {
+  if (entrySize_ <= 0) return;
+  for (int64_t count = expectedEntries / kPeakLevelFactor; count > 0; count /= kPeakLevelFactor) {
+    above_.emplace_back();
+    above_.back().reserve(static_cast<size_t>(count * entrySize_));
+  }
+}
+
+void PeakLevelsBuilder::Extend(const uint8_t* entries, int64_t count) {
+  if (entrySize_ <= 0) return;
+  const uint8_t* below = entries;
+  int64_t belowCount = count;
+  for (size_t k = 0; belowCount >= kPeakLevelFactor; ++k) {
+    if (k == above_.size()) above_.emplace_back();
+    std::vector<uint8_t>& level = above_[k];
+    const int64_t done = static_cast<int64_t>(level.size()) / entrySize_;
+    const int64_t whole = belowCount / kPeakLevelFactor;
+    level.resize(static_cast<size_t>(whole * entrySize_));
+    for (int64_t i = done; i < whole; ++i)
+      SummarizeAs(encoding_, below + i * kPeakLevelFactor * entrySize_, kPeakLevelFactor, channels_,
+                  level.data() + i * entrySize_);
+    below = level.data();
+    belowCount = whole;
+  }
+}
+
+std::shared_ptr<const PeakLevels> PeakLevelsBuilder::Finish(std::vector<uint8_t> entries) {
+  return std::shared_ptr<const PeakLevels>(
+      new PeakLevels(TakeLevels(std::move(entries)), encoding_, channels_));
+}
+
+std::vector<std::vector<uint8_t>> PeakLevelsBuilder::TakeLevels(std::vector<uint8_t> entries) {
+  std::vector<std::vector<uint8_t>> levels;
+  if (entrySize_ > 0) {
+    const int64_t count = static_cast<int64_t>(entries.size()) / entrySize_;
+    entries.resize(static_cast<size_t>(count * entrySize_));
+    Extend(entries.data(), count);
+    levels.push_back(std::move(entries));
+    // Only the levels that hold an entry: reserved room for more entries
+    // than came leaves empty ones at the top.
+    for (std::vector<uint8_t>& level : above_)
+      if (!level.empty()) levels.push_back(std::move(level));
+    above_.clear();
+  }
+  return levels;
 }
 
 size_t PeakLevels::LevelBytes() const {

@@ -8,6 +8,13 @@
 //                      [&](int64_t entry) { return ColumnOf(entry); },
 //                      [&](int64_t entry, const uint8_t* pair) { /* two values */ });
 //
+// Or while the entries arrive in order (the peak pass), so that the levels
+// are ready with the last entry; the same bytes as from the constructor:
+//
+//   PeakLevelsBuilder builder(SampleEncoding::kSigned16, 2, expectedEntries);
+//   builder.Extend(entryBytes.data(), entriesSoFar);   // after each batch
+//   std::shared_ptr<const PeakLevels> levels = builder.Finish(std::move(entryBytes));
+//
 // Level 0 is the cache itself (one entry per 128 frames, the layout of the
 // ".vpk" file); every level above holds one entry per kPeakLevelFactor
 // entries of the one below, in the same layout and encoding: per channel
@@ -18,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "source/sample_codec.h"
@@ -34,6 +42,8 @@ constexpr int kPeakLevelFactor = 1 << kPeakLevelShift;
 // single-level result to compare with. On by default.
 void SetPeakLevelsInUse(bool inUse);
 bool PeakLevelsInUse();
+
+class PeakLevelsBuilder;
 
 class PeakLevels {
  public:
@@ -65,10 +75,12 @@ class PeakLevels {
                   NextColumn nextColumn, Visit visit) const;
 
  private:
+  friend class PeakLevelsBuilder;
+  // The levels as a builder made them, level 0 first.
+  PeakLevels(std::vector<std::vector<uint8_t>> levels, SampleEncoding encoding, int channels);
   // False where a coarse pair cannot stand for the values below it (a NaN
   // among them: its place in the order decides what a column shows).
   bool Usable(const uint8_t* pair) const;
-  void BuildLevelAbove(int level);
 
   SampleEncoding encoding_;
   int channels_;
@@ -76,6 +88,34 @@ class PeakLevels {
   int sampleSize_;
   std::vector<std::vector<uint8_t>> levels_;
   std::vector<int64_t> counts_;
+};
+
+// Summarizes each group of kPeakLevelFactor entries as soon as it is whole,
+// level by level, so that the work is spread over the time the entries
+// take to arrive. A last partial group is never summarized, as in the
+// constructor.
+class PeakLevelsBuilder {
+ public:
+  // expectedEntries: room is made for the levels of that many entries.
+  PeakLevelsBuilder(SampleEncoding encoding, int channels, int64_t expectedEntries);
+
+  // entries: level 0 as far as it has arrived, count whole entries (never
+  // fewer than at the call before); the groups completed since then are
+  // summarized.
+  void Extend(const uint8_t* entries, int64_t count);
+
+  // The levels over these entries (those given to Extend so far, and any
+  // more that follow them).
+  std::shared_ptr<const PeakLevels> Finish(std::vector<uint8_t> entries);
+  // The same as plain levels, level 0 (these entries, cut to whole ones)
+  // first; the builder is empty after.
+  std::vector<std::vector<uint8_t>> TakeLevels(std::vector<uint8_t> entries);
+
+ private:
+  const SampleEncoding encoding_;
+  const int channels_;
+  const int64_t entrySize_;
+  std::vector<std::vector<uint8_t>> above_;  // levels 1, 2, ...
 };
 
 template <typename ColumnOf, typename NextColumn, typename Visit>

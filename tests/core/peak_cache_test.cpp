@@ -351,12 +351,13 @@ const FileSpec kFiles[] = {
     {"f64 mono over several reads", kTypeF64, Sample::kF64, 1, 196608, 0, false, 0},
     {"f64 stereo partial frame", kTypeF64, Sample::kF64, 2, 1000, 8, false, 0},
     {"f64 4ch 130", kTypeF64, Sample::kF64, 4, 130, 0, false, 0},
-    // Data of several megabytes: the pass makes its pieces on its threads.
-    {"i16 stereo many pieces, partial frame", kTypeI16, Sample::kS16, 2, 1000000, 3, false, 0},
-    {"i08 mono many pieces", kTypeI08, Sample::kU8, 1, 3000001, 0, false, 0},
-    {"wav f32 3ch truncated in a late piece", kTypeWave, Sample::kF32, 3, 300000, 0, false, 400000},
-    {"wav s16 stereo truncated on a piece boundary", kTypeWave, Sample::kS16, 2, 786432, 0, false, 1000000},
-    {"wav s16 3ch chunks around, many pieces", kTypeWave, Sample::kS16, 3, 600000, 0, true, 0},
+    // Data of several pieces (16 reads, 4 MiB for 16-bit stereo): the pass
+    // makes its pieces on its threads.
+    {"i16 stereo many pieces, partial frame", kTypeI16, Sample::kS16, 2, 4000000, 3, false, 0},
+    {"i08 mono many pieces", kTypeI08, Sample::kU8, 1, 12000001, 0, false, 0},
+    {"wav f32 3ch truncated in a late piece", kTypeWave, Sample::kF32, 3, 1200000, 0, false, 1600000},
+    {"wav s16 stereo truncated on a piece boundary", kTypeWave, Sample::kS16, 2, 3145728, 0, false, 4000000},
+    {"wav s16 3ch chunks around, many pieces", kTypeWave, Sample::kS16, 3, 2400000, 0, true, 0},
 };
 
 // Both kernel sets (the widest the processor has, and SSE2 alone) must give

@@ -3,6 +3,7 @@
 // equal, value for value, those built from the single-level cache, for
 // long synthetic caches, several zooms and offsets, and columns that
 // straddle the boundaries of the levels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -249,6 +250,68 @@ TEST(PeakLevels, EachLevelSummarizesTheGroupsBelow) {
         ASSERT_EQ(got[0], low) << "level " << k << " entry " << i << " channel " << c;
         ASSERT_EQ(got[1], high) << "level " << k << " entry " << i << " channel " << c;
       }
+}
+
+// Levels built while the entries arrive, in batches of any size, are the
+// levels built from all of them at once, byte for byte: a group is
+// summarized only once it is whole, also across batch boundaries, and the
+// room made beforehand for more or fewer entries changes nothing.
+TEST(PeakLevels, LevelsBuiltAsTheEntriesArriveEqualThoseBuiltAtOnce) {
+  struct Case {
+    const char* name;
+    SampleEncoding encoding;
+    int channels;
+    int64_t entries;
+    int64_t expected;  // the builder's guess of the count
+    std::vector<int64_t> batches;  // entries arriving before each Extend, repeated to the end
+  };
+  const Case cases[] = {
+      // name, encoding, channels, entries, expected, batches
+      {"fewer than a group", SampleEncoding::kSigned16, 2, 15, 15, {4}},
+      {"one group exactly", SampleEncoding::kSigned16, 2, 16, 16, {16}},
+      {"two levels, odd batches", SampleEncoding::kSigned16, 3, 16 * 16 * 16 + 16 * 5 + 3, 5000, {7, 0, 33}},
+      {"batches of one", SampleEncoding::kUnsigned8, 1, 16 * 16 + 15, 16 * 16 + 15, {1}},
+      {"a batch the pass gives", SampleEncoding::kSigned16, 2, 16 * 16 * 16 * 5 + 9, 80000, {8193}},
+      {"guess too small", SampleEncoding::kSigned32, 2, 16 * 16 * 3 + 1, 20, {100}},
+      {"guess too large", SampleEncoding::kSigned16, 8, 16 * 16 + 1, 1 << 20, {50}},
+      {"nothing before Finish", SampleEncoding::kFloat64, 1, 16 * 16 * 2, 16 * 16 * 2, {}},
+      {"float with NaNs", SampleEncoding::kFloat32, 2, 16 * 16 * 16 + 77, 16 * 16 * 16 + 77, {300, 1}},
+      {"no entries", SampleEncoding::kSigned16, 2, 0, 0, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes all = c.encoding == SampleEncoding::kFloat32
+                          ? FloatCacheWithNans(c.entries, c.channels)
+                          : [&] {
+                              // Any bytes are values of the integer encodings.
+                              Bytes b(static_cast<size_t>(c.entries * c.channels * 2 *
+                                                          vek::EncodingSize(c.encoding)));
+                              for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(Hash(i + 7));
+                              return b;
+                            }();
+    const PeakLevels atOnce(all, c.encoding, c.channels);
+
+    vek::PeakLevelsBuilder builder(c.encoding, c.channels, c.expected);
+    const int64_t entrySize = c.channels * 2 * vek::EncodingSize(c.encoding);
+    Bytes arrived;
+    int64_t count = 0;
+    for (size_t b = 0; !c.batches.empty() && count < c.entries; ++b) {
+      count = std::min(c.entries, count + c.batches[b % c.batches.size()]);
+      arrived.assign(all.begin(), all.begin() + count * entrySize);  // moves, as a growing buffer does
+      builder.Extend(arrived.data(), count);
+    }
+    const std::shared_ptr<const PeakLevels> built = builder.Finish(all);
+
+    ASSERT_EQ(built->LevelCount(), atOnce.LevelCount());
+    for (int k = 0; k < atOnce.LevelCount(); ++k) {
+      ASSERT_EQ(built->CountAt(k), atOnce.CountAt(k)) << "level " << k;
+      if (atOnce.CountAt(k) == 0) continue;
+      EXPECT_EQ(std::memcmp(built->EntryAt(k, 0), atOnce.EntryAt(k, 0),
+                            static_cast<size_t>(atOnce.CountAt(k) * entrySize)),
+                0)
+          << "level " << k;
+    }
+  }
 }
 
 // A full view of a 60-minute file visits about as many values as a

@@ -26,6 +26,7 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/trace.h"
+#include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
@@ -475,6 +476,93 @@ TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
       ExpectedUpdates(load.record.dataStart, load.record.dataEnd, 512, load.record.dataEnd - load.record.dataStart + 1));
   EXPECT_EQ(spy.barPositions, shown.positions);
   EXPECT_EQ(trace.lines().size(), shown.percents.size() + 2);
+}
+
+// ---------------------------------------------------------------------------
+// The bar's image
+
+// The bar's client pixels as they are now.
+wine_test::Image BarPixels(HWND bar) {
+  RECT r;
+  GetClientRect(bar, &r);
+  HDC dc = GetDC(bar);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  wine_test::Image image = wine_test::ReadBitmap(bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(bar, dc);
+  return image;
+}
+
+struct BarSteps {
+  DialogSpy* spy = nullptr;
+  int start = 0, end = 0;
+  bool ran = false;
+  // Per position: the bar had a pending paint after the step; the step's
+  // image equals the one PBM_SETPOS alone draws; and the images of the
+  // first and last positions, which must differ.
+  std::vector<int> positions;
+  std::vector<bool> deferred, sameImage;
+  wine_test::Image first, last;
+};
+
+bool DriveBarSteps(void* context) {
+  auto& s = *static_cast<BarSteps*>(context);
+  if (!s.spy->dialog) return false;
+  HWND dialog = s.spy->dialog;
+  HWND bar = GetDlgItem(dialog, IDC_LOAD_PROGRESS);
+  SendMessageA(dialog, vek::DL_INITPRG, static_cast<WPARAM>(s.start), s.end);
+  UpdateWindow(dialog);
+  for (size_t i = 0; i < s.positions.size(); ++i) {
+    const int x = s.positions[i];
+    SendMessageA(dialog, vek::DL_UPDATEPRG, static_cast<WPARAM>(x), 0);
+    RECT pending = {};
+    s.deferred.push_back(GetUpdateRect(bar, &pending, FALSE) != FALSE);
+    UpdateWindow(bar);
+    const wine_test::Image shown = BarPixels(bar);
+    // The bar as it draws itself when told the position directly.
+    SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(s.start), 0);
+    SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(x), 0);
+    UpdateWindow(bar);
+    const wine_test::Image direct = BarPixels(bar);
+    s.sameImage.push_back(shown.width > 0 && shown.width == direct.width && shown.height == direct.height &&
+                          shown.pixels == direct.pixels);
+    if (i == 0) s.first = shown;
+    s.last = shown;
+  }
+  s.ran = true;
+  return true;  // the dialog ends by itself: it has no job
+}
+
+// A step leaves the bar's repainting to the dialog's next paint, and once
+// painted the bar looks exactly as PBM_SETPOS alone makes it look.
+TEST(DlgLoad, TheBarPaintsEachStepLaterWithTheImageOfItsPosition) {
+  DialogSpy spy;
+  ASSERT_TRUE(spy.hooked());
+  // The range of a 10 MB data chunk behind a 44-byte header; positions
+  // across it.
+  BarSteps steps;
+  steps.spy = &spy;
+  steps.start = 44;
+  steps.end = 10000043;
+  for (int percent : {1, 2, 7, 33, 50, 51, 64, 90, 99}) steps.positions.push_back(44 + percent * 100000 + 17);
+  vek::DlgLoad dlg;
+  {
+    Driver driver(&DriveBarSteps, &steps);
+    EXPECT_EQ(dlg.Run(), IDOK);
+  }
+  ASSERT_TRUE(steps.ran) << "the dialog was never found";
+  ASSERT_EQ(steps.sameImage.size(), steps.positions.size());
+  for (size_t i = 0; i < steps.positions.size(); ++i) {
+    EXPECT_TRUE(steps.deferred[i]) << "position " << steps.positions[i] << " was painted inside the step";
+    EXPECT_TRUE(steps.sameImage[i]) << "position " << steps.positions[i];
+  }
+  EXPECT_GT(steps.first.width, 0);
+  EXPECT_NE(steps.first.pixels, steps.last.pixels) << "the bar did not grow";
 }
 
 // Passes that do nothing still end the dialog, with nothing shown.
