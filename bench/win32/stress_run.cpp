@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kBlock = 32;
 constexpr int kMaxPins = 16;
+constexpr DWORD kCheckpointMs = 30000;
 
 std::string FloatFile(const wine_test::TempFolder& dir, const std::string& name, int channels,
                       int frames) {
@@ -93,39 +94,44 @@ class StressRun {
     // exists before the counts are taken.
     StartStreaming();
     for (int i = 0; i < 12; ++i) Action(i);
-    // Counted in the state the run ends in: the first file, stopped.
-    Open(0);
-    StopStreaming();
-    wine_test::PumpMessages();
-    const wine_test::ResourceCounts before = wine_test::CountResources();
+    const Snapshot before = Settle();
+    std::printf("handles at the start:\n");
+    for (const wine_test::HandleEntry& entry : before.handles) std::printf("  %s\n", entry.Describe().c_str());
+    std::fflush(stdout);
     StartStreaming();
 
     const DWORD start = GetTickCount();
     const DWORD length = static_cast<DWORD>(seconds * 1000);
+    DWORD nextCheckpoint = kCheckpointMs;
     int step = 12;
     while (GetTickCount() - start < length && bad_.load() == 0) {
       Action(step++);
       wine_test::PumpMessages();
+      if (GetTickCount() - start >= nextCheckpoint) {
+        Checkpoint(before, (GetTickCount() - start) / 1000.0);
+        nextCheckpoint += kCheckpointMs;
+      }
     }
     // The last round ends as the first began.
-    Open(0);
-    StopStreaming();
-    wine_test::PumpMessages();
-    const wine_test::ResourceCounts after = wine_test::CountResources();
+    const Snapshot after = Settle();
 
     std::printf("stress: %.0f s, %d cycles of %d frames, %d UI actions (%d opens, %d adds, %d closes, "
                 "%d scans, %d drags, %d zooms, %d resizes, %d preset restores)\n",
                 (GetTickCount() - start) / 1000.0, cycles_.load(), kBlock, actions_, opens_, adds_, closes_,
                 scans_, drags_, zooms_, resizes_, presets_);
     std::printf("cycles with sound: %d\n", soundCycles_.load());
-    std::printf("before: %s\nafter:  %s\n", before.Describe().c_str(), after.Describe().c_str());
+    std::printf("before: %s\nafter:  %s\n", before.counts.Describe().c_str(), after.counts.Describe().c_str());
+    const std::string change = wine_test::DescribeHandleChange(before.handles, after.handles);
+    std::printf("handle change: %s\n", change.empty() ? "none" : change.c_str());
     int status = 0;
     if (bad_.load() != 0) {
       std::printf("FAIL: %d bad cycles, first: %s\n", bad_.load(), firstBad_.c_str());
       status = 1;
     }
-    if (after.probedHandles > before.probedHandles || after.probedGdi > before.probedGdi ||
-        after.probedWindows > before.probedWindows || after.probedMenus > before.probedMenus) {
+    const wine_test::ResourceCounts& b = before.counts;
+    const wine_test::ResourceCounts& a = after.counts;
+    if (a.probedHandles > b.probedHandles || a.probedGdi > b.probedGdi || a.probedWindows > b.probedWindows ||
+        a.probedMenus > b.probedMenus) {
       std::printf("FAIL: resources grew\n");
       status = 1;
     }
@@ -138,6 +144,29 @@ class StressRun {
   }
 
  private:
+  struct Snapshot {
+    wine_test::ResourceCounts counts;
+    std::vector<wine_test::HandleEntry> handles;
+  };
+
+  // Counted in the state the run ends in: the first file, stopped.
+  Snapshot Settle() {
+    Open(0);
+    StopStreaming();
+    wine_test::PumpMessages();
+    return {wine_test::CountResources(), wine_test::ListHandles()};
+  }
+
+  // Settles, prints what differs from the start, and streams on.
+  void Checkpoint(const Snapshot& start, double second) {
+    const Snapshot now = Settle();
+    const std::string change = wine_test::DescribeHandleChange(start.handles, now.handles);
+    std::printf("checkpoint %.0f s: %d actions, %s; handles since the start: %s\n", second, actions_,
+                now.counts.Describe().c_str(), change.empty() ? "none" : change.c_str());
+    std::fflush(stdout);
+    StartStreaming();
+  }
+
   NavManager* Nav() { return plugIn_->Dialog().GetNavManager(); }
   HWND DialogWindow() { return plugIn_->Dialog().hwnd(); }
 
