@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,15 +156,55 @@ TEST_F(HygieneTest, TheHandleListingNamesWhatCameAndWent) {
   EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles()));
 }
 
-// Holds the lock while another thread waits for it, then lets it in.
-template <typename Mutex>
-void Contend(Mutex& mutex) {
-  std::unique_lock<Mutex> hold(mutex);
-  std::thread waiter([&mutex] { std::lock_guard<Mutex> lock(mutex); });
-  Sleep(50);
-  hold.unlock();
-  waiter.join();
-}
+// A thread that takes a lock whenever it is asked to. It is made before the
+// handles are first listed and ends after the last listing, so that no
+// thread starts or ends (and no lock of the runtime's own thread list is
+// contended) between two listings.
+class LockTaker {
+ public:
+  LockTaker() : thread_([this] { Loop(); }) {}
+  ~LockTaker() {
+    Ask([] {}, true);
+    thread_.join();
+    CloseHandle(asked_);
+    CloseHandle(taking_);
+    CloseHandle(done_);
+  }
+
+  // Holds the lock while the taker waits for it, then lets it in.
+  template <typename Mutex>
+  void Contend(Mutex& mutex) {
+    std::unique_lock<Mutex> hold(mutex);
+    Ask([&mutex] { std::lock_guard<Mutex> lock(mutex); }, false);
+    WaitForSingleObject(taking_, INFINITE);
+    Sleep(100);  // long enough for the taker to be waiting on the lock
+    hold.unlock();
+    WaitForSingleObject(done_, INFINITE);
+  }
+
+ private:
+  void Ask(std::function<void()> work, bool last) {
+    work_ = std::move(work);
+    last_ = last;
+    SetEvent(asked_);
+  }
+  void Loop() {
+    for (;;) {
+      WaitForSingleObject(asked_, INFINITE);
+      if (last_) return;
+      SetEvent(taking_);
+      work_();
+      SetEvent(done_);
+    }
+  }
+
+  HANDLE asked_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE taking_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::function<void()> work_;
+  bool last_ = false;
+  std::thread thread_;
+};
 
 TEST_F(HygieneTest, AContendedLockMakesOneEventForItsLifetime) {
   // The threading runtime gives a lock an event the first time a thread
@@ -172,21 +213,21 @@ TEST_F(HygieneTest, AContendedLockMakesOneEventForItsLifetime) {
   // contention comes, and never another. The long stress run tells such a
   // handle apart from growth by this.
   std::recursive_mutex lock;
-  { std::thread warm([] {}); warm.join(); }
+  LockTaker taker;
   const std::vector<HandleEntry> before = wine_test::ListHandles();
   lock.lock();
   lock.unlock();
   EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles())) << "uncontended";
-  Contend(lock);
+  taker.Contend(lock);
   const std::vector<HandleEntry> once = wine_test::ListHandles();
   const std::string first = wine_test::DescribeHandleChange(before, once);
   EXPECT_EQ(0u, first.find("+1 Event [")) << first;
   EXPECT_EQ(std::string::npos, first.find(";")) << first;
-  for (int i = 0; i < 5; ++i) Contend(lock);
+  for (int i = 0; i < 5; ++i) taker.Contend(lock);
   EXPECT_EQ("", wine_test::DescribeHandleChange(once, wine_test::ListHandles())) << "contended again";
   {
     std::mutex shortLived;
-    Contend(shortLived);
+    taker.Contend(shortLived);
     EXPECT_EQ(0u, wine_test::DescribeHandleChange(once, wine_test::ListHandles()).find("+1 Event ["));
   }
   EXPECT_EQ("", wine_test::DescribeHandleChange(once, wine_test::ListHandles())) << "its lock destroyed";
