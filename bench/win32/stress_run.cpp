@@ -6,12 +6,26 @@
 // frame and channel, and within a block the frames run consecutively.
 // Kernel handles, GDI objects, windows and menus must end where they were.
 //
-//   vb_stress_run.exe               # about 10 minutes
-//   vb_stress_run.exe --seconds 120
+// The threading runtime gives a lock an event the first time a thread has
+// to wait for it and keeps it while the lock lives, so a lock that lives
+// through the run gains one handle whenever its first contention happens,
+// which may be late in the run (the test host's call-record lock, rarely
+// contended, did so after minutes). The warm-up therefore makes each of
+// the test host's locks wait once before the start counts are taken, and
+// a new Event is named after the lock whose record holds it: one of the
+// host's locks, or a lock with static storage (the runtime's own, the
+// plug-in's), none of which is ever destroyed, so each makes one event
+// at most. Any other growth fails the run.
 //
-// Prints the cycles streamed and the UI actions done; exits 1 on a bad
-// sample or growth.
+//   vb_stress_run.exe                       # about 10 minutes
+//   vb_stress_run.exe --seconds 120
+//   vb_stress_run.exe --no-lock-warm-up     # shows what that warm-up settles
+//
+// Prints the cycles streamed, the UI actions done and the handles that
+// came; exits 1 on a bad sample or growth.
 #include <windows.h>
+
+#include <cxxabi.h>
 
 #include <atomic>
 #include <cmath>
@@ -34,6 +48,141 @@ namespace {
 
 constexpr int kBlock = 32;
 constexpr int kMaxPins = 16;
+constexpr DWORD kCheckpointMs = 30000;
+
+std::string Hex(uintptr_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(value));
+  return text;
+}
+
+// The event in the runtime's record of a lock: winpthreads keeps a
+// pointer to the record in the lock, and the record holds its state (0-2),
+// its kind (0-3) and then the event handle; null before the lock's first
+// use (the lock then holds a small negative initializer) and before its
+// first contention.
+HANDLE EventOfRecord(uintptr_t record) {
+  if (record < 0x10000 || record >= static_cast<uintptr_t>(-16)) return nullptr;
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(reinterpret_cast<void*>(record), &region, sizeof region) == 0 ||
+      region.State != MEM_COMMIT || (region.Protect & (PAGE_READWRITE | PAGE_WRITECOPY)) == 0 ||
+      (region.Protect & PAGE_GUARD) != 0 ||
+      record + 3 * sizeof(uintptr_t) > reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize)
+    return nullptr;
+  const uintptr_t* words = reinterpret_cast<const uintptr_t*>(record);
+  if (words[0] > 2 || words[1] > 3) return nullptr;
+  return reinterpret_cast<HANDLE>(words[2]);
+}
+
+template <typename Mutex>
+HANDLE EventOf(Mutex& mutex) {
+  return EventOfRecord(static_cast<uintptr_t>(*mutex.native_handle()));
+}
+
+// Holds the lock while another thread waits for it, until the runtime has
+// made the lock's event (or a second has passed).
+template <typename Mutex>
+void MakeWait(Mutex& mutex) {
+  for (int attempt = 0; attempt < 20 && EventOf(mutex) == nullptr; ++attempt) {
+    std::unique_lock<Mutex> hold(mutex);
+    std::thread waiter([&mutex] { std::lock_guard<Mutex> lock(mutex); });
+    Sleep(50);
+    hold.unlock();
+    waiter.join();
+  }
+}
+
+// The program's own image: the writable sections hold every lock with
+// static storage (the runtime's, the plug-in's, the test host's).
+const IMAGE_NT_HEADERS* ImageHeaders() {
+  const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
+// The address of a lock with static storage whose record holds `event`,
+// or 0. A static lock is never destroyed, so it makes at most one event
+// in the life of the process.
+uintptr_t StaticLockHolding(HANDLE event) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+  const IMAGE_NT_HEADERS* headers = ImageHeaders();
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+  for (int i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+    if ((section->Characteristics & IMAGE_SCN_MEM_WRITE) == 0) continue;
+    const auto* word = reinterpret_cast<const uintptr_t*>(base + section->VirtualAddress);
+    const size_t words = section->Misc.VirtualSize / sizeof(uintptr_t);
+    for (size_t k = 0; k < words; ++k)
+      if (word[k] != 0 && EventOfRecord(word[k]) == event) return reinterpret_cast<uintptr_t>(&word[k]);
+  }
+  return 0;
+}
+
+// The name of the symbol at or just below `address`, from the image's own
+// symbol table on disk (MinGW keeps it); "" when the image has none.
+std::string SymbolAt(uintptr_t address) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return "";
+  std::vector<unsigned char> image;
+  unsigned char chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    image.insert(image.end(), chunk, chunk + got);
+  std::fclose(file);
+  const IMAGE_NT_HEADERS* headers = ImageHeaders();
+  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(headers);
+  const size_t table = headers->FileHeader.PointerToSymbolTable;
+  const size_t count = headers->FileHeader.NumberOfSymbols;
+  const size_t strings = table + count * IMAGE_SIZEOF_SYMBOL;
+  if (table == 0 || strings > image.size()) return "";
+  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+  std::string best;
+  uintptr_t bestAddress = 0;
+  for (size_t i = 0; i < count; ++i) {
+    IMAGE_SYMBOL symbol;
+    std::memcpy(&symbol, &image[table + i * IMAGE_SIZEOF_SYMBOL], sizeof symbol);
+    const int number = symbol.SectionNumber;
+    if (number > 0 && number <= headers->FileHeader.NumberOfSections) {
+      const uintptr_t at = base + sections[number - 1].VirtualAddress + symbol.Value;
+      const char* shortName = reinterpret_cast<const char*>(symbol.N.ShortName);
+      const char* longName = reinterpret_cast<const char*>(&image[strings + symbol.N.Name.Long]);
+      const std::string name =
+          symbol.N.Name.Short != 0 ? std::string(shortName, strnlen(shortName, 8)) : std::string(longName);
+      if (at <= address && at >= bestAddress && !name.empty() && name[0] != '.') {
+        best = name;
+        bestAddress = at;
+      }
+    }
+    i += symbol.NumberOfAuxSymbols;
+  }
+  // i686 names carry a leading underscore before the C++ mangling.
+  const std::string mangled = best.compare(0, 3, "__Z") == 0 ? best.substr(1) : best;
+  int status = 0;
+  char* readable = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  if (status == 0 && readable != nullptr) best = readable;
+  std::free(readable);
+  return best;
+}
+
+// Whether the lock records read right on this runtime: a static probe
+// lock made to wait gains a new Event handle, its record names that
+// handle, and the search of the image finds the probe as the static lock
+// holding it. The probe's event stays: it is listed with the others.
+bool LockEventsReadable() {
+  static std::mutex probe;
+  probe.lock();
+  probe.unlock();
+  const std::vector<wine_test::HandleEntry> before = wine_test::ListHandles();
+  MakeWait(probe);
+  const HANDLE event = EventOf(probe);
+  if (event == nullptr || StaticLockHolding(event) != reinterpret_cast<uintptr_t>(probe.native_handle()))
+    return false;
+  for (const wine_test::HandleEntry& old : before)
+    if (old.value == reinterpret_cast<uintptr_t>(event)) return false;
+  for (const wine_test::HandleEntry& entry : wine_test::ListHandles())
+    if (entry.value == reinterpret_cast<uintptr_t>(event)) return entry.type == "Event";
+  return false;
+}
 
 std::string FloatFile(const wine_test::TempFolder& dir, const std::string& name, int channels,
                       int frames) {
@@ -85,7 +234,10 @@ class StressRun {
     wine_test::CurrentHost() = nullptr;
   }
 
-  int Run(double seconds) {
+  int Run(double seconds, bool lockWarmUp) {
+    lockEventsReadable_ = LockEventsReadable();
+    std::printf("lock events %s\n", lockEventsReadable_ ? "readable from the runtime's lock records"
+                                                       : "not readable: no handle is explained as one");
     PropDialog& dialog = plugIn_->Dialog();
     ShowWindow(dialog.hwnd(), SW_SHOW);
     Open(0);
@@ -93,41 +245,61 @@ class StressRun {
     // exists before the counts are taken.
     StartStreaming();
     for (int i = 0; i < 12; ++i) Action(i);
-    // Counted in the state the run ends in: the first file, stopped.
-    Open(0);
-    StopStreaming();
-    wine_test::PumpMessages();
-    const wine_test::ResourceCounts before = wine_test::CountResources();
+    if (lockWarmUp) {
+      MakeWait(host_.processingLock);
+      MakeWait(host_.callsMutex);
+    }
+    std::printf("warm-up: one round of every action%s\n",
+                lockWarmUp ? ", and each of the host's locks made to wait once" : "");
+    const Snapshot before = Settle();
+    std::printf("handles at the start:\n");
+    for (const wine_test::HandleEntry& entry : before.handles)
+      std::printf("  %s%s\n", entry.Describe().c_str(), LockNote(entry).c_str());
+    std::fflush(stdout);
     StartStreaming();
 
     const DWORD start = GetTickCount();
     const DWORD length = static_cast<DWORD>(seconds * 1000);
+    DWORD nextCheckpoint = kCheckpointMs;
     int step = 12;
     while (GetTickCount() - start < length && bad_.load() == 0) {
       Action(step++);
       wine_test::PumpMessages();
+      if (GetTickCount() - start >= nextCheckpoint) {
+        Checkpoint(before, (GetTickCount() - start) / 1000.0);
+        nextCheckpoint += kCheckpointMs;
+      }
     }
     // The last round ends as the first began.
-    Open(0);
-    StopStreaming();
-    wine_test::PumpMessages();
-    const wine_test::ResourceCounts after = wine_test::CountResources();
+    const Snapshot after = Settle();
 
     std::printf("stress: %.0f s, %d cycles of %d frames, %d UI actions (%d opens, %d adds, %d closes, "
                 "%d scans, %d drags, %d zooms, %d resizes, %d preset restores)\n",
                 (GetTickCount() - start) / 1000.0, cycles_.load(), kBlock, actions_, opens_, adds_, closes_,
                 scans_, drags_, zooms_, resizes_, presets_);
     std::printf("cycles with sound: %d\n", soundCycles_.load());
-    std::printf("before: %s\nafter:  %s\n", before.Describe().c_str(), after.Describe().c_str());
+    std::printf("before: %s\nafter:  %s\n", before.counts.Describe().c_str(), after.counts.Describe().c_str());
+    const std::string change = wine_test::DescribeHandleChange(before.handles, after.handles);
+    std::printf("handle change: %s\n", change.empty() ? "none" : change.c_str());
+    const int lockEvents = NewLockEvents(before.handles, after.handles);
     int status = 0;
     if (bad_.load() != 0) {
       std::printf("FAIL: %d bad cycles, first: %s\n", bad_.load(), firstBad_.c_str());
       status = 1;
     }
-    if (after.probedHandles > before.probedHandles || after.probedGdi > before.probedGdi ||
-        after.probedWindows > before.probedWindows || after.probedMenus > before.probedMenus) {
+    const wine_test::ResourceCounts& b = before.counts;
+    const wine_test::ResourceCounts& a = after.counts;
+    if (lockEvents > 0)
+      std::printf("explained: %d new Event%s made once by the first contention of a lock that lives "
+                  "through the run%s\n",
+                  lockEvents, lockEvents == 1 ? "" : "s",
+                  NewLockEventNotes(before.handles, after.handles).c_str());
+    if (a.probedHandles - lockEvents > b.probedHandles || a.probedGdi > b.probedGdi ||
+        a.probedWindows > b.probedWindows || a.probedMenus > b.probedMenus) {
       std::printf("FAIL: resources grew\n");
       status = 1;
+    } else {
+      std::printf("no growth\n");
     }
     if (soundCycles_.load() == 0) {
       std::printf("FAIL: nothing was heard\n");
@@ -138,6 +310,74 @@ class StressRun {
   }
 
  private:
+  struct Snapshot {
+    wine_test::ResourceCounts counts;
+    std::vector<wine_test::HandleEntry> handles;
+  };
+
+  // Counted in the state the run ends in: the first file, stopped.
+  Snapshot Settle() {
+    Open(0);
+    StopStreaming();
+    wine_test::PumpMessages();
+    return {wine_test::CountResources(), wine_test::ListHandles()};
+  }
+
+  // Settles, prints what differs from the start, and streams on.
+  void Checkpoint(const Snapshot& start, double second) {
+    const Snapshot now = Settle();
+    const std::string change = wine_test::DescribeHandleChange(start.handles, now.handles);
+    std::printf("checkpoint %.0f s: %d actions, %s; handles since the start: %s%s\n", second, actions_,
+                now.counts.Describe().c_str(), change.empty() ? "none" : change.c_str(),
+                NewLockEventNotes(start.handles, now.handles).c_str());
+    std::fflush(stdout);
+    StartStreaming();
+  }
+
+  // " (the event of the host's processing lock)" when the handle is the
+  // event a lock that lives through the run holds: one of the host's, or
+  // a static one, named by its symbol; else "".
+  std::string LockNote(const wine_test::HandleEntry& entry) {
+    if (!lockEventsReadable_ || entry.type != "Event") return "";
+    const HANDLE handle = reinterpret_cast<HANDLE>(entry.value);
+    if (handle == EventOf(host_.processingLock)) return " (the event of the host's processing lock)";
+    if (handle == EventOf(host_.callsMutex)) return " (the event of the host's call-record lock)";
+    if (const uintptr_t lock = StaticLockHolding(handle))
+      return " (the event of the static lock " + SymbolAt(lock) + " at 0x" + Hex(lock) + ")";
+    return "";
+  }
+
+  // The handles of `after` that `before` lacks.
+  static std::vector<wine_test::HandleEntry> NewHandles(const std::vector<wine_test::HandleEntry>& before,
+                                                        const std::vector<wine_test::HandleEntry>& after) {
+    std::vector<wine_test::HandleEntry> added;
+    for (const wine_test::HandleEntry& entry : after) {
+      bool known = false;
+      for (const wine_test::HandleEntry& old : before)
+        known = known || (old.value == entry.value && old.type == entry.type && old.name == entry.name);
+      if (!known) added.push_back(entry);
+    }
+    return added;
+  }
+
+  int NewLockEvents(const std::vector<wine_test::HandleEntry>& before,
+                    const std::vector<wine_test::HandleEntry>& after) {
+    int count = 0;
+    for (const wine_test::HandleEntry& entry : NewHandles(before, after))
+      if (!LockNote(entry).empty()) ++count;
+    return count;
+  }
+
+  std::string NewLockEventNotes(const std::vector<wine_test::HandleEntry>& before,
+                                const std::vector<wine_test::HandleEntry>& after) {
+    std::string notes;
+    for (const wine_test::HandleEntry& entry : NewHandles(before, after)) {
+      const std::string note = LockNote(entry);
+      if (!note.empty()) notes += "; 0x" + Hex(entry.value) + note;
+    }
+    return notes;
+  }
+
   NavManager* Nav() { return plugIn_->Dialog().GetNavManager(); }
   HWND DialogWindow() { return plugIn_->Dialog().hwnd(); }
 
@@ -298,6 +538,7 @@ class StressRun {
   int channels_[3] = {};
   std::thread processing_;
   bool streaming_ = false;
+  bool lockEventsReadable_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<int> cycles_{0};
   std::atomic<int> soundCycles_{0};  // cycles in which some pin was not silent
@@ -311,8 +552,11 @@ class StressRun {
 
 int main(int argc, char** argv) {
   double seconds = 600;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+  bool lockWarmUp = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
+    if (std::strcmp(argv[i], "--no-lock-warm-up") == 0) lockWarmUp = false;
+  }
   StressRun run;
-  return run.Run(seconds);
+  return run.Run(seconds, lockWarmUp);
 }

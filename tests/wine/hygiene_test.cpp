@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nav/nav_manager.h"
@@ -18,6 +21,7 @@
 namespace {
 
 using wine_test::Bytes;
+using wine_test::HandleEntry;
 using wine_test::ResourceCounts;
 
 constexpr int kCycles = 200;
@@ -51,9 +55,11 @@ class HygieneTest : public ::testing::Test {
     for (int i = 0; i < kSettlingCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts before = wine_test::CountResources();
+    const std::vector<HandleEntry> handlesBefore = wine_test::ListHandles();
     for (int i = kSettlingCycles; i < kSettlingCycles + kCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts after = wine_test::CountResources();
+    const std::string handleChange = wine_test::DescribeHandleChange(handlesBefore, wine_test::ListHandles());
     // Wine reports 0 GUI objects; the probe counts them instead.
     EXPECT_EQ(before.reportedGdi, after.reportedGdi) << what;
     EXPECT_EQ(before.reportedUser, after.reportedUser) << what;
@@ -63,7 +69,7 @@ class HygieneTest : public ::testing::Test {
     EXPECT_EQ(before.probedMenus, after.probedMenus) << what << ": " << after.Describe();
     EXPECT_EQ(before.handles, after.handles) << what;
     EXPECT_EQ(before.probedHandles, after.probedHandles) << what << ": before " << before.Describe() << "; after "
-                                             << after.Describe();
+                                             << after.Describe() << "; handles: " << handleChange;
     std::printf("%s: %s\n", what, after.Describe().c_str());
   }
 
@@ -105,6 +111,126 @@ TEST_F(HygieneTest, TheProbeSeesObjectsComeAndGo) {
   EXPECT_EQ(before.probedMenus, after.probedMenus);
   EXPECT_EQ(before.probedWindows, after.probedWindows);
   EXPECT_EQ(before.probedHandles, after.probedHandles);
+}
+
+TEST_F(HygieneTest, TheHandleListingNamesWhatCameAndWent) {
+  const std::vector<HandleEntry> before = wine_test::ListHandles();
+  ASSERT_FALSE(before.empty());
+  const std::string path = dir.Write("listed.bin", Bytes(16, 7));
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE sameFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "vek_listed_event");
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  ASSERT_NE(INVALID_HANDLE_VALUE, sameFile);
+  ASSERT_NE(nullptr, event);
+  const std::vector<HandleEntry> during = wine_test::ListHandles();
+  EXPECT_EQ(before.size() + 3, during.size());
+
+  // Each new handle is listed with its value, its type and its name.
+  auto find = [&](HANDLE handle) {
+    for (const HandleEntry& entry : during)
+      if (entry.value == reinterpret_cast<uintptr_t>(handle)) return entry;
+    return HandleEntry{};
+  };
+  const HandleEntry listedEvent = find(event);
+  EXPECT_EQ("Event", listedEvent.type);
+  EXPECT_NE(std::string::npos, listedEvent.name.find("vek_listed_event")) << listedEvent.name;
+  const HandleEntry listedFile = find(file);
+  EXPECT_EQ("File", listedFile.type);
+  EXPECT_NE(std::string::npos, listedFile.name.find("listed.bin")) << listedFile.name;
+  EXPECT_EQ(listedFile.name, find(sameFile).name);
+
+  // The change counts the two handles of the file as one object twice.
+  const std::string came = wine_test::DescribeHandleChange(before, during);
+  const std::string file2 = "+2 File \"" + listedFile.name + "\"";
+  const std::string event1 = "+1 Event \"" + listedEvent.name + "\"";
+  EXPECT_NE(std::string::npos, came.find(file2)) << came;
+  EXPECT_NE(std::string::npos, came.find(event1)) << came;
+  EXPECT_EQ(std::string::npos, came.find("; -")) << came;
+  EXPECT_EQ(std::string::npos, wine_test::DescribeHandleChange(during, before).find("+")) << came;
+  EXPECT_NE(std::string::npos, wine_test::DescribeHandleChange(during, before).find("-2 File")) << came;
+
+  CloseHandle(file);
+  CloseHandle(sameFile);
+  CloseHandle(event);
+  EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles()));
+}
+
+// A thread that takes a lock whenever it is asked to. It is made before the
+// handles are first listed and ends after the last listing, so that no
+// thread starts or ends (and no lock of the runtime's own thread list is
+// contended) between two listings.
+class LockTaker {
+ public:
+  LockTaker() : thread_([this] { Loop(); }) {}
+  ~LockTaker() {
+    Ask([] {}, true);
+    thread_.join();
+    CloseHandle(asked_);
+    CloseHandle(taking_);
+    CloseHandle(done_);
+  }
+
+  // Holds the lock while the taker waits for it, then lets it in.
+  template <typename Mutex>
+  void Contend(Mutex& mutex) {
+    std::unique_lock<Mutex> hold(mutex);
+    Ask([&mutex] { std::lock_guard<Mutex> lock(mutex); }, false);
+    WaitForSingleObject(taking_, INFINITE);
+    Sleep(100);  // long enough for the taker to be waiting on the lock
+    hold.unlock();
+    WaitForSingleObject(done_, INFINITE);
+  }
+
+ private:
+  void Ask(std::function<void()> work, bool last) {
+    work_ = std::move(work);
+    last_ = last;
+    SetEvent(asked_);
+  }
+  void Loop() {
+    for (;;) {
+      WaitForSingleObject(asked_, INFINITE);
+      if (last_) return;
+      SetEvent(taking_);
+      work_();
+      SetEvent(done_);
+    }
+  }
+
+  HANDLE asked_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE taking_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::function<void()> work_;
+  bool last_ = false;
+  std::thread thread_;
+};
+
+TEST_F(HygieneTest, AContendedLockMakesOneEventForItsLifetime) {
+  // The threading runtime gives a lock an event the first time a thread
+  // has to wait for it, and keeps it until the lock is destroyed: a lock
+  // that lives as long as the process gains one handle whenever its first
+  // contention comes, and never another. The long stress run tells such a
+  // handle apart from growth by this.
+  std::recursive_mutex lock;
+  LockTaker taker;
+  const std::vector<HandleEntry> before = wine_test::ListHandles();
+  lock.lock();
+  lock.unlock();
+  EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles())) << "uncontended";
+  taker.Contend(lock);
+  const std::vector<HandleEntry> once = wine_test::ListHandles();
+  const std::string first = wine_test::DescribeHandleChange(before, once);
+  EXPECT_EQ(0u, first.find("+1 Event [")) << first;
+  EXPECT_EQ(std::string::npos, first.find(";")) << first;
+  for (int i = 0; i < 5; ++i) taker.Contend(lock);
+  EXPECT_EQ("", wine_test::DescribeHandleChange(once, wine_test::ListHandles())) << "contended again";
+  {
+    std::mutex shortLived;
+    taker.Contend(shortLived);
+    EXPECT_EQ(0u, wine_test::DescribeHandleChange(once, wine_test::ListHandles()).find("+1 Event ["));
+  }
+  EXPECT_EQ("", wine_test::DescribeHandleChange(once, wine_test::ListHandles())) << "its lock destroyed";
 }
 
 TEST_F(HygieneTest, OpenAndCloseCycles) {
