@@ -40,6 +40,7 @@
 #include "toolkit/window.h"
 #include "wave/axis_labels.h"
 #include "wave/curve_build.h"
+#include "wave/ink_reach.h"
 #include "wave/pan_splice.h"
 #include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
@@ -467,10 +468,15 @@ class WaveNav : public tk::Window {
   // false when it cannot (the caller then draws it all).
   bool ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
                        int shift, double started);
-  void CopyLayerMoved(int shift);
+  void CopyLayerOutsidePlot();
+  void CopyLayerPlotMoved(int shift);
   void RedrawSpans(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
                    double started);
   void SaveSpansToLayer();
+  // Where a span is redrawn: its columns across the plot's rows, or the
+  // whole height while a grid mark reaches out of them.
+  RECT SpanArea(const vek::ColumnSpan& span) const;
+  bool spansInPlotRows = false;
   tk::MemoryImage curveLayer;
   bool layerValid = false;
   LayerInputs layerInputs;
@@ -481,6 +487,75 @@ class WaveNav : public tk::Window {
   std::vector<vek::ColumnSpan> layerSpans;
   std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
   std::vector<INT> layerPolygonCounts;
+
+  // Overlay kept by a shifted pan. Phase 1 over a moved image changes only
+  // the plot, the redrawn spans, the rows of the time axis and the columns
+  // of the cursor (the zone); the amplitude labels and the buttons stay
+  // where the last phase 1 drew them while what decides them stays the
+  // same, and are drawn again only where they reach into the zone.
+  struct OverlayInputs {
+    LayerInputs layer;
+    int amplitudeScale = 0;
+    uint8_t timeAxis = 0;
+    int viewNumber = 0;
+    HeaderButton buttons[3];
+    COLORREF face = 0;
+    COLORREF light = 0;
+    COLORREF dark = 0;
+    bool SameAs(const OverlayInputs& other) const;
+  };
+  // What the last complete phase 1 (of MoveX or the quick repaint) drew
+  // into the working image; invalid as soon as anything else draws there.
+  struct DrawnOverlay {
+    bool valid = false;
+    OverlayInputs inputs;
+    bool timeAxisDrawn = false;
+    int timeAxisY = 0;
+    std::vector<vek::TimeLabel> timeLabels;
+    int cursorX = -1;                             // -1: no cursor drawn
+    std::vector<vek::AmplitudeLabel> amplitude;   // as placed, `drawn` set on those drawn
+    // Where each static part can leave ink, found on the first pan that
+    // keeps them: one box per amplitude label drawn, then the buttons.
+    bool boxesKnown = false;
+    std::vector<RECT> staticBoxes;
+    std::vector<int> staticLabel;                 // index into `amplitude`, -1: the buttons
+  };
+  // The zone of a pan that keeps the overlay, and the new time labels it
+  // was found with (drawn as placed).
+  struct KeptOverlay {
+    bool active = false;
+    std::vector<RECT> zone;
+    std::vector<RECT> restored;                   // zone parts taken back from the layer
+    bool timeAxisPlaced = false;
+    int timeAxisY = 0;
+    std::vector<vek::TimeLabel> timeLabels;
+    std::vector<uint8_t> labelRedrawn;            // per amplitude label: reaches the zone
+    bool buttonsRedrawn = false;
+  };
+  OverlayInputs CurrentOverlayInputs(const vek::ViewState& view, double pixelsPerUnit) const;
+  // Plans the zone of a shifted pan by `shift` pixels when the overlay can
+  // stay; false: phase 1 draws everything.
+  bool PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  bool FindStaticBoxes(const vek::ViewState& view);
+  bool TimeRows(int axisY, const std::vector<vek::TimeLabel>& labels, RECT* rows);
+  RECT CursorColumns(int x) const;
+  void AddSpansToZone();
+  void RestoreZoneFromLayer();
+  void SelectZoneClip();
+  void RememberOverlay(const vek::ViewState& view, double pixelsPerUnit);
+  void RedrawAmplitudeLabelsInZone(const vek::ViewState& view, double started);
+  void DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX);
+  void DrawOneButton(HDC dc, int id);
+  DrawnOverlay drawnOverlay;
+  KeptOverlay keptOverlay;
+  // Filled by the phase 1 under way, for RememberOverlay.
+  bool timeAxisJustDrawn = false;
+  int timeAxisJustDrawnY = 0;
+  std::vector<vek::TimeLabel> timeLabelsJustDrawn;
+  int cursorJustDrawnX = -1;
+  std::vector<vek::AmplitudeLabel> amplitudeJustPlaced;
+  vek::InkReach labelReach;
+  vek::InkReach amplitudeReach;
 
   // GDI objects
   tk::MemoryImage workImage;

@@ -77,25 +77,37 @@ void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPer
                          double pixelsPerFrame) {
   HDC dc = workImage.dc();
   if (!dc) return;
+  // Whatever is drawn now, the image no longer is the overlay remembered.
+  drawnOverlay.valid = false;
   const double started = vek::MicrosecondsNow();
   if (phase == 0) {
     DrawUnderCurve(view, pixelsPerUnit, pixelsPerFrame);
     return;
   }
+  // A shifted pan that keeps the overlay draws inside its zone only, the
+  // amplitude labels and the buttons where they reach into it.
+  const bool kept = phase == 1 && keptOverlay.active;
   if (phase == 1) {
     DrawSelectionTint(view, pixelsPerFrame);
     SelectObject(dc, labelFont.get());
     timeLabels.clear();
-    amplitudeLabels.clear();
+    timeAxisJustDrawn = false;
+    timeLabelsJustDrawn.clear();
     if (timeAxis) DrawTimeAxis(view, pixelsPerFrame, started);
-    if (amplitudeAxis && !collapsed) DrawAmplitudeLabels(view, pixelsPerUnit, started);
+    if (kept) {
+      if (amplitudeAxis && !collapsed) RedrawAmplitudeLabelsInZone(view, started);
+    } else {
+      amplitudeLabels.clear();
+      amplitudeJustPlaced.clear();
+      if (amplitudeAxis && !collapsed) DrawAmplitudeLabels(view, pixelsPerUnit, started);
+    }
     // The finished image without the cursor is what the play cursor moves over.
     if (playing)
       BitBlt(savedImage.dc(), 0, 0, Width(clientRect), Height(clientRect), dc, 0, 0, SRCCOPY);
   }
   DrawCursor(view, pixelsPerFrame);
   vek::Trace("\t\t\tWave [%d] DrawCursor: %g\n", viewNumber, vek::MicrosecondsNow() - started);
-  DrawButtons(false, false, false);
+  if (!kept || keptOverlay.buttonsRedrawn) DrawButtons(false, false, false);
   vek::Trace("\t\t\tWave [%d] DrawButton: %g\n", viewNumber, vek::MicrosecondsNow() - started);
   SelectObject(dc, curveBrush.get());
   SelectObject(dc, curvePen.get());
@@ -193,13 +205,27 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
   const auto measure = [this, dc](const std::string& text) {
     return timeLabelSizes.Measure(dc, labelFont.get(), text);
   };
-  for (const vek::TimeLabel& label :
-       vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure)) {
+  // A kept overlay placed the labels already, to find its zone.
+  const bool placed = keptOverlay.active && keptOverlay.timeAxisPlaced;
+  if (!placed)
+    timeLabelsJustDrawn = vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure);
+  else
+    timeLabelsJustDrawn = keptOverlay.timeLabels;
+  for (const vek::TimeLabel& label : timeLabelsJustDrawn) {
     RECT rect = ToRECT(label.rect);
-    DrawTextA(dc, label.text.c_str(), static_cast<int>(label.text.size()), &rect,
-              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    const int length = static_cast<int>(label.text.size());
+    if (placed) {
+      // One line, left and top aligned, unclipped, no prefix: DrawText
+      // writes exactly this text out at the corner, and costs twice as much.
+      ExtTextOutA(dc, rect.left, rect.top, 0, nullptr, label.text.c_str(), length, nullptr);
+    } else {
+      DrawTextA(dc, label.text.c_str(), length, &rect,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    }
     timeLabels.push_back(DrawnLabel{label.text, rect, false});
   }
+  timeAxisJustDrawn = true;
+  timeAxisJustDrawnY = axisY;
   vek::Trace("\t\t\tWave [%d] DrawLabelX: %g\n", viewNumber, vek::MicrosecondsNow() - started);
 }
 
@@ -211,22 +237,26 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
   const auto measure = [this, dc](const std::string& text) {
     return amplitudeLabelSizes.Measure(dc, amplitudeLabelFont.get(), text);
   };
-  for (const vek::AmplitudeLabel& label :
-       vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure)) {
+  amplitudeJustPlaced = vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure);
+  for (const vek::AmplitudeLabel& label : amplitudeJustPlaced) {
     if (!label.drawn) continue;
-    const int length = static_cast<int>(label.text.size());
-    if (label.minusInfinity) {
-      const COLORREF previous = SetTextColor(dc, kMinusInfinityColour);
-      TextOutA(dc, label.x, label.y, label.text.c_str(), length);
-      SetTextColor(dc, previous);
-      tk::SelectScope pen(dc, curvePen.get());
-      Line(dc, axisX + 3, label.rowY, axisX, label.rowY);
-    } else {
-      TextOutA(dc, label.x, label.y, label.text.c_str(), length);
-    }
+    DrawAmplitudeLabel(dc, label, axisX);
     amplitudeLabels.push_back(DrawnLabel{label.text, ToRECT(label.Area()), label.minusInfinity});
   }
   vek::Trace("\t\t\tWave [%d] DrawLabelY: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+}
+
+void WaveNav::DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX) {
+  const int length = static_cast<int>(label.text.size());
+  if (label.minusInfinity) {
+    const COLORREF previous = SetTextColor(dc, kMinusInfinityColour);
+    TextOutA(dc, label.x, label.y, label.text.c_str(), length);
+    SetTextColor(dc, previous);
+    tk::SelectScope pen(dc, curvePen.get());
+    Line(dc, axisX + 3, label.rowY, axisX, label.rowY);
+  } else {
+    TextOutA(dc, label.x, label.y, label.text.c_str(), length);
+  }
 }
 
 vek::TextSize WaveNav::MeasuredTexts::Measure(HDC dc, HFONT selected, const std::string& text) {
@@ -251,8 +281,10 @@ void WaveNav::SetTimeBand(bool dragging, int leftX, int rightX) {
 
 void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
   HDC dc = workImage.dc();
+  cursorJustDrawnX = -1;
   int x = 0;
   if (!vek::CursorColumn(view, pixelsPerFrame, &x)) return;
+  cursorJustDrawnX = x;
   const int top = clientRect.top;
   const int bottom = clientRect.bottom;
   int lineTop = viewNumber == 0 ? top + 8 : top;
@@ -283,38 +315,16 @@ void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
 void WaveNav::DrawButtons(bool blit, bool switchClip, bool onlyButton2) {
   HDC dc = workImage.dc();
   if (!dc) return;
+  drawnOverlay.valid = false;
   if (switchClip) SelectWholeClip();
   tk::SelectScope font(dc, symbolFont.get());
   const COLORREF previousText = SetTextColor(dc, RGB(0, 0, 0));
-  auto drawOne = [&](const HeaderButton& b, char glyph, COLORREF face, COLORREF light,
-                     COLORREF dark, POINT offset) {
-    const bool pressed = (b.state & kButtonPressed) != 0;
-    FillSolid(dc, b.rect, face);
-    if (pressed)
-      Frame3D(dc, b.rect, dark, light);
-    else
-      Frame3D(dc, b.rect, light, dark);
-    RECT text = b.rect;
-    OffsetRect(&text, offset.x, offset.y);
-    DrawTextA(dc, &glyph, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-  };
   if (!onlyButton2) {
-    for (int id : {vek::kCollapseButton, vek::kCloseButton}) {
-      const HeaderButton& b = buttons[id];
-      if (!b.visible) continue;
-      const bool pressed = (b.state & kButtonPressed) != 0;
-      drawOne(b, CollapseGlyph(b.state), buttonFace, buttonLightEdge, buttonDarkEdge,
-              pressed ? POINT{1, 4} : POINT{0, 2});
-    }
+    for (int id : {vek::kCollapseButton, vek::kCloseButton})
+      if (buttons[id].visible) DrawOneButton(dc, id);
   }
   const HeaderButton& maximize = buttons[vek::kMaximizeButton];
-  if (maximize.visible) {
-    const bool pressed = (maximize.state & kButtonPressed) != 0;
-    const char glyph = MaximizeGlyph(maximize.state);
-    POINT offset = pressed ? POINT{2, 2} : POINT{1, 0};
-    if (glyph == '1') offset.y += 1;
-    drawOne(maximize, glyph, kMaximizeFace, kMaximizeLight, kMaximizeDark, offset);
-  }
+  if (maximize.visible) DrawOneButton(dc, vek::kMaximizeButton);
   SetTextColor(dc, previousText);
   if (switchClip) SelectPlotClip();
   if (blit && hwnd_) {
@@ -323,4 +333,35 @@ void WaveNav::DrawButtons(bool blit, bool switchClip, bool onlyButton2) {
                                    buttons[1].rect.right, buttons[1].rect.bottom};
     CopyToScreen(area);
   }
+}
+
+// One button as it stands, in the symbol font and black text selected.
+void WaveNav::DrawOneButton(HDC dc, int id) {
+  const HeaderButton& b = buttons[id];
+  const bool pressed = (b.state & kButtonPressed) != 0;
+  char glyph;
+  COLORREF face, light, dark;
+  POINT offset;
+  if (id == vek::kMaximizeButton) {
+    glyph = MaximizeGlyph(b.state);
+    face = kMaximizeFace;
+    light = kMaximizeLight;
+    dark = kMaximizeDark;
+    offset = pressed ? POINT{2, 2} : POINT{1, 0};
+    if (glyph == '1') offset.y += 1;
+  } else {
+    glyph = CollapseGlyph(b.state);
+    face = buttonFace;
+    light = buttonLightEdge;
+    dark = buttonDarkEdge;
+    offset = pressed ? POINT{1, 4} : POINT{0, 2};
+  }
+  FillSolid(dc, b.rect, face);
+  if (pressed)
+    Frame3D(dc, b.rect, dark, light);
+  else
+    Frame3D(dc, b.rect, light, dark);
+  RECT text = b.rect;
+  OffsetRect(&text, offset.x, offset.y);
+  DrawTextA(dc, &glyph, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
