@@ -217,6 +217,9 @@ class WaveNav : public tk::Window {
   bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
   // Whether it moved the image drawn before and redrew only what changed.
   bool LastMoveShiftedImage() const { return lastMoveShifted != 0; }
+  // Whether it also left the amplitude labels and the buttons as the
+  // drawing before left them, redrawing only the zone the pan changes.
+  bool LastMoveKeptOverlay() const { return lastMoveKeptOverlay != 0; }
   // How often the unmanaged-case box was shown.
   int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
   // The continuation segment of the last drawing, when it has one.
@@ -434,6 +437,7 @@ class WaveNav : public tk::Window {
   int64_t lastUnitsRead = 0;
   uint8_t lastMoveSpliced = 0;
   uint8_t lastMoveShifted = 0;
+  uint8_t lastMoveKeptOverlay = 0;
   uint8_t linkedPan = 0;           // the pan under way repeats another view's
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed

@@ -142,6 +142,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
     lastPanCase = -1;
     lastMoveSpliced = 0;
     lastMoveShifted = 0;
+    lastMoveKeptOverlay = 0;
     const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
     if (bufferWidth != plotWidth) {
       curve.SizeFor(plotWidth);
@@ -215,6 +216,7 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
       SaveCurveLayer(view, ppu, ppf);
     }
     vek::Trace("\t\tWave [%d] TimeTransparent: %g\n", viewNumber, elapsed());
+    lastMoveKeptOverlay = keptOverlay.active ? 1 : 0;
     if (keptOverlay.active) SelectZoneClip();
     DrawAxesOf(view, 1, ppu, ppf);
     if (keptOverlay.active) SelectWholeClip();
