@@ -591,6 +591,10 @@ class WaveNav : public tk::Window {
 
   // ---- Axes ----------------------------------------------------------------
   void DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // While phase 0 is redrawn over spans only (clipped to them), the spans;
+  // phase 0 leaves out the vertical marks that lie wholly outside them.
+  const std::vector<vek::ColumnSpan>* redrawnColumns = nullptr;
+  bool ColumnsInRedraw(int from, int to) const;
   void DrawBands();
   void DrawSelectionTint(const vek::ViewState& view, double pixelsPerFrame);
   int TimeAxisY() const;

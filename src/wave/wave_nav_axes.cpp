@@ -113,18 +113,26 @@ void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPer
   SelectObject(dc, curvePen.get());
 }
 
+bool WaveNav::ColumnsInRedraw(int from, int to) const {
+  if (!redrawnColumns) return true;
+  for (const vek::ColumnSpan& span : *redrawnColumns)
+    if (span.left < to && from < span.right) return true;
+  return false;
+}
+
 void WaveNav::DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit,
                              double pixelsPerFrame) {
   HDC dc = workImage.dc();
   FillSolid(dc, clientRect, backgroundColour);
   FrameSolid(dc, clientRect, kFrameColour);
   DrawBands();
+  // A vertical mark outside the columns redrawn would be clipped away whole.
   const vek::Rect& plot = view.plot;
   if (!collapsed) {
     tk::SelectScope grid(dc, gridPen.get());
     for (int h = 1; h <= 9; ++h) {
       const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-      Line(dc, x, plot.top, x, plot.bottom);
+      if (ColumnsInRedraw(x, x + 1)) Line(dc, x, plot.top, x, plot.bottom);
     }
     for (int k = 1; k <= 9; ++k) {
       const int y = vek::GridRowY(view, k);
@@ -137,10 +145,10 @@ void WaveNav::DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit,
     Line(dc, plot.left, y0, plot.right, y0);
     for (int h = 0; h <= 10; ++h) {
       const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-      if (x >= plot.left - 1) Line(dc, x, y0, x, y0 + 3);
+      if (x >= plot.left - 1 && ColumnsInRedraw(x, x + 1)) Line(dc, x, y0, x, y0 + 3);
     }
   }
-  if (amplitudeAxis && !collapsed) {
+  if (amplitudeAxis && !collapsed && ColumnsInRedraw(plot.left - 15, plot.left - 12)) {
     const int x = plot.left - 15;
     Line(dc, x, plot.top, x, plot.bottom);
     for (int k = 0; k <= 10; ++k) {

@@ -399,7 +399,9 @@ void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
     CombineRgn(spans.get(), spans.get(), one.get(), RGN_OR);
   }
   SelectClipRgn(dc, spans.get());
+  redrawnColumns = &layerSpans;
   DrawAxesOf(view, 0, pixelsPerUnit, pixelsPerFrame);
+  redrawnColumns = nullptr;
   vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber,
              vek::MicrosecondsNow() - started);
 
