@@ -550,6 +550,14 @@ class WaveNav : public tk::Window {
   void RedrawAmplitudeLabelsInZone(const vek::ViewState& view, double started);
   void DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX);
   void DrawOneButton(HDC dc, int id);
+  bool WriteLabelRows(HDC dc, const std::vector<vek::TimeLabel>& labels);
+  // The advance of a character in the label font (selected), measured once.
+  int CharAdvance(HDC dc, char c);
+  struct CharAdvances {
+    HFONT font = nullptr;
+    int width[256];
+  };
+  CharAdvances labelAdvances;
   DrawnOverlay drawnOverlay;
   KeptOverlay keptOverlay;
   // Filled by the phase 1 under way, for RememberOverlay.

@@ -4,6 +4,7 @@
 // phase 2 is the cursor and the buttons alone, for the play cursor.
 // Label texts and their places are the portable axis_labels; this file
 // measures and draws them.
+#include <algorithm>
 #include <string>
 
 #include "toolkit/paint.h"
@@ -219,10 +220,14 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
     timeLabelsJustDrawn = vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure);
   else
     timeLabelsJustDrawn = keptOverlay.timeLabels;
+  // A pan writes the labels of each row at once when it can: text output
+  // costs mostly by the call.
+  const bool written = placed && WriteLabelRows(dc, timeLabelsJustDrawn);
   for (const vek::TimeLabel& label : timeLabelsJustDrawn) {
     RECT rect = ToRECT(label.rect);
     const int length = static_cast<int>(label.text.size());
-    if (placed) {
+    if (written) {
+    } else if (placed) {
       // One line, left and top aligned, unclipped, no prefix: DrawText
       // writes exactly this text out at the corner, and costs twice as much.
       ExtTextOutA(dc, rect.left, rect.top, 0, nullptr, label.text.c_str(), length, nullptr);
@@ -235,6 +240,64 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
   timeAxisJustDrawn = true;
   timeAxisJustDrawnY = axisY;
   vek::Trace("\t\t\tWave [%d] DrawLabelX: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+}
+
+// Each row of labels (those at one y) as one text output, every
+// character advanced by its own width and the last one of a label on to
+// where the next label starts: each character lands where its label's own
+// output puts it. False, with nothing written, when labels of a row
+// overlap or a text's widths do not add up to its measured extent.
+bool WaveNav::WriteLabelRows(HDC dc, const std::vector<vek::TimeLabel>& labels) {
+  struct Row {
+    int left;
+    int top;
+    std::string text;
+    std::vector<INT> advances;
+  };
+  std::vector<const vek::TimeLabel*> order;
+  for (const vek::TimeLabel& label : labels) order.push_back(&label);
+  std::sort(order.begin(), order.end(), [](const vek::TimeLabel* a, const vek::TimeLabel* b) {
+    return a->rect.top != b->rect.top ? a->rect.top < b->rect.top : a->rect.left < b->rect.left;
+  });
+  std::vector<Row> rows;
+  int next = 0;  // where the next character of the row goes
+  for (const vek::TimeLabel* label : order) {
+    if (rows.empty() || rows.back().top != label->rect.top) {
+      rows.push_back(Row{label->rect.left, label->rect.top, {}, {}});
+      next = label->rect.left;
+    }
+    Row& row = rows.back();
+    const int gap = label->rect.left - next;
+    if (gap < 0) return false;
+    if (!row.advances.empty()) row.advances.back() += gap;
+    int width = 0;
+    for (char c : label->text) {
+      const int advance = CharAdvance(dc, c);
+      row.text += c;
+      row.advances.push_back(advance);
+      width += advance;
+    }
+    if (width != timeLabelSizes.Measure(dc, labelFont.get(), label->text).width) return false;
+    next = label->rect.left + width;
+  }
+  for (const Row& row : rows)
+    ExtTextOutA(dc, row.left, row.top, 0, nullptr, row.text.c_str(),
+                static_cast<UINT>(row.text.size()), row.advances.data());
+  return true;
+}
+
+int WaveNav::CharAdvance(HDC dc, char c) {
+  const unsigned char i = static_cast<unsigned char>(c);
+  if (labelAdvances.font != labelFont.get()) {
+    labelAdvances.font = labelFont.get();
+    std::fill(std::begin(labelAdvances.width), std::end(labelAdvances.width), -1);
+  }
+  if (labelAdvances.width[i] < 0) {
+    INT width = 0;
+    GetCharWidth32A(dc, i, i, &width);
+    labelAdvances.width[i] = width;
+  }
+  return labelAdvances.width[i];
 }
 
 void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit,
