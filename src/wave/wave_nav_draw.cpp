@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "toolkit/trace.h"
 #include "wave/curve_build.h"
@@ -428,12 +429,26 @@ void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
   SelectWholeClip();
 }
 
-// The layer gets the moved plot and the redrawn spans.
+// The layer gets the moved plot and the redrawn spans: in one copy the
+// plot and the spans across its rows that touch it (it stays a rectangle),
+// each other span on its own.
 void WaveNav::SaveSpansToLayer() {
   HDC work = workImage.dc();
   HDC layer = curveLayer.dc();
-  Blit(layer, work, plotRect, 0);
-  for (const vek::ColumnSpan& span : layerSpans) Blit(layer, work, SpanArea(span), 0);
+  RECT plot = plotRect;
+  std::vector<RECT> apart;
+  for (const vek::ColumnSpan& span : layerSpans) {
+    const RECT area = SpanArea(span);
+    if (area.top == plot.top && area.bottom == plot.bottom && area.left <= plot.right &&
+        area.right >= plot.left) {
+      plot.left = std::min(plot.left, area.left);
+      plot.right = std::max(plot.right, area.right);
+    } else {
+      apart.push_back(area);
+    }
+  }
+  Blit(layer, work, plot, 0);
+  for (const RECT& area : apart) Blit(layer, work, area, 0);
 }
 
 RECT WaveNav::SpanArea(const vek::ColumnSpan& span) const {
