@@ -543,6 +543,7 @@ class WaveNav : public tk::Window {
   bool FindStaticBoxes(const vek::ViewState& view);
   bool TimeRows(int axisY, const std::vector<vek::TimeLabel>& labels, RECT* rows);
   RECT CursorColumns(int x) const;
+  void AddToRestored(const RECT& part);
   void AddSpansToZone();
   void RestoreZoneFromLayer();
   void SelectZoneClip();

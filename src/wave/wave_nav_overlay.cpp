@@ -147,7 +147,7 @@ bool WaveNav::PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit,
   RECT rows;
   if (o.timeAxisDrawn) {
     if (!TimeRows(o.timeAxisY, o.timeLabels, &rows)) return false;
-    k.restored.push_back(rows);
+    AddToRestored(rows);
   }
   k.timeAxisPlaced = timeAxis != 0;
   k.timeLabels.clear();
@@ -160,15 +160,31 @@ bool WaveNav::PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit,
     k.timeAxisY = TimeAxisY();
     k.timeLabels = vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, k.timeAxisY, measure);
     if (!TimeRows(k.timeAxisY, k.timeLabels, &rows)) return false;
-    k.restored.push_back(rows);
+    AddToRestored(rows);
   }
-  if (o.cursorX >= 0) k.restored.push_back(CursorColumns(o.cursorX));
+  if (o.cursorX >= 0) AddToRestored(CursorColumns(o.cursorX));
   int x = 0;
-  if (vek::CursorColumn(view, pixelsPerFrame, &x)) k.restored.push_back(CursorColumns(x));
+  if (vek::CursorColumn(view, pixelsPerFrame, &x)) AddToRestored(CursorColumns(x));
   k.zone = k.restored;
   k.zone.push_back(plotRect);
   k.active = true;
   return true;
+}
+
+// The rows before and after a pan mostly overlap, and so do the columns
+// of a cursor moved by a few pixels: one rectangle covers both.
+void WaveNav::AddToRestored(const RECT& part) {
+  for (RECT& known : keptOverlay.restored) {
+    const bool sameRows = known.top == part.top && known.bottom == part.bottom &&
+                          known.left <= part.right && part.left <= known.right;
+    const bool sameColumns = known.left == part.left && known.right == part.right &&
+                             known.top <= part.bottom && part.top <= known.bottom;
+    if (sameRows || sameColumns) {
+      UnionRect(&known, &known, &part);
+      return;
+    }
+  }
+  keptOverlay.restored.push_back(part);
 }
 
 void WaveNav::AddSpansToZone() {
