@@ -521,6 +521,7 @@ class WaveNav : public tk::Window {
     // Where each static part can leave ink, found on the first pan that
     // keeps them: one box per amplitude label drawn, then the buttons.
     bool boxesKnown = false;
+    bool boxesTried = false;                      // and could not be bounded
     std::vector<RECT> staticBoxes;
     std::vector<int> staticLabel;                 // index into `amplitude`, -1: the buttons
   };
@@ -537,9 +538,11 @@ class WaveNav : public tk::Window {
     bool buttonsRedrawn = false;
   };
   OverlayInputs CurrentOverlayInputs(const vek::ViewState& view, double pixelsPerUnit) const;
-  // Plans the zone of a shifted pan by `shift` pixels when the overlay can
-  // stay; false: phase 1 draws everything.
+  // Plans the zone of a shifted pan to `view` when the overlay can stay
+  // (the spans join it once known); false: phase 1 draws everything.
   bool PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // Where each amplitude label and button can leave ink; false when one
+  // could not be bounded (then no pan keeps the overlay).
   bool FindStaticBoxes(const vek::ViewState& view);
   bool TimeRows(int axisY, const std::vector<vek::TimeLabel>& labels, RECT* rows);
   RECT CursorColumns(int x) const;

@@ -69,6 +69,7 @@ void WaveNav::RememberOverlay(const vek::ViewState& view, double pixelsPerUnit) 
   if (!kept) {
     o.amplitude.swap(amplitudeJustPlaced);
     o.boxesKnown = false;
+    o.boxesTried = false;
   }
   // While playing, phase 1 also saves the image under the cursor: every
   // pan then draws it all.
@@ -138,10 +139,15 @@ bool WaveNav::PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit,
                               double pixelsPerFrame) {
   KeptOverlay& k = keptOverlay;
   k.active = false;
-  const DrawnOverlay& o = drawnOverlay;
+  DrawnOverlay& o = drawnOverlay;
   if (!o.valid || playing || !workImage.dc()) return false;
   if (!o.inputs.SameAs(CurrentOverlayInputs(view, pixelsPerUnit))) return false;
-  if (!o.boxesKnown && !FindStaticBoxes(view)) return false;
+  if (!o.boxesKnown) {
+    // Measured once per drawing of the labels, also when it fails.
+    if (o.boxesTried) return false;
+    o.boxesTried = true;
+    if (!FindStaticBoxes(view)) return false;
+  }
 
   k.restored.clear();
   RECT rows;
