@@ -61,9 +61,9 @@ bool TouchedBox(HDC compatible, const RECT& around, const std::function<void(HDC
     SetViewportOrgEx(dc, kMargin - around.left, kMargin - around.top, nullptr);
     draw(dc);
     RECT ink;
-    if (!InkOf(dc, aside.bitmap(), width, height, background, &ink) ||
-        Reaches(ink, width, height))
-      return false;
+    if (!InkOf(dc, aside.bitmap(), width, height, background, &ink)) return false;
+    if (IsRectEmpty(&ink)) continue;  // drawn in this background's colour
+    if (Reaches(ink, width, height)) return false;
     UnionRect(&all, &all, &ink);
   }
   OffsetRect(&all, around.left - kMargin, around.top - kMargin);
