@@ -219,19 +219,18 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
   if (!placed)
     timeLabelsJustDrawn = vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure);
   else
-    timeLabelsJustDrawn = keptOverlay.timeLabels;
+    timeLabelsJustDrawn.swap(keptOverlay.timeLabels);
   // A pan writes the labels of each row at once when it can: text output
   // costs mostly by the call.
   const bool written = placed && WriteLabelRows(dc, timeLabelsJustDrawn);
   for (const vek::TimeLabel& label : timeLabelsJustDrawn) {
     RECT rect = ToRECT(label.rect);
     const int length = static_cast<int>(label.text.size());
-    if (written) {
-    } else if (placed) {
+    if (placed && !written) {
       // One line, left and top aligned, unclipped, no prefix: DrawText
       // writes exactly this text out at the corner, and costs twice as much.
       ExtTextOutA(dc, rect.left, rect.top, 0, nullptr, label.text.c_str(), length, nullptr);
-    } else {
+    } else if (!placed) {
       DrawTextA(dc, label.text.c_str(), length, &rect,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     }

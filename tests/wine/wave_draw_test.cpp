@@ -353,6 +353,30 @@ TEST_F(WaveDrawTest, PansThatKeepTheLabelsAndButtonsEqualAFullRedraw) {
   }
 }
 
+TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
+  // A plot 120 pixels wide: the clock-time labels, 12 pixels apart, overlap
+  // each other, so that a pan writes them one by one.
+  const vek::SourceFile record = Record(50000, 9000 + 400000);
+  auto narrow = [&](int start) {
+    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 181, 220, 35, 11, 155, 159, 0, 1,
+                                          1, 1);
+    EXPECT_EQ(view->AttachSource(&record), 1);
+    EXPECT_TRUE(view->SetView(start, start + 240, -32768, 32768, false));
+    view->SetTimeScale(1, false);
+    return view;
+  };
+  auto view = narrow(2000);
+  for (int pan : {-1, -2, 3, 1, -7, 20}) {
+    SCOPED_TRACE("pan " + std::to_string(pan));
+    view->Pan(pan, 0.0);
+    EXPECT_TRUE(view->LastMoveKeptOverlay());
+    auto fresh = narrow(view->Record().viewStart);
+    EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                              ReadBitmap(fresh->WorkingImageBitmap())),
+              "");
+  }
+}
+
 TEST_F(WaveDrawTest, DrawingBetweenPansDecidesWhetherTheNextKeepsTheLabels) {
   // Whatever draws into the image between two pans, the next pan still
   // shows what a full redraw shows: it keeps the labels and buttons only
