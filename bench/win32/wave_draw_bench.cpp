@@ -7,7 +7,8 @@
 //   - incremental pans of 1, 10 and 100 pixels of that view and of a view of
 //     10 minutes in the 60-minute file (peak mode), each as a fraction of a
 //     full redraw of the same view (a spliced pan moves the image drawn
-//     before and redraws only the columns that differ).
+//     before and redraws only the columns that differ), and how much of a
+//     1-px pan its debug lines take (measured alone in the same run).
 // The audio files are sparse (only their first minute holds samples) and
 // the caches synthetic, written to a temporary folder that is removed.
 //
@@ -196,7 +197,29 @@ void PrintPhases(const char* what, WaveNav& view, int pixels) {
   }
 }
 
+// Median microseconds of one debug line of a pan, written to the
+// debugger output as MoveX writes it.
+double DebugLine(int repetitions) {
+  std::vector<double> times;
+  for (int i = 0; i < repetitions; ++i) {
+    const double t = Now();
+    vek::Trace("\t\tWave [%d] CreatePolygon: %g\n", 0, t);
+    times.push_back((Now() - t) * 1e6);
+  }
+  return Median(times);
+}
+
+// How many debug lines one pan by `pixels` writes.
+int DebugLinesOfAPan(WaveNav& view, int pixels) {
+  vek::TraceCapture capture;
+  view.Pan(-pixels, 0.0);
+  const int lines = static_cast<int>(capture.lines().size());
+  view.Pan(pixels, 0.0);
+  return lines;
+}
+
 void PrintPans(const char* what, WaveNav& view, double full, int repetitions) {
+  double onePixel = 0.0;
   for (int pixels : {1, 10, 100}) {
     bool spliced = false;
     bool moved = false;
@@ -204,7 +227,16 @@ void PrintPans(const char* what, WaveNav& view, double full, int repetitions) {
     std::printf("%-34s pan %3d px: %9.1f us = %.3f of a full redraw%s%s\n", what, pixels, pan,
                 pan / full, spliced ? "" : " (not all spliced)",
                 moved ? "" : " (not all moved the image)");
+    if (pixels == 1) onePixel = pan;
   }
+  // The debug lines are part of every pan and of every full redraw alike;
+  // each one goes through OutputDebugStringA, which raises an exception.
+  const int lines = DebugLinesOfAPan(view, 1);
+  const double line = DebugLine(repetitions);
+  const double pan = onePixel;
+  std::printf("%-34s pan   1 px: %d debug lines x %.1f us = %.1f us; the rest %.1f us = %.3f of "
+              "a full redraw\n",
+              what, lines, line, lines * line, pan - lines * line, (pan - lines * line) / full);
 }
 
 }  // namespace

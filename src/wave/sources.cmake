@@ -12,8 +12,10 @@ list(APPEND VEK_CORE_SOURCES
 )
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ink_reach.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav_axes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav_draw.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_mouse.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_mouse.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_overlay.cpp)
 endif()

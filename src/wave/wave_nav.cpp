@@ -117,6 +117,7 @@ void WaveNav::CreateImages() {
 }
 
 void WaveNav::FillFreshImages() {
+  drawnOverlay.valid = false;
   FillSolid(tintImage.dc(), clientRect, selectionTintColour);
   FillSolid(workImage.dc(), clientRect, backgroundColour);
   FrameSolid(workImage.dc(), clientRect, kFrameColour);
@@ -154,6 +155,7 @@ void WaveNav::ReleaseImages() {
     SelectClipRgn(dc, nullptr);
   }
   originalFont = originalBrush = originalPen = nullptr;
+  drawnOverlay.valid = false;
   workImage.Release();
   tintImage.Release();
   savedImage.Release();

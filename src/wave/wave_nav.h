@@ -40,6 +40,7 @@
 #include "toolkit/window.h"
 #include "wave/axis_labels.h"
 #include "wave/curve_build.h"
+#include "wave/ink_reach.h"
 #include "wave/pan_splice.h"
 #include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
@@ -216,6 +217,9 @@ class WaveNav : public tk::Window {
   bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
   // Whether it moved the image drawn before and redrew only what changed.
   bool LastMoveShiftedImage() const { return lastMoveShifted != 0; }
+  // Whether it also left the amplitude labels and the buttons as the
+  // drawing before left them, redrawing only the zone the pan changes.
+  bool LastMoveKeptOverlay() const { return lastMoveKeptOverlay != 0; }
   // How often the unmanaged-case box was shown.
   int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
   // The continuation segment of the last drawing, when it has one.
@@ -433,6 +437,7 @@ class WaveNav : public tk::Window {
   int64_t lastUnitsRead = 0;
   uint8_t lastMoveSpliced = 0;
   uint8_t lastMoveShifted = 0;
+  uint8_t lastMoveKeptOverlay = 0;
   uint8_t linkedPan = 0;           // the pan under way repeats another view's
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed
@@ -467,10 +472,15 @@ class WaveNav : public tk::Window {
   // false when it cannot (the caller then draws it all).
   bool ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
                        int shift, double started);
-  void CopyLayerMoved(int shift);
+  void CopyLayerOutsidePlot();
+  void CopyLayerPlotMoved(int shift);
   void RedrawSpans(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
                    double started);
   void SaveSpansToLayer();
+  // Where a span is redrawn: its columns across the plot's rows, or the
+  // whole height while a grid mark reaches out of them.
+  RECT SpanArea(const vek::ColumnSpan& span) const;
+  bool spansInPlotRows = false;
   tk::MemoryImage curveLayer;
   bool layerValid = false;
   LayerInputs layerInputs;
@@ -481,6 +491,87 @@ class WaveNav : public tk::Window {
   std::vector<vek::ColumnSpan> layerSpans;
   std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
   std::vector<INT> layerPolygonCounts;
+
+  // Overlay kept by a shifted pan. Phase 1 over a moved image changes only
+  // the plot, the redrawn spans, the rows of the time axis and the columns
+  // of the cursor (the zone); the amplitude labels and the buttons stay
+  // where the last phase 1 drew them while what decides them stays the
+  // same, and are drawn again only where they reach into the zone.
+  struct OverlayInputs {
+    LayerInputs layer;
+    int amplitudeScale = 0;
+    uint8_t timeAxis = 0;
+    int viewNumber = 0;
+    HeaderButton buttons[3];
+    COLORREF face = 0;
+    COLORREF light = 0;
+    COLORREF dark = 0;
+    bool SameAs(const OverlayInputs& other) const;
+  };
+  // What the last complete phase 1 (of MoveX or the quick repaint) drew
+  // into the working image; invalid as soon as anything else draws there.
+  struct DrawnOverlay {
+    bool valid = false;
+    OverlayInputs inputs;
+    bool timeAxisDrawn = false;
+    int timeAxisY = 0;
+    std::vector<vek::TimeLabel> timeLabels;
+    int cursorX = -1;                             // -1: no cursor drawn
+    std::vector<vek::AmplitudeLabel> amplitude;   // as placed, `drawn` set on those drawn
+    // Where each static part can leave ink, found on the first pan that
+    // keeps them: one box per amplitude label drawn, then the buttons.
+    bool boxesKnown = false;
+    bool boxesTried = false;                      // and could not be bounded
+    std::vector<RECT> staticBoxes;
+    std::vector<int> staticLabel;                 // index into `amplitude`, -1: the buttons
+  };
+  // The zone of a pan that keeps the overlay, and the new time labels it
+  // was found with (drawn as placed).
+  struct KeptOverlay {
+    bool active = false;
+    std::vector<RECT> zone;
+    std::vector<RECT> restored;                   // zone parts taken back from the layer
+    bool timeAxisPlaced = false;
+    int timeAxisY = 0;
+    std::vector<vek::TimeLabel> timeLabels;
+    std::vector<uint8_t> labelRedrawn;            // per amplitude label: reaches the zone
+    bool buttonsRedrawn = false;
+  };
+  OverlayInputs CurrentOverlayInputs(const vek::ViewState& view, double pixelsPerUnit) const;
+  // Plans the zone of a shifted pan to `view` when the overlay can stay
+  // (the spans join it once known); false: phase 1 draws everything.
+  bool PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // Where each amplitude label and button can leave ink; false when one
+  // could not be bounded (then no pan keeps the overlay).
+  bool FindStaticBoxes(const vek::ViewState& view);
+  bool TimeRows(int axisY, const std::vector<vek::TimeLabel>& labels, RECT* rows);
+  RECT CursorColumns(int x) const;
+  void AddToRestored(const RECT& part);
+  void AddSpansToZone();
+  void RestoreZoneFromLayer();
+  void SelectZoneClip();
+  void RememberOverlay(const vek::ViewState& view, double pixelsPerUnit);
+  void RedrawAmplitudeLabelsInZone(const vek::ViewState& view, double started);
+  void DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX);
+  void DrawOneButton(HDC dc, int id);
+  bool WriteLabelRows(HDC dc, const std::vector<vek::TimeLabel>& labels);
+  // The advance of a character in the label font (selected), measured once.
+  int CharAdvance(HDC dc, char c);
+  struct CharAdvances {
+    HFONT font = nullptr;
+    int width[256];
+  };
+  CharAdvances labelAdvances;
+  DrawnOverlay drawnOverlay;
+  KeptOverlay keptOverlay;
+  // Filled by the phase 1 under way, for RememberOverlay.
+  bool timeAxisJustDrawn = false;
+  int timeAxisJustDrawnY = 0;
+  std::vector<vek::TimeLabel> timeLabelsJustDrawn;
+  int cursorJustDrawnX = -1;
+  std::vector<vek::AmplitudeLabel> amplitudeJustPlaced;
+  vek::InkReach labelReach;
+  vek::InkReach amplitudeReach;
 
   // GDI objects
   tk::MemoryImage workImage;
@@ -512,6 +603,10 @@ class WaveNav : public tk::Window {
 
   // ---- Axes ----------------------------------------------------------------
   void DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
+  // While phase 0 is redrawn over spans only (clipped to them), the spans;
+  // phase 0 leaves out the vertical marks that lie wholly outside them.
+  const std::vector<vek::ColumnSpan>* redrawnColumns = nullptr;
+  bool ColumnsInRedraw(int from, int to) const;
   void DrawBands();
   void DrawSelectionTint(const vek::ViewState& view, double pixelsPerFrame);
   int TimeAxisY() const;

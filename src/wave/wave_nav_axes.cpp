@@ -4,6 +4,7 @@
 // phase 2 is the cursor and the buttons alone, for the play cursor.
 // Label texts and their places are the portable axis_labels; this file
 // measures and draws them.
+#include <algorithm>
 #include <string>
 
 #include "toolkit/paint.h"
@@ -77,28 +78,47 @@ void WaveNav::DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPer
                          double pixelsPerFrame) {
   HDC dc = workImage.dc();
   if (!dc) return;
+  // Whatever is drawn now, the image no longer is the overlay remembered.
+  drawnOverlay.valid = false;
   const double started = vek::MicrosecondsNow();
   if (phase == 0) {
     DrawUnderCurve(view, pixelsPerUnit, pixelsPerFrame);
     return;
   }
+  // A shifted pan that keeps the overlay draws inside its zone only, the
+  // amplitude labels and the buttons where they reach into it.
+  const bool kept = phase == 1 && keptOverlay.active;
   if (phase == 1) {
     DrawSelectionTint(view, pixelsPerFrame);
     SelectObject(dc, labelFont.get());
     timeLabels.clear();
-    amplitudeLabels.clear();
+    timeAxisJustDrawn = false;
+    timeLabelsJustDrawn.clear();
     if (timeAxis) DrawTimeAxis(view, pixelsPerFrame, started);
-    if (amplitudeAxis && !collapsed) DrawAmplitudeLabels(view, pixelsPerUnit, started);
+    if (kept) {
+      if (amplitudeAxis && !collapsed) RedrawAmplitudeLabelsInZone(view, started);
+    } else {
+      amplitudeLabels.clear();
+      amplitudeJustPlaced.clear();
+      if (amplitudeAxis && !collapsed) DrawAmplitudeLabels(view, pixelsPerUnit, started);
+    }
     // The finished image without the cursor is what the play cursor moves over.
     if (playing)
       BitBlt(savedImage.dc(), 0, 0, Width(clientRect), Height(clientRect), dc, 0, 0, SRCCOPY);
   }
   DrawCursor(view, pixelsPerFrame);
   vek::Trace("\t\t\tWave [%d] DrawCursor: %g\n", viewNumber, vek::MicrosecondsNow() - started);
-  DrawButtons(false, false, false);
+  if (!kept || keptOverlay.buttonsRedrawn) DrawButtons(false, false, false);
   vek::Trace("\t\t\tWave [%d] DrawButton: %g\n", viewNumber, vek::MicrosecondsNow() - started);
   SelectObject(dc, curveBrush.get());
   SelectObject(dc, curvePen.get());
+}
+
+bool WaveNav::ColumnsInRedraw(int from, int to) const {
+  if (!redrawnColumns) return true;
+  for (const vek::ColumnSpan& span : *redrawnColumns)
+    if (span.left < to && from < span.right) return true;
+  return false;
 }
 
 void WaveNav::DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit,
@@ -107,12 +127,13 @@ void WaveNav::DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit,
   FillSolid(dc, clientRect, backgroundColour);
   FrameSolid(dc, clientRect, kFrameColour);
   DrawBands();
+  // A vertical mark outside the columns redrawn would be clipped away whole.
   const vek::Rect& plot = view.plot;
   if (!collapsed) {
     tk::SelectScope grid(dc, gridPen.get());
     for (int h = 1; h <= 9; ++h) {
       const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-      Line(dc, x, plot.top, x, plot.bottom);
+      if (ColumnsInRedraw(x, x + 1)) Line(dc, x, plot.top, x, plot.bottom);
     }
     for (int k = 1; k <= 9; ++k) {
       const int y = vek::GridRowY(view, k);
@@ -125,10 +146,10 @@ void WaveNav::DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit,
     Line(dc, plot.left, y0, plot.right, y0);
     for (int h = 0; h <= 10; ++h) {
       const int x = vek::GridColumnX(view, pixelsPerFrame, h);
-      if (x >= plot.left - 1) Line(dc, x, y0, x, y0 + 3);
+      if (x >= plot.left - 1 && ColumnsInRedraw(x, x + 1)) Line(dc, x, y0, x, y0 + 3);
     }
   }
-  if (amplitudeAxis && !collapsed) {
+  if (amplitudeAxis && !collapsed && ColumnsInRedraw(plot.left - 15, plot.left - 12)) {
     const int x = plot.left - 15;
     Line(dc, x, plot.top, x, plot.bottom);
     for (int k = 0; k <= 10; ++k) {
@@ -193,14 +214,89 @@ void WaveNav::DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, do
   const auto measure = [this, dc](const std::string& text) {
     return timeLabelSizes.Measure(dc, labelFont.get(), text);
   };
-  for (const vek::TimeLabel& label :
-       vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure)) {
+  // A kept overlay placed the labels already, to find its zone.
+  const bool placed = keptOverlay.active && keptOverlay.timeAxisPlaced;
+  if (!placed)
+    timeLabelsJustDrawn = vek::PlaceTimeLabels(view, pixelsPerFrame, timeScale, axisY, measure);
+  else
+    timeLabelsJustDrawn.swap(keptOverlay.timeLabels);
+  // A pan writes the labels of each row at once when it can: text output
+  // costs mostly by the call.
+  const bool written = placed && WriteLabelRows(dc, timeLabelsJustDrawn);
+  for (const vek::TimeLabel& label : timeLabelsJustDrawn) {
     RECT rect = ToRECT(label.rect);
-    DrawTextA(dc, label.text.c_str(), static_cast<int>(label.text.size()), &rect,
-              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    const int length = static_cast<int>(label.text.size());
+    if (placed && !written) {
+      // One line, left and top aligned, unclipped, no prefix: DrawText
+      // writes exactly this text out at the corner, and costs twice as much.
+      ExtTextOutA(dc, rect.left, rect.top, 0, nullptr, label.text.c_str(), length, nullptr);
+    } else if (!placed) {
+      DrawTextA(dc, label.text.c_str(), length, &rect,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    }
     timeLabels.push_back(DrawnLabel{label.text, rect, false});
   }
+  timeAxisJustDrawn = true;
+  timeAxisJustDrawnY = axisY;
   vek::Trace("\t\t\tWave [%d] DrawLabelX: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+}
+
+// Each row of labels (those at one y) as one text output, every
+// character advanced by its own width and the last one of a label on to
+// where the next label starts: each character lands where its label's own
+// output puts it. False, with nothing written, when labels of a row
+// overlap or a text's widths do not add up to its measured extent.
+bool WaveNav::WriteLabelRows(HDC dc, const std::vector<vek::TimeLabel>& labels) {
+  struct Row {
+    int left;
+    int top;
+    std::string text;
+    std::vector<INT> advances;
+  };
+  std::vector<const vek::TimeLabel*> order;
+  for (const vek::TimeLabel& label : labels) order.push_back(&label);
+  std::sort(order.begin(), order.end(), [](const vek::TimeLabel* a, const vek::TimeLabel* b) {
+    return a->rect.top != b->rect.top ? a->rect.top < b->rect.top : a->rect.left < b->rect.left;
+  });
+  std::vector<Row> rows;
+  int next = 0;  // where the next character of the row goes
+  for (const vek::TimeLabel* label : order) {
+    if (rows.empty() || rows.back().top != label->rect.top) {
+      rows.push_back(Row{label->rect.left, label->rect.top, {}, {}});
+      next = label->rect.left;
+    }
+    Row& row = rows.back();
+    const int gap = label->rect.left - next;
+    if (gap < 0) return false;
+    if (!row.advances.empty()) row.advances.back() += gap;
+    int width = 0;
+    for (char c : label->text) {
+      const int advance = CharAdvance(dc, c);
+      row.text += c;
+      row.advances.push_back(advance);
+      width += advance;
+    }
+    if (width != timeLabelSizes.Measure(dc, labelFont.get(), label->text).width) return false;
+    next = label->rect.left + width;
+  }
+  for (const Row& row : rows)
+    ExtTextOutA(dc, row.left, row.top, 0, nullptr, row.text.c_str(),
+                static_cast<UINT>(row.text.size()), row.advances.data());
+  return true;
+}
+
+int WaveNav::CharAdvance(HDC dc, char c) {
+  const unsigned char i = static_cast<unsigned char>(c);
+  if (labelAdvances.font != labelFont.get()) {
+    labelAdvances.font = labelFont.get();
+    std::fill(std::begin(labelAdvances.width), std::end(labelAdvances.width), -1);
+  }
+  if (labelAdvances.width[i] < 0) {
+    INT width = 0;
+    GetCharWidth32A(dc, i, i, &width);
+    labelAdvances.width[i] = width;
+  }
+  return labelAdvances.width[i];
 }
 
 void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit,
@@ -211,22 +307,26 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
   const auto measure = [this, dc](const std::string& text) {
     return amplitudeLabelSizes.Measure(dc, amplitudeLabelFont.get(), text);
   };
-  for (const vek::AmplitudeLabel& label :
-       vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure)) {
+  amplitudeJustPlaced = vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure);
+  for (const vek::AmplitudeLabel& label : amplitudeJustPlaced) {
     if (!label.drawn) continue;
-    const int length = static_cast<int>(label.text.size());
-    if (label.minusInfinity) {
-      const COLORREF previous = SetTextColor(dc, kMinusInfinityColour);
-      TextOutA(dc, label.x, label.y, label.text.c_str(), length);
-      SetTextColor(dc, previous);
-      tk::SelectScope pen(dc, curvePen.get());
-      Line(dc, axisX + 3, label.rowY, axisX, label.rowY);
-    } else {
-      TextOutA(dc, label.x, label.y, label.text.c_str(), length);
-    }
+    DrawAmplitudeLabel(dc, label, axisX);
     amplitudeLabels.push_back(DrawnLabel{label.text, ToRECT(label.Area()), label.minusInfinity});
   }
   vek::Trace("\t\t\tWave [%d] DrawLabelY: %g\n", viewNumber, vek::MicrosecondsNow() - started);
+}
+
+void WaveNav::DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX) {
+  const int length = static_cast<int>(label.text.size());
+  if (label.minusInfinity) {
+    const COLORREF previous = SetTextColor(dc, kMinusInfinityColour);
+    TextOutA(dc, label.x, label.y, label.text.c_str(), length);
+    SetTextColor(dc, previous);
+    tk::SelectScope pen(dc, curvePen.get());
+    Line(dc, axisX + 3, label.rowY, axisX, label.rowY);
+  } else {
+    TextOutA(dc, label.x, label.y, label.text.c_str(), length);
+  }
 }
 
 vek::TextSize WaveNav::MeasuredTexts::Measure(HDC dc, HFONT selected, const std::string& text) {
@@ -251,8 +351,10 @@ void WaveNav::SetTimeBand(bool dragging, int leftX, int rightX) {
 
 void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
   HDC dc = workImage.dc();
+  cursorJustDrawnX = -1;
   int x = 0;
   if (!vek::CursorColumn(view, pixelsPerFrame, &x)) return;
+  cursorJustDrawnX = x;
   const int top = clientRect.top;
   const int bottom = clientRect.bottom;
   int lineTop = viewNumber == 0 ? top + 8 : top;
@@ -283,38 +385,16 @@ void WaveNav::DrawCursor(const vek::ViewState& view, double pixelsPerFrame) {
 void WaveNav::DrawButtons(bool blit, bool switchClip, bool onlyButton2) {
   HDC dc = workImage.dc();
   if (!dc) return;
+  drawnOverlay.valid = false;
   if (switchClip) SelectWholeClip();
   tk::SelectScope font(dc, symbolFont.get());
   const COLORREF previousText = SetTextColor(dc, RGB(0, 0, 0));
-  auto drawOne = [&](const HeaderButton& b, char glyph, COLORREF face, COLORREF light,
-                     COLORREF dark, POINT offset) {
-    const bool pressed = (b.state & kButtonPressed) != 0;
-    FillSolid(dc, b.rect, face);
-    if (pressed)
-      Frame3D(dc, b.rect, dark, light);
-    else
-      Frame3D(dc, b.rect, light, dark);
-    RECT text = b.rect;
-    OffsetRect(&text, offset.x, offset.y);
-    DrawTextA(dc, &glyph, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-  };
   if (!onlyButton2) {
-    for (int id : {vek::kCollapseButton, vek::kCloseButton}) {
-      const HeaderButton& b = buttons[id];
-      if (!b.visible) continue;
-      const bool pressed = (b.state & kButtonPressed) != 0;
-      drawOne(b, CollapseGlyph(b.state), buttonFace, buttonLightEdge, buttonDarkEdge,
-              pressed ? POINT{1, 4} : POINT{0, 2});
-    }
+    for (int id : {vek::kCollapseButton, vek::kCloseButton})
+      if (buttons[id].visible) DrawOneButton(dc, id);
   }
   const HeaderButton& maximize = buttons[vek::kMaximizeButton];
-  if (maximize.visible) {
-    const bool pressed = (maximize.state & kButtonPressed) != 0;
-    const char glyph = MaximizeGlyph(maximize.state);
-    POINT offset = pressed ? POINT{2, 2} : POINT{1, 0};
-    if (glyph == '1') offset.y += 1;
-    drawOne(maximize, glyph, kMaximizeFace, kMaximizeLight, kMaximizeDark, offset);
-  }
+  if (maximize.visible) DrawOneButton(dc, vek::kMaximizeButton);
   SetTextColor(dc, previousText);
   if (switchClip) SelectPlotClip();
   if (blit && hwnd_) {
@@ -323,4 +403,35 @@ void WaveNav::DrawButtons(bool blit, bool switchClip, bool onlyButton2) {
                                    buttons[1].rect.right, buttons[1].rect.bottom};
     CopyToScreen(area);
   }
+}
+
+// One button as it stands, in the symbol font and black text selected.
+void WaveNav::DrawOneButton(HDC dc, int id) {
+  const HeaderButton& b = buttons[id];
+  const bool pressed = (b.state & kButtonPressed) != 0;
+  char glyph;
+  COLORREF face, light, dark;
+  POINT offset;
+  if (id == vek::kMaximizeButton) {
+    glyph = MaximizeGlyph(b.state);
+    face = kMaximizeFace;
+    light = kMaximizeLight;
+    dark = kMaximizeDark;
+    offset = pressed ? POINT{2, 2} : POINT{1, 0};
+    if (glyph == '1') offset.y += 1;
+  } else {
+    glyph = CollapseGlyph(b.state);
+    face = buttonFace;
+    light = buttonLightEdge;
+    dark = buttonDarkEdge;
+    offset = pressed ? POINT{1, 4} : POINT{0, 2};
+  }
+  FillSolid(dc, b.rect, face);
+  if (pressed)
+    Frame3D(dc, b.rect, dark, light);
+  else
+    Frame3D(dc, b.rect, light, dark);
+  RECT text = b.rect;
+  OffsetRect(&text, offset.x, offset.y);
+  DrawTextA(dc, &glyph, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "toolkit/trace.h"
 #include "wave/curve_build.h"
@@ -138,9 +139,11 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
   if (loaded) {
     if (panPixels == 0 && !dirty && !force) return 0;
     dirty = 0;
+    keptOverlay.active = false;
     lastPanCase = -1;
     lastMoveSpliced = 0;
     lastMoveShifted = 0;
+    lastMoveKeptOverlay = 0;
     const int plotWidth = Width(plotRect) > 0 ? Width(plotRect) : 0;
     if (bufferWidth != plotWidth) {
       curve.SizeFor(plotWidth);
@@ -214,7 +217,11 @@ int WaveNav::MoveX(int panPixels, bool force, bool blit) {
       SaveCurveLayer(view, ppu, ppf);
     }
     vek::Trace("\t\tWave [%d] TimeTransparent: %g\n", viewNumber, elapsed());
+    lastMoveKeptOverlay = keptOverlay.active ? 1 : 0;
+    if (keptOverlay.active) SelectZoneClip();
     DrawAxesOf(view, 1, ppu, ppf);
+    if (keptOverlay.active) SelectWholeClip();
+    RememberOverlay(view, ppu);
     vek::Trace("\t\tWave [%d] CreateAxes [1]: %g\n", viewNumber, elapsed());
     if (blit) CopyWholeImageToScreen();
     std::fill(curve.columns.begin(), curve.columns.begin() + 2 * curve.valueCount,
@@ -333,11 +340,23 @@ bool WaveNav::ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit,
   const int markCount = GridMarksOf(view, pixelsPerFrame, marks);
   const vek::DrawnCurve before{layerPairs.data(), layerColumns, layerMarks, layerMarkCount};
   const vek::DrawnCurve now{curve.columns.data(), curve.valueCount, marks, markCount};
-  if (!vek::ColumnsToRedraw(before, now, shift, plotRect.left, plotRect.right,
-                            GridMarksInPlotRows(view, pixelsPerUnit), &layerSpans))
+  const bool marksInPlotRows = GridMarksInPlotRows(view, pixelsPerUnit);
+  if (!vek::ColumnsToRedraw(before, now, shift, plotRect.left, plotRect.right, marksInPlotRows,
+                            &layerSpans))
     return false;
+  // Above and below the plot, phase 0 changes with a pan only where a
+  // mark reaches out of the plot's rows.
+  spansInPlotRows = marksInPlotRows;
 
-  CopyLayerMoved(shift);
+  // With the overlay kept, only the zone outside the plot comes back from
+  // the layer; the rest of the image stays as phase 1 left it.
+  if (PlanKeptOverlay(view, pixelsPerUnit, pixelsPerFrame)) {
+    AddSpansToZone();
+    RestoreZoneFromLayer();
+  } else {
+    CopyLayerOutsidePlot();
+  }
+  CopyLayerPlotMoved(shift);
   RedrawSpans(view, pixelsPerUnit, pixelsPerFrame, started);
   SaveSpansToLayer();
   layerPairs.assign(curve.columns.begin(), curve.columns.begin() + 2 * curve.valueCount);
@@ -347,8 +366,8 @@ bool WaveNav::ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit,
   return true;
 }
 
-// The working image gets the layer, its plot moved by `shift` pixels.
-void WaveNav::CopyLayerMoved(int shift) {
+// The working image gets the layer around the plot.
+void WaveNav::CopyLayerOutsidePlot() {
   HDC work = workImage.dc();
   HDC layer = curveLayer.dc();
   const RECT& c = clientRect;
@@ -357,6 +376,13 @@ void WaveNav::CopyLayerMoved(int shift) {
   Blit(work, layer, RECT{p.right, c.top, c.right, c.bottom}, 0);
   Blit(work, layer, RECT{p.left, c.top, p.right, p.top}, 0);
   Blit(work, layer, RECT{p.left, p.bottom, p.right, c.bottom}, 0);
+}
+
+// The working image gets the layer's plot moved by `shift` pixels.
+void WaveNav::CopyLayerPlotMoved(int shift) {
+  HDC work = workImage.dc();
+  HDC layer = curveLayer.dc();
+  const RECT& p = plotRect;
   const RECT kept = shift > 0 ? RECT{p.left, p.top, p.right - shift, p.bottom}
                               : RECT{p.left - shift, p.top, p.right, p.bottom};
   Blit(work, layer, kept, shift);
@@ -369,12 +395,14 @@ void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
   HDC dc = workImage.dc();
   tk::GdiObject<HRGN> spans(CreateRectRgn(0, 0, 0, 0));
   for (const vek::ColumnSpan& span : layerSpans) {
-    tk::GdiObject<HRGN> one(CreateRectRgn(span.left, clientRect.top, span.right,
-                                          clientRect.bottom));
+    const RECT area = SpanArea(span);
+    tk::GdiObject<HRGN> one(CreateRectRgnIndirect(&area));
     CombineRgn(spans.get(), spans.get(), one.get(), RGN_OR);
   }
   SelectClipRgn(dc, spans.get());
+  redrawnColumns = &layerSpans;
   DrawAxesOf(view, 0, pixelsPerUnit, pixelsPerFrame);
+  redrawnColumns = nullptr;
   vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", viewNumber,
              vek::MicrosecondsNow() - started);
 
@@ -401,13 +429,31 @@ void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
   SelectWholeClip();
 }
 
-// The layer gets the moved plot and the redrawn spans.
+// The layer gets the moved plot and the redrawn spans: in one copy the
+// plot and the spans across its rows that touch it (it stays a rectangle),
+// each other span on its own.
 void WaveNav::SaveSpansToLayer() {
   HDC work = workImage.dc();
   HDC layer = curveLayer.dc();
-  Blit(layer, work, plotRect, 0);
-  for (const vek::ColumnSpan& span : layerSpans)
-    Blit(layer, work, RECT{span.left, clientRect.top, span.right, clientRect.bottom}, 0);
+  RECT plot = plotRect;
+  std::vector<RECT> apart;
+  for (const vek::ColumnSpan& span : layerSpans) {
+    const RECT area = SpanArea(span);
+    if (area.top == plot.top && area.bottom == plot.bottom && area.left <= plot.right &&
+        area.right >= plot.left) {
+      plot.left = std::min(plot.left, area.left);
+      plot.right = std::max(plot.right, area.right);
+    } else {
+      apart.push_back(area);
+    }
+  }
+  Blit(layer, work, plot, 0);
+  for (const RECT& area : apart) Blit(layer, work, area, 0);
+}
+
+RECT WaveNav::SpanArea(const vek::ColumnSpan& span) const {
+  if (spansInPlotRows) return RECT{span.left, plotRect.top, span.right, plotRect.bottom};
+  return RECT{span.left, clientRect.top, span.right, clientRect.bottom};
 }
 
 // ---- Polygon, markers, continuation ---------------------------------------------------
@@ -487,6 +533,7 @@ void WaveNav::QuickRepaint(bool blit) {
     SelectWholeClip();
   }
   DrawAxesOf(view, 1, ppu, ppf);
+  RememberOverlay(view, ppu);
   if (blit) CopyWholeImageToScreen();
 }
 

@@ -301,6 +301,129 @@ TEST_F(WaveDrawTest, ASeriesOfPansMovingTheImageEqualsAFullRedrawAfterEveryPan) 
   }
 }
 
+TEST_F(WaveDrawTest, PansThatKeepTheLabelsAndButtonsEqualAFullRedraw) {
+  // A pan that moves the image leaves the amplitude labels and the buttons
+  // where the drawing before left them; they are drawn again only where the
+  // pan's zone (the plot, the redrawn spans, the time axis rows and the
+  // cursor's columns) reaches them.
+  struct Row {
+    const char* what;
+    int amplitudeScale;  // 0 linear, 2 dB re 16 bits (with "-Inf.")
+    int timeScale;       // 0 samples, 1 hh:mm:ss.ms, 2 ms
+    int cursor;          // -1: none set
+    int selectionEnd;    // -1: none
+  };
+  const Row rows[] = {
+      // what                                         amp time cursor sel
+      {"linear labels, samples", 0, 0, -1, -1},
+      {"dB labels with -Inf., hh:mm:ss.ms", 2, 1, -1, -1},
+      {"ms labels, cursor and tint", 0, 2, 2500, 2800},
+      {"cursor under the buttons at the right edge", 2, 0, 2000 + kSpan - 6, -1},
+      {"cursor at the left edge, by the amplitude labels", 0, 1, 2003, 2200},
+  };
+  const int pans[] = {-1, -1, 1, 2, -3, 7, 1, -33, 120, -250, 1, -1};
+  const vek::SourceFile record = Record(50000, 9000 + 400000);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto prepare = [&](WaveNav& v, int start) {
+      ASSERT_TRUE(v.SetView(start, start + kSpan, -32768, 32768, false));
+      v.SetAmplitudeScale(row.amplitudeScale, false);
+      v.SetTimeScale(row.timeScale, false);
+      if (row.cursor >= 0) v.SetCursorPosition(row.cursor, false, false);
+      if (row.selectionEnd >= 0) v.SetSelectionEnd(row.selectionEnd, false);
+    };
+    auto view = View(record);
+    prepare(*view, 2000);
+    int kept = 0;
+    for (int pan : pans) {
+      SCOPED_TRACE("pan " + std::to_string(pan));
+      view->Pan(pan, 0.0);
+      ASSERT_TRUE(view->LastMoveShiftedImage());
+      kept += view->LastMoveKeptOverlay() ? 1 : 0;
+      auto fresh = View(record);
+      prepare(*fresh, view->Record().viewStart);
+      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                                ReadBitmap(fresh->WorkingImageBitmap())),
+                "");
+      EXPECT_EQ(view->DrawnAmplitudeLabels().size(), fresh->DrawnAmplitudeLabels().size());
+      EXPECT_EQ(view->DrawnTimeLabels().size(), fresh->DrawnTimeLabels().size());
+    }
+    // Every pan keeps them: the one before drew the whole image.
+    EXPECT_EQ(kept, static_cast<int>(std::size(pans)));
+  }
+}
+
+TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
+  // A plot 120 pixels wide: the clock-time labels, 12 pixels apart, overlap
+  // each other, so that a pan writes them one by one.
+  const vek::SourceFile record = Record(50000, 9000 + 400000);
+  auto narrow = [&](int start) {
+    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 181, 220, 35, 11, 155, 159, 0, 1,
+                                          1, 1);
+    EXPECT_EQ(view->AttachSource(&record), 1);
+    EXPECT_TRUE(view->SetView(start, start + 240, -32768, 32768, false));
+    view->SetTimeScale(1, false);
+    return view;
+  };
+  auto view = narrow(2000);
+  for (int pan : {-1, -2, 3, 1, -7, 20}) {
+    SCOPED_TRACE("pan " + std::to_string(pan));
+    view->Pan(pan, 0.0);
+    EXPECT_TRUE(view->LastMoveKeptOverlay());
+    auto fresh = narrow(view->Record().viewStart);
+    EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                              ReadBitmap(fresh->WorkingImageBitmap())),
+              "");
+  }
+}
+
+TEST_F(WaveDrawTest, DrawingBetweenPansDecidesWhetherTheNextKeepsTheLabels) {
+  // Whatever draws into the image between two pans, the next pan still
+  // shows what a full redraw shows: it keeps the labels and buttons only
+  // when the drawing before was a whole phase 1 of the same inputs.
+  struct Row {
+    const char* what;
+    std::function<void(WaveNav&)> between;  // also applied to the fresh view
+    bool kept;                               // the pan right after keeps them
+  };
+  const Row rows[] = {
+      {"nothing", [](WaveNav&) {}, true},
+      {"the cursor moved (quick repaint)", [](WaveNav& v) { v.SetCursorPosition(2300, false, false); },
+       true},
+      {"the maximize button changed", [](WaveNav& v) { v.SetMaximizeState(1); }, false},
+      {"the button colours changed",
+       [](WaveNav& v) { v.SetButtonColours(RGB(10, 200, 30), RGB(200, 250, 200), RGB(0, 60, 0)); },
+       false},
+      // A new scale redraws the whole view: its labels are those kept.
+      {"the amplitude scale changed", [](WaveNav& v) { v.SetAmplitudeScale(1, false); }, true},
+      // The band lies under the curve: the pan draws everything again.
+      {"a band on the amplitude axis", [](WaveNav& v) { v.SetYBand(-8000, 12000, false); }, false},
+      {"the background turned white", [](WaveNav& v) { v.SetBackground(RGB(255, 255, 255), false); },
+       false},
+  };
+  const vek::SourceFile record = Record(50000, 9000 + 400000);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto view = View(record);
+    ASSERT_TRUE(view->SetView(2000, 2000 + kSpan, -32768, 32768, false));
+    view->Pan(-1, 0.0);
+    row.between(*view);
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE("pan " + std::to_string(step));
+      view->Pan(step == 0 ? -2 : 3, 0.0);
+      // The second pan follows a pan's own drawing.
+      EXPECT_EQ(view->LastMoveKeptOverlay(), step == 0 ? row.kept : true);
+      auto fresh = View(record);
+      ASSERT_TRUE(fresh->SetView(view->Record().viewStart, view->Record().viewEnd, -32768, 32768,
+                                 false));
+      row.between(*fresh);
+      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+                                ReadBitmap(fresh->WorkingImageBitmap())),
+                "");
+    }
+  }
+}
+
 TEST_F(WaveDrawTest, APanOfOnePixelReadsAFewColumns) {
   const vek::SourceFile record = Record(50000, 49999);
   auto view = View(record);
