@@ -5,8 +5,8 @@
 # 32-bit code under Wine, and the peak cache pass against a plain read of
 # the same 1 GiB file natively and under Wine (with the loader dialog), and
 # the opening of the 60-minute file in the DLL against a plain read of it
-# (and through vekhost), all in this one run, and prints them side by side. Every FFT figure is the worst placement of its
-# size.
+# (and through vekhost), all in this one run, and prints them side by
+# side. Every FFT figure is the worst placement of its size.
 #
 #   bash bench/bench32.sh [runs]        (default 3; needs the native and
 #                                        win32 trees configured)
