@@ -13,6 +13,27 @@ namespace {
 constexpr int kSide = 64;
 constexpr int kOrigin = 16;
 
+// GetDIBits reads a bitmap only while no DC has it selected: a 1 x 1
+// stand-in takes its place in `dc` for the time of the read.
+class BitmapTakenOut {
+ public:
+  explicit BitmapTakenOut(HDC dc) : dc_(dc), stand_(CreateCompatibleBitmap(dc, 1, 1)) {
+    if (stand_) held_ = SelectObject(dc_, stand_);
+  }
+  ~BitmapTakenOut() {
+    if (held_) SelectObject(dc_, held_);
+    if (stand_) DeleteObject(stand_);
+  }
+  BitmapTakenOut(const BitmapTakenOut&) = delete;
+  BitmapTakenOut& operator=(const BitmapTakenOut&) = delete;
+  bool ok() const { return held_ != nullptr; }
+
+ private:
+  HDC dc_;
+  HBITMAP stand_;
+  HGDIOBJ held_ = nullptr;
+};
+
 // The bounds of the pixels that are not `background` in a 32-bit image.
 bool InkOf(HDC dc, HBITMAP bitmap, int width, int height, COLORREF background, RECT* ink) {
   BITMAPINFO info = {};
@@ -23,8 +44,11 @@ bool InkOf(HDC dc, HBITMAP bitmap, int width, int height, COLORREF background, R
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  if (GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != height)
-    return false;
+  {
+    BitmapTakenOut out(dc);
+    if (!out.ok() || GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != height)
+      return false;
+  }
   const uint32_t plain = (uint32_t{GetRValue(background)} << 16) |
                          (uint32_t{GetGValue(background)} << 8) | GetBValue(background);
   *ink = RECT{0, 0, 0, 0};
