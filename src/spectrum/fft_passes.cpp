@@ -42,15 +42,51 @@ namespace {
 // which writes them back, convert. Passes of stride 1 read the caller's
 // layout; all others read pairs, since the stride of every later pass is a
 // multiple of 4, and their pairs (q, q + 1) start at even indices.
+//
+// A buffer that starts 8 bytes past a 16-byte boundary (as a 32-bit heap
+// hands them out) keeps its pairs 8 bytes further on, where every register
+// access is aligned and none straddles two cache lines: the pair of values
+// 2b and 2b + 1 starts at the imaginary part of value 2b. The last 8 bytes
+// of the last pair, which would lie past the end, go into the first 8 bytes
+// of the buffer, which the shift leaves free. The layout follows from the
+// buffer's own address, so whoever writes a buffer and whoever reads it
+// agree.
 struct Pair {
   __m128d re, im;
 };
 
-inline Pair LoadPair(const Complex* p) { return Pair{Load(p), Load(p + 1)}; }
-inline void StorePair(Complex* p, Pair v) {
-  Store(p, v.re);
-  Store(p + 1, v.im);
+inline bool IsShifted(const Complex* buffer) { return (reinterpret_cast<uintptr_t>(buffer) & 15) == 8; }
+
+// The pair of values p[0] and p[1] (an even index) of a buffer laid out as
+// kShifted says.
+template <bool kShifted>
+inline Pair LoadPair(const Complex* p) {
+  if (kShifted) return Pair{_mm_load_pd(&p[0].im), _mm_load_pd(&p[1].im)};
+  return Pair{Load(p), Load(p + 1)};
 }
+template <bool kShifted>
+inline void StorePair(Complex* p, Pair v) {
+  if (kShifted) {
+    _mm_store_pd(&p[0].im, v.re);
+    _mm_store_pd(&p[1].im, v.im);
+  } else {
+    Store(p, v.re);
+    Store(p + 1, v.im);
+  }
+}
+
+// The pair whose second half of (im, im) lies elsewhere (`spill`): the last
+// pair of a shifted buffer, or one whose spilled half was saved before the
+// place was overwritten.
+inline Pair LoadSpilledPair(const Complex* p, const double* spill) {
+  return Pair{_mm_load_pd(&p[0].im), _mm_loadh_pd(_mm_load_sd(&p[1].im), spill)};
+}
+inline void StoreSpilledPair(Complex* p, double* spill, Pair v) {
+  _mm_store_pd(&p[0].im, v.re);
+  _mm_storel_pd(&p[1].im, v.im);
+  _mm_storeh_pd(spill, v.im);
+}
+
 inline Pair Add(Pair a, Pair b) { return Pair{Add(a.re, b.re), Add(a.im, b.im)}; }
 inline Pair Sub(Pair a, Pair b) { return Pair{Sub(a.re, b.re), Sub(a.im, b.im)}; }
 // a + (-i)·b and a - (-i)·b: (-i)·(re, im) = (im, -re).
@@ -80,7 +116,9 @@ inline Pair Mul(Pair a, PairTwiddle w) {
 }
 
 // First pass (stride 1, interleaved input): one row at a time, one value
-// per register, the four outputs regrouped into two pairs.
+// per register, the four outputs regrouped into two pairs. The last row's
+// second pair is the buffer's last.
+template <bool kShiftedOut>
 void FirstRadix4Pass(const Complex* x, Complex* y, size_t n, const Radix4Row* rows, size_t pBegin,
                      size_t pEnd) {
   const __m128d negImag = NegateImagMask();
@@ -101,46 +139,110 @@ void FirstRadix4Pass(const Complex* x, Complex* y, size_t n, const Radix4Row* ro
     const __m128d y2 = MulSplit(Sub(t0, t2), w.w2r, w.w2i);
     const __m128d y3 = MulSplit(Sub(t1, t3), w.w3r, w.w3i);
     Complex* out = y + 4 * p;
-    StorePair(out, ToPair(y0, y1));
-    StorePair(out + 2, ToPair(y2, y3));
+    StorePair<kShiftedOut>(out, ToPair(y0, y1));
+    if (kShiftedOut && p == quarter - 1)
+      StoreSpilledPair(out + 2, &y[0].re, ToPair(y2, y3));
+    else
+      StorePair<kShiftedOut>(out + 2, ToPair(y2, y3));
   }
 }
 
-// Later passes: pairs in, pairs out.
+struct Radix4Twiddles {
+  PairTwiddle w1, w2, w3;
+};
+
+struct PairOutputs4 {
+  Pair y0, y1, y2, y3;
+};
+
+inline PairOutputs4 PairButterfly4(Pair a0, Pair a1, Pair a2, Pair a3, const Radix4Twiddles& w) {
+  const Pair t0 = Add(a0, a2);
+  const Pair t1 = Sub(a0, a2);
+  const Pair t2 = Add(a1, a3);
+  const Pair d = Sub(a1, a3);
+  return PairOutputs4{Add(t0, t2), Mul(AddNegI(t1, d), w.w1), Mul(Sub(t0, t2), w.w2), Mul(SubNegI(t1, d), w.w3)};
+}
+
+// Later passes: pairs in, pairs out, two columns at a time. Input and
+// output are different buffers; the last column of the last row holds the
+// last pair of both.
+template <bool kShiftedIn, bool kShiftedOut>
 void PairRadix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
                     size_t pEnd) {
   const size_t quarter = (n / 4) * s;
+  const size_t lastRow = (kShiftedIn || kShiftedOut) ? n / 4 - 1 : n;
   for (size_t p = pBegin; p < pEnd; ++p) {
     const Radix4Row& row = rows[p - pBegin];
-    const PairTwiddle w1 = FromRow(row.w1r, row.w1i);
-    const PairTwiddle w2 = FromRow(row.w2r, row.w2i);
-    const PairTwiddle w3 = FromRow(row.w3r, row.w3i);
+    const Radix4Twiddles w{FromRow(row.w1r, row.w1i), FromRow(row.w2r, row.w2i), FromRow(row.w3r, row.w3i)};
     const Complex* in = x + p * s;
     Complex* out = y + 4 * p * s;
-    for (size_t q = 0; q < s; q += 2) {
-      const Pair a0 = LoadPair(in + q);
-      const Pair a2 = LoadPair(in + q + 2 * quarter);
-      const Pair t0 = Add(a0, a2);
-      const Pair t1 = Sub(a0, a2);
-      const Pair a1 = LoadPair(in + q + quarter);
-      const Pair a3 = LoadPair(in + q + 3 * quarter);
-      const Pair t2 = Add(a1, a3);
-      const Pair d = Sub(a1, a3);
-      StorePair(out + q, Add(t0, t2));
-      StorePair(out + q + 2 * s, Mul(Sub(t0, t2), w2));
-      StorePair(out + q + s, Mul(AddNegI(t1, d), w1));
-      StorePair(out + q + 3 * s, Mul(SubNegI(t1, d), w3));
+    const size_t columns = p == lastRow ? s - 2 : s;
+    for (size_t q = 0; q < columns; q += 2) {
+      const PairOutputs4 b =
+          PairButterfly4(LoadPair<kShiftedIn>(in + q), LoadPair<kShiftedIn>(in + q + quarter),
+                         LoadPair<kShiftedIn>(in + q + 2 * quarter), LoadPair<kShiftedIn>(in + q + 3 * quarter), w);
+      StorePair<kShiftedOut>(out + q, b.y0);
+      StorePair<kShiftedOut>(out + q + s, b.y1);
+      StorePair<kShiftedOut>(out + q + 2 * s, b.y2);
+      StorePair<kShiftedOut>(out + q + 3 * s, b.y3);
     }
+    if (p != lastRow) continue;
+    const size_t q = s - 2;
+    const Complex* last = in + q + 3 * quarter;
+    const Pair a3 = kShiftedIn ? LoadSpilledPair(last, &x[0].re) : LoadPair<false>(last);
+    const PairOutputs4 b = PairButterfly4(LoadPair<kShiftedIn>(in + q), LoadPair<kShiftedIn>(in + q + quarter),
+                                          LoadPair<kShiftedIn>(in + q + 2 * quarter), a3, w);
+    StorePair<kShiftedOut>(out + q, b.y0);
+    StorePair<kShiftedOut>(out + q + s, b.y1);
+    StorePair<kShiftedOut>(out + q + 2 * s, b.y2);
+    if (kShiftedOut)
+      StoreSpilledPair(out + q + 3 * s, &y[0].re, b.y3);
+    else
+      StorePair<false>(out + q + 3 * s, b.y3);
   }
 }
 
 void Sse2Radix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
                     size_t pEnd) {
-  if (s == 1)
-    FirstRadix4Pass(x, y, n, rows, pBegin, pEnd);
-  else
-    PairRadix4Pass(x, y, n, s, rows, pBegin, pEnd);
+  const bool shiftedIn = IsShifted(x);
+  const bool shiftedOut = IsShifted(y);
+  if (s == 1) {
+    if (shiftedOut)
+      FirstRadix4Pass<true>(x, y, n, rows, pBegin, pEnd);
+    else
+      FirstRadix4Pass<false>(x, y, n, rows, pBegin, pEnd);
+  } else if (shiftedIn) {
+    if (shiftedOut)
+      PairRadix4Pass<true, true>(x, y, n, s, rows, pBegin, pEnd);
+    else
+      PairRadix4Pass<true, false>(x, y, n, s, rows, pBegin, pEnd);
+  } else {
+    if (shiftedOut)
+      PairRadix4Pass<false, true>(x, y, n, s, rows, pBegin, pEnd);
+    else
+      PairRadix4Pass<false, false>(x, y, n, s, rows, pBegin, pEnd);
+  }
 }
+
+// The last passes read the pairs of rows k = 0..K-1 (K = 4 or 8), s values
+// each, and write the caller's layout, possibly into the same buffer. In a
+// shifted buffer the last pair of row k spills its last 8 bytes into the
+// first value of row k + 1 (of row 0 for the last row), which the first
+// column writes before the last column reads it: those are saved first.
+template <bool kShifted, size_t K>
+struct LastPassInput {
+  const Complex* x;
+  size_t s;
+  double spill[K];
+
+  LastPassInput(const Complex* buffer, size_t stride) : x(buffer), s(stride) {
+    for (size_t k = 0; k < K; ++k) spill[k] = kShifted ? x[((k + 1) % K) * s].re : 0.0;
+  }
+  Pair At(size_t q, size_t k) const {
+    const Complex* p = x + q + k * s;
+    return kShifted && q == s - 2 ? LoadSpilledPair(p, &spill[k]) : LoadPair<kShifted>(p);
+  }
+};
 
 void Sse2Radix2LastPass(const Complex* x, Complex* y, size_t s) {
   for (size_t q = 0; q < s; ++q) {
@@ -168,16 +270,14 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
   Store(y + 3, Sub(t1, t3));
 }
 
-void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
-  if (s == 1) {
-    InterleavedRadix4LastPass(x, y);
-    return;
-  }
+template <bool kShifted>
+void PairRadix4LastPass(const Complex* x, Complex* y, size_t s) {
+  const LastPassInput<kShifted, 4> input(x, s);
   for (size_t q = 0; q < s; q += 2) {
-    const Pair a0 = LoadPair(x + q);
-    const Pair a1 = LoadPair(x + q + s);
-    const Pair a2 = LoadPair(x + q + 2 * s);
-    const Pair a3 = LoadPair(x + q + 3 * s);
+    const Pair a0 = input.At(q, 0);
+    const Pair a1 = input.At(q, 1);
+    const Pair a2 = input.At(q, 2);
+    const Pair a3 = input.At(q, 3);
     const Pair t0 = Add(a0, a2);
     const Pair t1 = Sub(a0, a2);
     const Pair t2 = Add(a1, a3);
@@ -187,6 +287,15 @@ void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
     StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
     StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
   }
+}
+
+void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
+  if (s == 1)
+    InterleavedRadix4LastPass(x, y);
+  else if (IsShifted(x))
+    PairRadix4LastPass<true>(x, y, s);
+  else
+    PairRadix4LastPass<false>(x, y, s);
 }
 
 // The 8-point transform of a0..a7 (interleaved), outputs in y[k·s].
@@ -229,13 +338,15 @@ inline void Radix8Point(__m128d a0, __m128d a1, __m128d a2, __m128d a3, __m128d 
 // Pairs in, interleaved out, two columns q and q + 1 at a time. The
 // differences k - (k + 4) are turned by w8^k: w8 = (1 - i)/√2 turns (re, im)
 // into (re + im, im - re)/√2, w8^3 = (-1 - i)/√2 into (im - re, -(re + im))/√2.
+template <bool kShifted>
 void PairRadix8LastPass(const Complex* x, Complex* y, size_t s) {
   const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
+  const LastPassInput<kShifted, 8> input(x, s);
   for (size_t q = 0; q < s; q += 2) {
-    const Pair a0 = LoadPair(x + q), a4 = LoadPair(x + q + 4 * s);
-    const Pair a1 = LoadPair(x + q + s), a5 = LoadPair(x + q + 5 * s);
-    const Pair a2 = LoadPair(x + q + 2 * s), a6 = LoadPair(x + q + 6 * s);
-    const Pair a3 = LoadPair(x + q + 3 * s), a7 = LoadPair(x + q + 7 * s);
+    const Pair a0 = input.At(q, 0), a4 = input.At(q, 4);
+    const Pair a1 = input.At(q, 1), a5 = input.At(q, 5);
+    const Pair a2 = input.At(q, 2), a6 = input.At(q, 6);
+    const Pair a3 = input.At(q, 3), a7 = input.At(q, 7);
     const Pair c0 = Sub(a0, a4), c1 = Sub(a1, a5), c2 = Sub(a2, a6), c3 = Sub(a3, a7);
     const Pair b0 = Add(a0, a4), b1 = Add(a1, a5), b2 = Add(a2, a6), b3 = Add(a3, a7);
     // Even outputs: the 4-point transform of b.
@@ -262,8 +373,10 @@ void Sse2Radix8LastPass(const Complex* x, Complex* y, size_t s) {
   if (s == 1)
     Radix8Point(Load(x), Load(x + 1), Load(x + 2), Load(x + 3), Load(x + 4), Load(x + 5), Load(x + 6),
                 Load(x + 7), y, 1);
+  else if (IsShifted(x))
+    PairRadix8LastPass<true>(x, y, s);
   else
-    PairRadix8LastPass(x, y, s);
+    PairRadix8LastPass<false>(x, y, s);
 }
 
 }  // namespace
