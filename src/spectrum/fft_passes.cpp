@@ -151,55 +151,66 @@ struct Radix4Twiddles {
   PairTwiddle w1, w2, w3;
 };
 
-struct PairOutputs4 {
-  Pair y0, y1, y2, y3;
-};
-
-inline PairOutputs4 PairButterfly4(Pair a0, Pair a1, Pair a2, Pair a3, const Radix4Twiddles& w) {
+// One butterfly of two columns: the pairs at in[k·quarter] to out[j·s].
+// Each output is stored as soon as it is made, which keeps few registers
+// live (32-bit code has eight). With kLast the fourth input and output are
+// the buffer's last pairs (see LoadSpilledPair), spilling to inSpill and
+// outSpill.
+template <bool kShiftedIn, bool kShiftedOut, bool kLast>
+inline void PairButterfly4(const Complex* in, Complex* out, size_t quarter, size_t s, const Radix4Twiddles& w,
+                           const double* inSpill, double* outSpill) {
+  const Pair a0 = LoadPair<kShiftedIn>(in);
+  const Pair a2 = LoadPair<kShiftedIn>(in + 2 * quarter);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
+  const Pair a1 = LoadPair<kShiftedIn>(in + quarter);
+  const Pair a3 = kLast && kShiftedIn ? LoadSpilledPair(in + 3 * quarter, inSpill)
+                                      : LoadPair<kShiftedIn>(in + 3 * quarter);
   const Pair t2 = Add(a1, a3);
   const Pair d = Sub(a1, a3);
-  return PairOutputs4{Add(t0, t2), Mul(AddNegI(t1, d), w.w1), Mul(Sub(t0, t2), w.w2), Mul(SubNegI(t1, d), w.w3)};
+  StorePair<kShiftedOut>(out, Add(t0, t2));
+  StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+  StorePair<kShiftedOut>(out + s, Mul(AddNegI(t1, d), w.w1));
+  const Pair y3 = Mul(SubNegI(t1, d), w.w3);
+  if (kLast && kShiftedOut)
+    StoreSpilledPair(out + 3 * s, outSpill, y3);
+  else
+    StorePair<kShiftedOut>(out + 3 * s, y3);
 }
 
-// Later passes: pairs in, pairs out, two columns at a time. Input and
-// output are different buffers; the last column of the last row holds the
-// last pair of both.
+inline Radix4Twiddles RowTwiddles(const Radix4Row& row) {
+  return Radix4Twiddles{FromRow(row.w1r, row.w1i), FromRow(row.w2r, row.w2i), FromRow(row.w3r, row.w3i)};
+}
+
+// Later passes: pairs in, pairs out, two columns at a time.
+template <bool kShiftedIn, bool kShiftedOut>
+void PairRadix4Rows(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
+                    size_t pEnd, size_t lastColumnsEnd) {
+  const size_t quarter = (n / 4) * s;
+  for (size_t p = pBegin; p < pEnd; ++p) {
+    const Radix4Twiddles w = RowTwiddles(rows[p - pBegin]);
+    const Complex* in = x + p * s;
+    Complex* out = y + 4 * p * s;
+    const size_t columns = p + 1 == pEnd ? lastColumnsEnd : s;
+    for (size_t q = 0; q < columns; q += 2)
+      PairButterfly4<kShiftedIn, kShiftedOut, false>(in + q, out + q, quarter, s, w, nullptr, nullptr);
+  }
+}
+
+// Input and output are different buffers. In a shifted one the last column
+// of the last row holds the buffer's last pair.
 template <bool kShiftedIn, bool kShiftedOut>
 void PairRadix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
                     size_t pEnd) {
-  const size_t quarter = (n / 4) * s;
-  const size_t lastRow = (kShiftedIn || kShiftedOut) ? n / 4 - 1 : n;
-  for (size_t p = pBegin; p < pEnd; ++p) {
-    const Radix4Row& row = rows[p - pBegin];
-    const Radix4Twiddles w{FromRow(row.w1r, row.w1i), FromRow(row.w2r, row.w2i), FromRow(row.w3r, row.w3i)};
-    const Complex* in = x + p * s;
-    Complex* out = y + 4 * p * s;
-    const size_t columns = p == lastRow ? s - 2 : s;
-    for (size_t q = 0; q < columns; q += 2) {
-      const PairOutputs4 b =
-          PairButterfly4(LoadPair<kShiftedIn>(in + q), LoadPair<kShiftedIn>(in + q + quarter),
-                         LoadPair<kShiftedIn>(in + q + 2 * quarter), LoadPair<kShiftedIn>(in + q + 3 * quarter), w);
-      StorePair<kShiftedOut>(out + q, b.y0);
-      StorePair<kShiftedOut>(out + q + s, b.y1);
-      StorePair<kShiftedOut>(out + q + 2 * s, b.y2);
-      StorePair<kShiftedOut>(out + q + 3 * s, b.y3);
-    }
-    if (p != lastRow) continue;
-    const size_t q = s - 2;
-    const Complex* last = in + q + 3 * quarter;
-    const Pair a3 = kShiftedIn ? LoadSpilledPair(last, &x[0].re) : LoadPair<false>(last);
-    const PairOutputs4 b = PairButterfly4(LoadPair<kShiftedIn>(in + q), LoadPair<kShiftedIn>(in + q + quarter),
-                                          LoadPair<kShiftedIn>(in + q + 2 * quarter), a3, w);
-    StorePair<kShiftedOut>(out + q, b.y0);
-    StorePair<kShiftedOut>(out + q + s, b.y1);
-    StorePair<kShiftedOut>(out + q + 2 * s, b.y2);
-    if (kShiftedOut)
-      StoreSpilledPair(out + q + 3 * s, &y[0].re, b.y3);
-    else
-      StorePair<false>(out + q + 3 * s, b.y3);
+  const size_t lastRow = n / 4 - 1;
+  if ((!kShiftedIn && !kShiftedOut) || pEnd <= lastRow) {
+    PairRadix4Rows<kShiftedIn, kShiftedOut>(x, y, n, s, rows, pBegin, pEnd, s);
+    return;
   }
+  PairRadix4Rows<kShiftedIn, kShiftedOut>(x, y, n, s, rows, pBegin, pEnd, s - 2);
+  const size_t q = s - 2;
+  PairButterfly4<kShiftedIn, kShiftedOut, true>(x + lastRow * s + q, y + 4 * lastRow * s + q, (n / 4) * s, s,
+                                                RowTwiddles(rows[lastRow - pBegin]), &x[0].re, &y[0].re);
 }
 
 void Sse2Radix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
@@ -228,7 +239,8 @@ void Sse2Radix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radi
 // each, and write the caller's layout, possibly into the same buffer. In a
 // shifted buffer the last pair of row k spills its last 8 bytes into the
 // first value of row k + 1 (of row 0 for the last row), which the first
-// column writes before the last column reads it: those are saved first.
+// column writes before the last column reads it: those are saved first,
+// and the last column is read with them.
 template <bool kShifted, size_t K>
 struct LastPassInput {
   const Complex* x;
@@ -238,9 +250,11 @@ struct LastPassInput {
   LastPassInput(const Complex* buffer, size_t stride) : x(buffer), s(stride) {
     for (size_t k = 0; k < K; ++k) spill[k] = kShifted ? x[((k + 1) % K) * s].re : 0.0;
   }
-  Pair At(size_t q, size_t k) const {
-    const Complex* p = x + q + k * s;
-    return kShifted && q == s - 2 ? LoadSpilledPair(p, &spill[k]) : LoadPair<kShifted>(p);
+  // Columns other than the last one.
+  Pair At(size_t q, size_t k) const { return LoadPair<kShifted>(x + q + k * s); }
+  Pair InLastColumn(size_t k) const {
+    const Complex* p = x + s - 2 + k * s;
+    return kShifted ? LoadSpilledPair(p, &spill[k]) : LoadPair<false>(p);
   }
 };
 
@@ -270,23 +284,26 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
   Store(y + 3, Sub(t1, t3));
 }
 
+inline void LastButterfly4(Pair a0, Pair a1, Pair a2, Pair a3, Complex* y, size_t s) {
+  const Pair t0 = Add(a0, a2);
+  const Pair t1 = Sub(a0, a2);
+  const Pair t2 = Add(a1, a3);
+  const Pair d = Sub(a1, a3);
+  StoreInterleaved(y, Add(t0, t2));
+  StoreInterleaved(y + s, AddNegI(t1, d));
+  StoreInterleaved(y + 2 * s, Sub(t0, t2));
+  StoreInterleaved(y + 3 * s, SubNegI(t1, d));
+}
+
 template <bool kShifted>
 void PairRadix4LastPass(const Complex* x, Complex* y, size_t s) {
   const LastPassInput<kShifted, 4> input(x, s);
-  for (size_t q = 0; q < s; q += 2) {
-    const Pair a0 = input.At(q, 0);
-    const Pair a1 = input.At(q, 1);
-    const Pair a2 = input.At(q, 2);
-    const Pair a3 = input.At(q, 3);
-    const Pair t0 = Add(a0, a2);
-    const Pair t1 = Sub(a0, a2);
-    const Pair t2 = Add(a1, a3);
-    const Pair d = Sub(a1, a3);
-    StoreInterleaved(y + q, Add(t0, t2));
-    StoreInterleaved(y + q + s, AddNegI(t1, d));
-    StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
-    StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
-  }
+  const size_t lastColumn = kShifted ? s - 2 : s;
+  for (size_t q = 0; q < lastColumn; q += 2)
+    LastButterfly4(input.At(q, 0), input.At(q, 1), input.At(q, 2), input.At(q, 3), y + q, s);
+  if (kShifted)
+    LastButterfly4(input.InLastColumn(0), input.InLastColumn(1), input.InLastColumn(2), input.InLastColumn(3),
+                   y + lastColumn, s);
 }
 
 void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
@@ -338,35 +355,40 @@ inline void Radix8Point(__m128d a0, __m128d a1, __m128d a2, __m128d a3, __m128d 
 // Pairs in, interleaved out, two columns q and q + 1 at a time. The
 // differences k - (k + 4) are turned by w8^k: w8 = (1 - i)/√2 turns (re, im)
 // into (re + im, im - re)/√2, w8^3 = (-1 - i)/√2 into (im - re, -(re + im))/√2.
+inline void LastButterfly8(Pair a0, Pair a1, Pair a2, Pair a3, Pair a4, Pair a5, Pair a6, Pair a7, Complex* y,
+                           size_t s) {
+  const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
+  const Pair c0 = Sub(a0, a4), c1 = Sub(a1, a5), c2 = Sub(a2, a6), c3 = Sub(a3, a7);
+  const Pair b0 = Add(a0, a4), b1 = Add(a1, a5), b2 = Add(a2, a6), b3 = Add(a3, a7);
+  // Even outputs: the 4-point transform of b.
+  const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
+  StoreInterleaved(y, Add(e0, e2));
+  StoreInterleaved(y + 4 * s, Sub(e0, e2));
+  StoreInterleaved(y + 2 * s, AddNegI(e1, e3));
+  StoreInterleaved(y + 6 * s, SubNegI(e1, e3));
+  // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3, with
+  // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2.
+  const __m128d s1 = Add(c1.re, c1.im), r1 = Sub(c1.im, c1.re);
+  const __m128d s3 = Add(c3.re, c3.im), r3 = Sub(c3.im, c3.re);
+  const Pair sum13{_mm_mul_pd(Add(s1, r3), halfRoot2), _mm_mul_pd(Sub(r1, s3), halfRoot2)};
+  const Pair diff13{_mm_mul_pd(Sub(s1, r3), halfRoot2), _mm_mul_pd(Add(r1, s3), halfRoot2)};
+  const Pair f0 = AddNegI(c0, c2), f1 = SubNegI(c0, c2);
+  StoreInterleaved(y + s, Add(f0, sum13));
+  StoreInterleaved(y + 5 * s, Sub(f0, sum13));
+  StoreInterleaved(y + 3 * s, AddNegI(f1, diff13));
+  StoreInterleaved(y + 7 * s, SubNegI(f1, diff13));
+}
+
 template <bool kShifted>
 void PairRadix8LastPass(const Complex* x, Complex* y, size_t s) {
-  const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
-  const LastPassInput<kShifted, 8> input(x, s);
-  for (size_t q = 0; q < s; q += 2) {
-    const Pair a0 = input.At(q, 0), a4 = input.At(q, 4);
-    const Pair a1 = input.At(q, 1), a5 = input.At(q, 5);
-    const Pair a2 = input.At(q, 2), a6 = input.At(q, 6);
-    const Pair a3 = input.At(q, 3), a7 = input.At(q, 7);
-    const Pair c0 = Sub(a0, a4), c1 = Sub(a1, a5), c2 = Sub(a2, a6), c3 = Sub(a3, a7);
-    const Pair b0 = Add(a0, a4), b1 = Add(a1, a5), b2 = Add(a2, a6), b3 = Add(a3, a7);
-    // Even outputs: the 4-point transform of b.
-    const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
-    StoreInterleaved(y + q, Add(e0, e2));
-    StoreInterleaved(y + q + 4 * s, Sub(e0, e2));
-    StoreInterleaved(y + q + 2 * s, AddNegI(e1, e3));
-    StoreInterleaved(y + q + 6 * s, SubNegI(e1, e3));
-    // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3, with
-    // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2.
-    const __m128d s1 = Add(c1.re, c1.im), r1 = Sub(c1.im, c1.re);
-    const __m128d s3 = Add(c3.re, c3.im), r3 = Sub(c3.im, c3.re);
-    const Pair sum13{_mm_mul_pd(Add(s1, r3), halfRoot2), _mm_mul_pd(Sub(r1, s3), halfRoot2)};
-    const Pair diff13{_mm_mul_pd(Sub(s1, r3), halfRoot2), _mm_mul_pd(Add(r1, s3), halfRoot2)};
-    const Pair f0 = AddNegI(c0, c2), f1 = SubNegI(c0, c2);
-    StoreInterleaved(y + q + s, Add(f0, sum13));
-    StoreInterleaved(y + q + 5 * s, Sub(f0, sum13));
-    StoreInterleaved(y + q + 3 * s, AddNegI(f1, diff13));
-    StoreInterleaved(y + q + 7 * s, SubNegI(f1, diff13));
-  }
+  const LastPassInput<kShifted, 8> in(x, s);
+  const size_t lastColumn = kShifted ? s - 2 : s;
+  for (size_t q = 0; q < lastColumn; q += 2)
+    LastButterfly8(in.At(q, 0), in.At(q, 1), in.At(q, 2), in.At(q, 3), in.At(q, 4), in.At(q, 5), in.At(q, 6),
+                   in.At(q, 7), y + q, s);
+  if (kShifted)
+    LastButterfly8(in.InLastColumn(0), in.InLastColumn(1), in.InLastColumn(2), in.InLastColumn(3),
+                   in.InLastColumn(4), in.InLastColumn(5), in.InLastColumn(6), in.InLastColumn(7), y + lastColumn, s);
 }
 
 void Sse2Radix8LastPass(const Complex* x, Complex* y, size_t s) {
