@@ -250,11 +250,11 @@ struct LastPassInput {
   LastPassInput(const Complex* buffer, size_t stride) : x(buffer), s(stride) {
     for (size_t k = 0; k < K; ++k) spill[k] = kShifted ? x[((k + 1) % K) * s].re : 0.0;
   }
-  // Columns other than the last one.
-  Pair At(size_t q, size_t k) const { return LoadPair<kShifted>(x + q + k * s); }
-  Pair InLastColumn(size_t k) const {
-    const Complex* p = x + s - 2 + k * s;
-    return kShifted ? LoadSpilledPair(p, &spill[k]) : LoadPair<false>(p);
+  // Row k of column q, kLastColumn saying whether q is the last one.
+  template <bool kLastColumn>
+  Pair At(size_t q, size_t k) const {
+    const Complex* p = x + q + k * s;
+    return kShifted && kLastColumn ? LoadSpilledPair(p, &spill[k]) : LoadPair<kShifted>(p);
   }
 };
 
@@ -284,26 +284,28 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
   Store(y + 3, Sub(t1, t3));
 }
 
-inline void LastButterfly4(Pair a0, Pair a1, Pair a2, Pair a3, Complex* y, size_t s) {
+template <bool kLastColumn, class Input>
+inline void LastButterfly4(const Input& in, size_t q, Complex* y, size_t s) {
+  const Pair a0 = in.template At<kLastColumn>(q, 0);
+  const Pair a2 = in.template At<kLastColumn>(q, 2);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
+  const Pair a1 = in.template At<kLastColumn>(q, 1);
+  const Pair a3 = in.template At<kLastColumn>(q, 3);
   const Pair t2 = Add(a1, a3);
   const Pair d = Sub(a1, a3);
-  StoreInterleaved(y, Add(t0, t2));
-  StoreInterleaved(y + s, AddNegI(t1, d));
-  StoreInterleaved(y + 2 * s, Sub(t0, t2));
-  StoreInterleaved(y + 3 * s, SubNegI(t1, d));
+  StoreInterleaved(y + q, Add(t0, t2));
+  StoreInterleaved(y + q + s, AddNegI(t1, d));
+  StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
+  StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
 }
 
 template <bool kShifted>
 void PairRadix4LastPass(const Complex* x, Complex* y, size_t s) {
-  const LastPassInput<kShifted, 4> input(x, s);
+  const LastPassInput<kShifted, 4> in(x, s);
   const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2)
-    LastButterfly4(input.At(q, 0), input.At(q, 1), input.At(q, 2), input.At(q, 3), y + q, s);
-  if (kShifted)
-    LastButterfly4(input.InLastColumn(0), input.InLastColumn(1), input.InLastColumn(2), input.InLastColumn(3),
-                   y + lastColumn, s);
+  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly4<false>(in, q, y, s);
+  if (kShifted) LastButterfly4<true>(in, lastColumn, y, s);
 }
 
 void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
@@ -355,40 +357,43 @@ inline void Radix8Point(__m128d a0, __m128d a1, __m128d a2, __m128d a3, __m128d 
 // Pairs in, interleaved out, two columns q and q + 1 at a time. The
 // differences k - (k + 4) are turned by w8^k: w8 = (1 - i)/√2 turns (re, im)
 // into (re + im, im - re)/√2, w8^3 = (-1 - i)/√2 into (im - re, -(re + im))/√2.
-inline void LastButterfly8(Pair a0, Pair a1, Pair a2, Pair a3, Pair a4, Pair a5, Pair a6, Pair a7, Complex* y,
-                           size_t s) {
+// The odd rows go first, so that fewer values are live at once.
+template <bool kLastColumn, class Input>
+inline void LastButterfly8(const Input& in, size_t q, Complex* y, size_t s) {
   const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
-  const Pair c0 = Sub(a0, a4), c1 = Sub(a1, a5), c2 = Sub(a2, a6), c3 = Sub(a3, a7);
-  const Pair b0 = Add(a0, a4), b1 = Add(a1, a5), b2 = Add(a2, a6), b3 = Add(a3, a7);
-  // Even outputs: the 4-point transform of b.
-  const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
-  StoreInterleaved(y, Add(e0, e2));
-  StoreInterleaved(y + 4 * s, Sub(e0, e2));
-  StoreInterleaved(y + 2 * s, AddNegI(e1, e3));
-  StoreInterleaved(y + 6 * s, SubNegI(e1, e3));
-  // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3, with
-  // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2.
+  // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2; their sum and difference.
+  const Pair a1 = in.template At<kLastColumn>(q, 1), a5 = in.template At<kLastColumn>(q, 5);
+  const Pair b1 = Add(a1, a5), c1 = Sub(a1, a5);
+  const Pair a3 = in.template At<kLastColumn>(q, 3), a7 = in.template At<kLastColumn>(q, 7);
+  const Pair b3 = Add(a3, a7), c3 = Sub(a3, a7);
   const __m128d s1 = Add(c1.re, c1.im), r1 = Sub(c1.im, c1.re);
   const __m128d s3 = Add(c3.re, c3.im), r3 = Sub(c3.im, c3.re);
   const Pair sum13{_mm_mul_pd(Add(s1, r3), halfRoot2), _mm_mul_pd(Sub(r1, s3), halfRoot2)};
   const Pair diff13{_mm_mul_pd(Sub(s1, r3), halfRoot2), _mm_mul_pd(Add(r1, s3), halfRoot2)};
+  // Even outputs: the 4-point transform of b.
+  const Pair a0 = in.template At<kLastColumn>(q, 0), a4 = in.template At<kLastColumn>(q, 4);
+  const Pair a2 = in.template At<kLastColumn>(q, 2), a6 = in.template At<kLastColumn>(q, 6);
+  const Pair b0 = Add(a0, a4), b2 = Add(a2, a6);
+  const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
+  StoreInterleaved(y + q, Add(e0, e2));
+  StoreInterleaved(y + q + 4 * s, Sub(e0, e2));
+  StoreInterleaved(y + q + 2 * s, AddNegI(e1, e3));
+  StoreInterleaved(y + q + 6 * s, SubNegI(e1, e3));
+  // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3.
+  const Pair c0 = Sub(a0, a4), c2 = Sub(a2, a6);
   const Pair f0 = AddNegI(c0, c2), f1 = SubNegI(c0, c2);
-  StoreInterleaved(y + s, Add(f0, sum13));
-  StoreInterleaved(y + 5 * s, Sub(f0, sum13));
-  StoreInterleaved(y + 3 * s, AddNegI(f1, diff13));
-  StoreInterleaved(y + 7 * s, SubNegI(f1, diff13));
+  StoreInterleaved(y + q + s, Add(f0, sum13));
+  StoreInterleaved(y + q + 5 * s, Sub(f0, sum13));
+  StoreInterleaved(y + q + 3 * s, AddNegI(f1, diff13));
+  StoreInterleaved(y + q + 7 * s, SubNegI(f1, diff13));
 }
 
 template <bool kShifted>
 void PairRadix8LastPass(const Complex* x, Complex* y, size_t s) {
   const LastPassInput<kShifted, 8> in(x, s);
   const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2)
-    LastButterfly8(in.At(q, 0), in.At(q, 1), in.At(q, 2), in.At(q, 3), in.At(q, 4), in.At(q, 5), in.At(q, 6),
-                   in.At(q, 7), y + q, s);
-  if (kShifted)
-    LastButterfly8(in.InLastColumn(0), in.InLastColumn(1), in.InLastColumn(2), in.InLastColumn(3),
-                   in.InLastColumn(4), in.InLastColumn(5), in.InLastColumn(6), in.InLastColumn(7), y + lastColumn, s);
+  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly8<false>(in, q, y, s);
+  if (kShifted) LastButterfly8<true>(in, lastColumn, y, s);
 }
 
 void Sse2Radix8LastPass(const Complex* x, Complex* y, size_t s) {
