@@ -55,6 +55,10 @@ struct Pair {
   __m128d re, im;
 };
 
+// 32-bit code has eight vector registers, 64-bit code sixteen. With eight,
+// the butterflies read some inputs twice rather than keep them live.
+constexpr bool kEightRegisters = sizeof(void*) == 4;
+
 inline bool IsShifted(const Complex* buffer) { return (reinterpret_cast<uintptr_t>(buffer) & 15) == 8; }
 
 // The pair of values p[0] and p[1] (an even index) of a buffer laid out as
@@ -126,18 +130,33 @@ void FirstRadix4Pass(const Complex* x, Complex* y, size_t n, const Radix4Row* ro
   for (size_t p = pBegin; p < pEnd; ++p) {
     const Radix4Row& w = rows[p - pBegin];
     const Complex* in = x + p;
-    const __m128d a0 = Load(in);
-    const __m128d a1 = Load(in + quarter);
-    const __m128d a2 = Load(in + 2 * quarter);
-    const __m128d a3 = Load(in + 3 * quarter);
-    const __m128d t0 = Add(a0, a2);
-    const __m128d t1 = Sub(a0, a2);
-    const __m128d t2 = Add(a1, a3);
-    const __m128d t3 = MulNegI(Sub(a1, a3), negImag);
-    const __m128d y0 = Add(t0, t2);
-    const __m128d y1 = MulSplit(Add(t1, t3), w.w1r, w.w1i);
-    const __m128d y2 = MulSplit(Sub(t0, t2), w.w2r, w.w2i);
-    const __m128d y3 = MulSplit(Sub(t1, t3), w.w3r, w.w3i);
+    __m128d y0, y1, y2, y3;
+    if (kEightRegisters) {
+      // Rows 1 and 3 are read twice, for their sum and their difference.
+      const __m128d a0 = Load(in);
+      const __m128d a2 = Load(in + 2 * quarter);
+      const __m128d t0 = Add(a0, a2);
+      const __m128d t1 = Sub(a0, a2);
+      const __m128d t2 = Add(Load(in + quarter), Load(in + 3 * quarter));
+      y0 = Add(t0, t2);
+      y2 = MulSplit(Sub(t0, t2), w.w2r, w.w2i);
+      const __m128d t3 = MulNegI(Sub(Load(in + quarter), Load(in + 3 * quarter)), negImag);
+      y1 = MulSplit(Add(t1, t3), w.w1r, w.w1i);
+      y3 = MulSplit(Sub(t1, t3), w.w3r, w.w3i);
+    } else {
+      const __m128d a0 = Load(in);
+      const __m128d a1 = Load(in + quarter);
+      const __m128d a2 = Load(in + 2 * quarter);
+      const __m128d a3 = Load(in + 3 * quarter);
+      const __m128d t0 = Add(a0, a2);
+      const __m128d t1 = Sub(a0, a2);
+      const __m128d t2 = Add(a1, a3);
+      const __m128d t3 = MulNegI(Sub(a1, a3), negImag);
+      y0 = Add(t0, t2);
+      y1 = MulSplit(Add(t1, t3), w.w1r, w.w1i);
+      y2 = MulSplit(Sub(t0, t2), w.w2r, w.w2i);
+      y3 = MulSplit(Sub(t1, t3), w.w3r, w.w3i);
+    }
     Complex* out = y + 4 * p;
     StorePair<kShiftedOut>(out, ToPair(y0, y1));
     if (kShiftedOut && p == quarter - 1)
@@ -163,13 +182,24 @@ inline void PairButterfly4(const Complex* in, Complex* out, size_t quarter, size
   const Pair a2 = LoadPair<kShiftedIn>(in + 2 * quarter);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
-  const Pair a1 = LoadPair<kShiftedIn>(in + quarter);
-  const Pair a3 = kLast && kShiftedIn ? LoadSpilledPair(in + 3 * quarter, inSpill)
-                                      : LoadPair<kShiftedIn>(in + 3 * quarter);
-  const Pair t2 = Add(a1, a3);
-  const Pair d = Sub(a1, a3);
-  StorePair<kShiftedOut>(out, Add(t0, t2));
-  StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+  const auto loadA1 = [&] { return LoadPair<kShiftedIn>(in + quarter); };
+  const auto loadA3 = [&] {
+    return kLast && kShiftedIn ? LoadSpilledPair(in + 3 * quarter, inSpill) : LoadPair<kShiftedIn>(in + 3 * quarter);
+  };
+  Pair d;
+  if (kEightRegisters) {
+    const Pair t2 = Add(loadA1(), loadA3());
+    StorePair<kShiftedOut>(out, Add(t0, t2));
+    StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+    d = Sub(loadA1(), loadA3());
+  } else {
+    const Pair a1 = loadA1();
+    const Pair a3 = loadA3();
+    const Pair t2 = Add(a1, a3);
+    d = Sub(a1, a3);
+    StorePair<kShiftedOut>(out, Add(t0, t2));
+    StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+  }
   StorePair<kShiftedOut>(out + s, Mul(AddNegI(t1, d), w.w1));
   const Pair y3 = Mul(SubNegI(t1, d), w.w3);
   if (kLast && kShiftedOut)
@@ -284,12 +314,24 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
   Store(y + 3, Sub(t1, t3));
 }
 
+// With eight registers rows 1 and 3 are read twice, for their sum and for
+// their difference; the outputs stored in between are rows 0 and 2, so
+// this holds in place.
 template <bool kLastColumn, class Input>
 inline void LastButterfly4(const Input& in, size_t q, Complex* y, size_t s) {
   const Pair a0 = in.template At<kLastColumn>(q, 0);
   const Pair a2 = in.template At<kLastColumn>(q, 2);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
+  if (kEightRegisters) {
+    const Pair t2 = Add(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
+    StoreInterleaved(y + q, Add(t0, t2));
+    StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
+    const Pair d = Sub(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
+    StoreInterleaved(y + q + s, AddNegI(t1, d));
+    StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
+    return;
+  }
   const Pair a1 = in.template At<kLastColumn>(q, 1);
   const Pair a3 = in.template At<kLastColumn>(q, 3);
   const Pair t2 = Add(a1, a3);
