@@ -99,9 +99,19 @@ inline Pair SubNegI(Pair a, Pair b) { return Pair{Sub(a.re, b.im), Add(a.im, b.r
 
 // The pair of the two interleaved values u and v, and back.
 inline Pair ToPair(__m128d u, __m128d v) { return Pair{_mm_unpacklo_pd(u, v), _mm_unpackhi_pd(u, v)}; }
+// Values p[0] and p[1] in the caller's layout. In a shifted buffer the
+// aligned 16 bytes between them are (im0, re1), one shuffle, and the ends
+// are stored by halves: no store straddles two cache lines.
+template <bool kShifted>
 inline void StoreInterleaved(Complex* p, Pair v) {
-  Store(p, _mm_unpacklo_pd(v.re, v.im));
-  Store(p + 1, _mm_unpackhi_pd(v.re, v.im));
+  if (kShifted) {
+    _mm_storel_pd(&p[0].re, v.re);
+    _mm_store_pd(&p[0].im, _mm_shuffle_pd(v.im, v.re, 2));
+    _mm_storeh_pd(&p[1].im, v.im);
+  } else {
+    Store(p, _mm_unpacklo_pd(v.re, v.im));
+    Store(p + 1, _mm_unpackhi_pd(v.re, v.im));
+  }
 }
 
 // One twiddle for both values of a pair: (wr, wr) and (wi, wi).
@@ -317,7 +327,7 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
 // With eight registers rows 1 and 3 are read twice, for their sum and for
 // their difference; the outputs stored in between are rows 0 and 2, so
 // this holds in place.
-template <bool kLastColumn, class Input>
+template <bool kLastColumn, bool kShiftedOut, class Input>
 inline void LastButterfly4(const Input& in, size_t q, Complex* y, size_t s) {
   const Pair a0 = in.template At<kLastColumn>(q, 0);
   const Pair a2 = in.template At<kLastColumn>(q, 2);
@@ -325,38 +335,43 @@ inline void LastButterfly4(const Input& in, size_t q, Complex* y, size_t s) {
   const Pair t1 = Sub(a0, a2);
   if (kEightRegisters) {
     const Pair t2 = Add(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
-    StoreInterleaved(y + q, Add(t0, t2));
-    StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
+    StoreInterleaved<kShiftedOut>(y + q, Add(t0, t2));
+    StoreInterleaved<kShiftedOut>(y + q + 2 * s, Sub(t0, t2));
     const Pair d = Sub(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
-    StoreInterleaved(y + q + s, AddNegI(t1, d));
-    StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
+    StoreInterleaved<kShiftedOut>(y + q + s, AddNegI(t1, d));
+    StoreInterleaved<kShiftedOut>(y + q + 3 * s, SubNegI(t1, d));
     return;
   }
   const Pair a1 = in.template At<kLastColumn>(q, 1);
   const Pair a3 = in.template At<kLastColumn>(q, 3);
   const Pair t2 = Add(a1, a3);
   const Pair d = Sub(a1, a3);
-  StoreInterleaved(y + q, Add(t0, t2));
-  StoreInterleaved(y + q + s, AddNegI(t1, d));
-  StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
-  StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
+  StoreInterleaved<kShiftedOut>(y + q, Add(t0, t2));
+  StoreInterleaved<kShiftedOut>(y + q + s, AddNegI(t1, d));
+  StoreInterleaved<kShiftedOut>(y + q + 2 * s, Sub(t0, t2));
+  StoreInterleaved<kShiftedOut>(y + q + 3 * s, SubNegI(t1, d));
 }
 
-template <bool kShifted>
+template <bool kShifted, bool kShiftedOut>
 void PairRadix4LastPass(const Complex* x, Complex* y, size_t s) {
   const LastPassInput<kShifted, 4> in(x, s);
   const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly4<false>(in, q, y, s);
-  if (kShifted) LastButterfly4<true>(in, lastColumn, y, s);
+  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly4<false, kShiftedOut>(in, q, y, s);
+  if (kShifted) LastButterfly4<true, kShiftedOut>(in, lastColumn, y, s);
+}
+
+void PairRadix4LastPassFor(const Complex* x, Complex* y, size_t s, bool shiftedIn, bool shiftedOut) {
+  if (shiftedIn)
+    shiftedOut ? PairRadix4LastPass<true, true>(x, y, s) : PairRadix4LastPass<true, false>(x, y, s);
+  else
+    shiftedOut ? PairRadix4LastPass<false, true>(x, y, s) : PairRadix4LastPass<false, false>(x, y, s);
 }
 
 void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
   if (s == 1)
     InterleavedRadix4LastPass(x, y);
-  else if (IsShifted(x))
-    PairRadix4LastPass<true>(x, y, s);
   else
-    PairRadix4LastPass<false>(x, y, s);
+    PairRadix4LastPassFor(x, y, s, IsShifted(x), IsShifted(y));
 }
 
 // The 8-point transform of a0..a7 (interleaved), outputs in y[k·s].
@@ -400,7 +415,7 @@ inline void Radix8Point(__m128d a0, __m128d a1, __m128d a2, __m128d a3, __m128d 
 // differences k - (k + 4) are turned by w8^k: w8 = (1 - i)/√2 turns (re, im)
 // into (re + im, im - re)/√2, w8^3 = (-1 - i)/√2 into (im - re, -(re + im))/√2.
 // The odd rows go first, so that fewer values are live at once.
-template <bool kLastColumn, class Input>
+template <bool kLastColumn, bool kShiftedOut, class Input>
 inline void LastButterfly8(const Input& in, size_t q, Complex* y, size_t s) {
   const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
   // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2; their sum and difference.
@@ -417,35 +432,40 @@ inline void LastButterfly8(const Input& in, size_t q, Complex* y, size_t s) {
   const Pair a2 = in.template At<kLastColumn>(q, 2), a6 = in.template At<kLastColumn>(q, 6);
   const Pair b0 = Add(a0, a4), b2 = Add(a2, a6);
   const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
-  StoreInterleaved(y + q, Add(e0, e2));
-  StoreInterleaved(y + q + 4 * s, Sub(e0, e2));
-  StoreInterleaved(y + q + 2 * s, AddNegI(e1, e3));
-  StoreInterleaved(y + q + 6 * s, SubNegI(e1, e3));
+  StoreInterleaved<kShiftedOut>(y + q, Add(e0, e2));
+  StoreInterleaved<kShiftedOut>(y + q + 4 * s, Sub(e0, e2));
+  StoreInterleaved<kShiftedOut>(y + q + 2 * s, AddNegI(e1, e3));
+  StoreInterleaved<kShiftedOut>(y + q + 6 * s, SubNegI(e1, e3));
   // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3.
   const Pair c0 = Sub(a0, a4), c2 = Sub(a2, a6);
   const Pair f0 = AddNegI(c0, c2), f1 = SubNegI(c0, c2);
-  StoreInterleaved(y + q + s, Add(f0, sum13));
-  StoreInterleaved(y + q + 5 * s, Sub(f0, sum13));
-  StoreInterleaved(y + q + 3 * s, AddNegI(f1, diff13));
-  StoreInterleaved(y + q + 7 * s, SubNegI(f1, diff13));
+  StoreInterleaved<kShiftedOut>(y + q + s, Add(f0, sum13));
+  StoreInterleaved<kShiftedOut>(y + q + 5 * s, Sub(f0, sum13));
+  StoreInterleaved<kShiftedOut>(y + q + 3 * s, AddNegI(f1, diff13));
+  StoreInterleaved<kShiftedOut>(y + q + 7 * s, SubNegI(f1, diff13));
 }
 
-template <bool kShifted>
+template <bool kShifted, bool kShiftedOut>
 void PairRadix8LastPass(const Complex* x, Complex* y, size_t s) {
   const LastPassInput<kShifted, 8> in(x, s);
   const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly8<false>(in, q, y, s);
-  if (kShifted) LastButterfly8<true>(in, lastColumn, y, s);
+  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly8<false, kShiftedOut>(in, q, y, s);
+  if (kShifted) LastButterfly8<true, kShiftedOut>(in, lastColumn, y, s);
+}
+
+void PairRadix8LastPassFor(const Complex* x, Complex* y, size_t s, bool shiftedIn, bool shiftedOut) {
+  if (shiftedIn)
+    shiftedOut ? PairRadix8LastPass<true, true>(x, y, s) : PairRadix8LastPass<true, false>(x, y, s);
+  else
+    shiftedOut ? PairRadix8LastPass<false, true>(x, y, s) : PairRadix8LastPass<false, false>(x, y, s);
 }
 
 void Sse2Radix8LastPass(const Complex* x, Complex* y, size_t s) {
   if (s == 1)
     Radix8Point(Load(x), Load(x + 1), Load(x + 2), Load(x + 3), Load(x + 4), Load(x + 5), Load(x + 6),
                 Load(x + 7), y, 1);
-  else if (IsShifted(x))
-    PairRadix8LastPass<true>(x, y, s);
   else
-    PairRadix8LastPass<false>(x, y, s);
+    PairRadix8LastPassFor(x, y, s, IsShifted(x), IsShifted(y));
 }
 
 }  // namespace
