@@ -11,6 +11,13 @@
 //   out: y[q + s·(r·p + j)] = w^(j·p) · DFT_r(a)[j],   w = exp(-2πi/n)
 // The last pass (n = r) has no twiddles and reads and writes the same
 // places, so it may run in place.
+//
+// Indices are positions in the sequence, not necessarily in memory: between
+// the first pass and the last an implementation may keep the values in a
+// layout of its own (the plain one keeps them pair by pair, see
+// fft_passes.cpp). Only the first pass reads and only the last one writes
+// the caller's layout, so all passes of one transform run with the same
+// implementation.
 #pragma once
 
 #include <emmintrin.h>

@@ -427,7 +427,9 @@ TEST(SpectralFft, HintHasNoEffect) {
 TEST(SpectralFft, UnalignedDataAndWorkBuffers) {
   EachImplementation implementations;
   implementations.Run([] {
-    for (int32_t order : {5, 12}) {
+    // Orders with an even and an odd number of passes (the last one in
+    // place), radix 4 and 8 last, and rows computed on the way (18).
+    for (int32_t order : {4, 5, 6, 7, 11, 12, 18}) {
       const size_t n = size_t{1} << order;
       const std::vector<Complex> input = RandomSignal(n, 400 + order);
       const std::vector<Complex> ref = FftwForward(input);
@@ -436,8 +438,10 @@ TEST(SpectralFft, UnalignedDataAndWorkBuffers) {
       int32_t bytes = 0;
       ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
       for (size_t shift : {0, 1, 8, 17, 63}) {
+        // The data 8 bytes past a 16-byte boundary, as a 32-bit heap hands it out.
         std::vector<double> storage(2 * n + 1);
-        Complex* data = reinterpret_cast<Complex*>(storage.data() + 1);
+        const bool on16 = (reinterpret_cast<uintptr_t>(storage.data()) & 15) == 0;
+        Complex* data = reinterpret_cast<Complex*>(storage.data() + (on16 ? 1 : 0));
         std::memcpy(data, input.data(), sizeof(Complex) * n);
         std::vector<uint8_t> workStorage(static_cast<size_t>(bytes) + shift);
         uint8_t* work = bytes > 0 ? workStorage.data() + shift : nullptr;
