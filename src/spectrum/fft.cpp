@@ -65,8 +65,12 @@ FftPlan* ClaimPlanSlot() {
   return nullptr;
 }
 
+// Only a block of the set is given back: a copy of a plan made by the
+// caller may still say it came from there.
 void ReleasePlanSlot(const FftPlan* plan) {
-  planSlotTaken[plan - planSlots].store(0, std::memory_order_release);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(plan) - reinterpret_cast<uintptr_t>(planSlots);
+  if (at < sizeof planSlots && at % sizeof(FftPlan) == 0)
+    planSlotTaken[at / sizeof(FftPlan)].store(0, std::memory_order_release);
 }
 
 // Room for one plan at a 64-byte boundary; freed by DestroyFftPlan.
@@ -138,6 +142,24 @@ void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, i
   p->block = block;
 }
 
+// The tables of an order not used before, or a plan beyond the set.
+__attribute__((noinline, cold)) int32_t CreatePlanBuildingOrFromHeap(FftPlan** plan, int32_t order,
+                                                                     int32_t flag, int32_t hint) {
+  const FftTables* tables = fft_detail::GetFftTables(order);
+  if (tables == nullptr) return StatusNoMemory;
+  if (FftPlan* slot = ClaimPlanSlot()) {
+    FillPlan(slot, tables, flag, hint, kBlockFromSlot, nullptr);
+    *plan = slot;
+    return StatusSuccess;
+  }
+  void* block = AllocatePlanBlock();
+  if (block == nullptr) return StatusNoMemory;
+  FftPlan* p = AlignUp<FftPlan>(block);
+  FillPlan(p, tables, flag, hint, kBlockFromHeap, block);
+  *plan = p;
+  return StatusSuccess;
+}
+
 }  // namespace
 
 int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
@@ -148,19 +170,16 @@ int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint)
   if (!IsScalingFlag(flag)) return StatusBadFlag;
   if (order > kFftMaxOrder) return StatusOrderRange;
 
-  const FftTables* tables = fft_detail::GetFftTables(order);
-  if (tables == nullptr) return StatusNoMemory;
-  if (FftPlan* slot = ClaimPlanSlot()) {
-    FillPlan(slot, tables, flag, hint, kBlockFromSlot, slot);
-    *plan = slot;
-    return StatusSuccess;
+  // Tables already built and a free block of the set: no call is made.
+  const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
+  if (tables != nullptr) {
+    if (FftPlan* slot = ClaimPlanSlot()) {
+      FillPlan(slot, tables, flag, hint, kBlockFromSlot, nullptr);
+      *plan = slot;
+      return StatusSuccess;
+    }
   }
-  void* block = AllocatePlanBlock();
-  if (block == nullptr) return StatusNoMemory;
-  FftPlan* p = AlignUp<FftPlan>(block);
-  FillPlan(p, tables, flag, hint, kBlockFromHeap, block);
-  *plan = p;
-  return StatusSuccess;
+  return CreatePlanBuildingOrFromHeap(plan, order, flag, hint);
 }
 
 int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes) {

@@ -677,6 +677,26 @@ TEST(SpectralPlan, MorePlansThanTheFixedSet) {
   EXPECT_EQ(vek::DestroyFftPlan(again), vek::StatusSuccess);
 }
 
+// A plain copy of a plan from the set still says where its block came
+// from; destroying the copy kills only the copy, and the block stays with
+// the plan it was handed to.
+TEST(SpectralPlan, DestroyingACopyLeavesTheBlockToItsPlan) {
+  FftPlan* plan = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&plan, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  ASSERT_EQ(plan->ownsBlock, 2);
+  FftPlan copy = *plan;
+  EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess);
+  FftPlan* next = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&next, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  EXPECT_NE(next, plan) << "the block was handed out while its plan is alive";
+  std::vector<Complex> x = RandomSignal(32, 77);
+  const std::vector<Complex> ref = FftwForward(x);
+  ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plan, nullptr), vek::StatusSuccess);
+  EXPECT_LT(RelativeRmsError(x, ref), 1e-12);
+  EXPECT_EQ(vek::DestroyFftPlan(next), vek::StatusSuccess);
+  EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
+}
+
 // Threads making and using their own plans at the same time, some of an
 // order no one has used yet (its tables are built while others wait). The
 // references come first: FFTW's planner is for one thread at a time.
