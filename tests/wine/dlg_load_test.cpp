@@ -481,23 +481,6 @@ TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
 // ---------------------------------------------------------------------------
 // The bar's image
 
-// The bar's client pixels as they are now.
-wine_test::Image BarPixels(HWND bar) {
-  RECT r;
-  GetClientRect(bar, &r);
-  HDC dc = GetDC(bar);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  wine_test::Image image = wine_test::ReadBitmap(bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(bar, dc);
-  return image;
-}
-
 struct BarSteps {
   DialogSpy* spy = nullptr;
   int start = 0, end = 0;
@@ -523,12 +506,12 @@ bool DriveBarSteps(void* context) {
     RECT pending = {};
     s.deferred.push_back(GetUpdateRect(bar, &pending, FALSE) != FALSE);
     UpdateWindow(bar);
-    const wine_test::Image shown = BarPixels(bar);
+    const wine_test::Image shown = wine_test::ReadClientArea(bar);
     // The bar as it draws itself when told the position directly.
     SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(s.start), 0);
     SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(x), 0);
     UpdateWindow(bar);
-    const wine_test::Image direct = BarPixels(bar);
+    const wine_test::Image direct = wine_test::ReadClientArea(bar);
     s.sameImage.push_back(shown.width > 0 && shown.width == direct.width && shown.height == direct.height &&
                           shown.pixels == direct.pixels);
     if (i == 0) s.first = shown;

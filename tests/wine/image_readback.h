@@ -42,4 +42,21 @@ inline Image ReadBitmap(HBITMAP bitmap) {
   return image;
 }
 
+// What a window's client area shows on the screen now.
+inline Image ReadClientArea(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HDC dc = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  Image image = ReadBitmap(bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, dc);
+  return image;
+}
+
 }  // namespace wine_test

@@ -18,6 +18,7 @@
 #include "wave/view_state.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
+#include "wine/source_record.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -141,16 +142,11 @@ class WaveCurveTest : public ::testing::Test {
     const std::string name = "c" + std::to_string(counter++);
     const std::string audio = files.Write(name + ".i16", Audio(frames));
     const std::string peaks = files.Write(name + ".vpk", Cache(frames));
-    vek::SourceFile r;
-    r.type = vek::kTypeI16;
-    r.audioStream = vek::OpenFileStream(audio.c_str());
+    vek::SourceFile r = wine_test::RawRecord(audio);
     r.peakStream = vek::OpenFileStream(peaks.c_str());
-    EXPECT_TRUE(vek::SetRawLayout(r, vek::GetFileLength(audio.c_str()), 1, 8000));
     r.totalLength = totalLength;
     r.viewEnd = totalLength;
     r.viewEndExact = totalLength;
-    r.amplitudeTop = 32768.0;
-    r.amplitudeBottom = -32768.0;
     auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 610, 220, 35, 11, 584, 159, 0, 1, 1,
                                           black ? 1 : 0);
     EXPECT_EQ(view->AttachSource(&r), 1);

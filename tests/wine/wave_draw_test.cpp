@@ -25,6 +25,7 @@
 #include "wave/view_state.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
+#include "wine/source_record.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -147,16 +148,11 @@ class WaveDrawTest : public ::testing::Test {
     const std::string name = "d" + std::to_string(counter++);
     const std::string audio = files.Write(name + ".i16", Audio(frames, sample));
     const std::string peaks = files.Write(name + ".vpk", Cache(frames, sample));
-    vek::SourceFile r;
-    r.type = vek::kTypeI16;
-    r.audioStream = vek::OpenFileStream(audio.c_str());
+    vek::SourceFile r = wine_test::RawRecord(audio);
     r.peakStream = vek::OpenFileStream(peaks.c_str());
-    EXPECT_TRUE(vek::SetRawLayout(r, vek::GetFileLength(audio.c_str()), 1, 8000));
     r.totalLength = totalLength;
     r.viewEnd = totalLength;
     r.viewEndExact = totalLength;
-    r.amplitudeTop = 32768.0;
-    r.amplitudeBottom = -32768.0;
     return r;
   }
 

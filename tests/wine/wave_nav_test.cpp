@@ -110,23 +110,6 @@ struct Parent {
 using wine_test::Image;
 using wine_test::ReadBitmap;
 
-// What the window shows on the screen.
-Image ReadScreen(HWND hwnd) {
-  RECT r;
-  GetClientRect(hwnd, &r);
-  HDC dc = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  Image image = ReadBitmap(bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, dc);
-  return image;
-}
-
 std::string Hex(COLORREF c) {
   char text[16];
   std::snprintf(text, sizeof text, "(%d,%d,%d)", GetRValue(c), GetGValue(c), GetBValue(c));
@@ -363,7 +346,7 @@ TEST_F(WaveNavTest, ViewWithoutSourcePaintsEmptyAxesFor16Bits) {
   EXPECT_EQ(view->Record().totalLength, 0) << "the record is empty again";
   EXPECT_EQ(view->Record().type, 0);
   EXPECT_FALSE(view->IsLoaded());
-  const Image screen = ReadScreen(view->hwnd());
+  const Image screen = wine_test::ReadClientArea(view->hwnd());
   ASSERT_EQ(screen.width, 600);
   EXPECT_EQ(screen.At(300, y0), RGB(110, 110, 110)) << "painted to the window";
   EXPECT_EQ(screen.At(300, 45), RGB(255, 255, 255));
@@ -670,19 +653,19 @@ TEST_F(WaveNavTest, BackgroundAndButtonColoursRepaint) {
   EXPECT_EQ(work.At(300, 45), RGB(255, 255, 255)) << "got " << Hex(work.At(300, 45));
   EXPECT_EQ(work.At(309, 45), RGB(220, 220, 220)) << "white-background grid";
   EXPECT_FALSE(view->IsBlackBackground());
-  EXPECT_EQ(ReadScreen(view->hwnd()).At(300, 45), RGB(255, 255, 255)) << "shown at once";
+  EXPECT_EQ(wine_test::ReadClientArea(view->hwnd()).At(300, 45), RGB(255, 255, 255)) << "shown at once";
   // The collapse button's face, inside its frame.
   EXPECT_EQ(work.At(586, 3), RGB(225, 111, 11)) << "got " << Hex(work.At(586, 3));
   view->SetButtonColours(RGB(10, 200, 30), RGB(200, 255, 200), RGB(0, 50, 0));
   work = ReadBitmap(view->WorkingImageBitmap());
   EXPECT_EQ(work.At(586, 3), RGB(10, 200, 30)) << "got " << Hex(work.At(586, 3));
-  const Image screen = ReadScreen(view->hwnd());
+  const Image screen = wine_test::ReadClientArea(view->hwnd());
   EXPECT_EQ(screen.At(586, 3), RGB(10, 200, 30)) << "buttons copied to the screen";
 
   // A view without a source shows its empty axes on the new background.
   auto empty = MakeView(parent.hwnd, 1, false, true, RECT{10, 230, 610, 330}, RECT{35, 3, 584, 97});
   empty->SetBackground(RGB(255, 255, 255), false);
-  const Image emptyScreen = ReadScreen(empty->hwnd());
+  const Image emptyScreen = wine_test::ReadClientArea(empty->hwnd());
   EXPECT_EQ(emptyScreen.At(300, 35), RGB(255, 255, 255));
   EXPECT_EQ(emptyScreen.At(309, 35), RGB(220, 220, 220)) << "white-background grid";
   EXPECT_EQ(empty->Record().totalLength, 0);
@@ -714,7 +697,7 @@ TEST_F(WaveNavTest, CursorAndSelection) {
   const Image work = ReadBitmap(view->WorkingImageBitmap());
   EXPECT_EQ(work.At(x, 2), RGB(250, 250, 0)) << "top triangle, got " << Hex(work.At(x, 2));
   EXPECT_EQ(work.At(x, 197), RGB(250, 250, 0)) << "bottom triangle";
-  EXPECT_EQ(ReadScreen(view->hwnd()).At(x, 2), RGB(250, 250, 0));
+  EXPECT_EQ(wine_test::ReadClientArea(view->hwnd()).At(x, 2), RGB(250, 250, 0));
 }
 
 TEST_F(WaveNavTest, PlayPositionUpdates) {
@@ -767,7 +750,7 @@ TEST_F(WaveNavTest, StreamingStartsOnlyWithASourceAndStopsInAnyCase) {
 TEST_F(WaveNavTest, RefreshCopiesTheImageUnlessLivePaintIsOff) {
   auto view = LoadedView(1000);
   view->Refresh(true);
-  const Image shown = ReadScreen(view->hwnd());
+  const Image shown = wine_test::ReadClientArea(view->hwnd());
   const Image work = ReadBitmap(view->WorkingImageBitmap());
   ASSERT_EQ(shown.width, work.width);
   EXPECT_EQ(shown.pixels, work.pixels) << "the screen shows the working image";
@@ -779,10 +762,10 @@ TEST_F(WaveNavTest, RefreshCopiesTheImageUnlessLivePaintIsOff) {
   const int x = 35 + static_cast<int>(500 * (549.0 / 999.0));
   ASSERT_EQ(ReadBitmap(view->WorkingImageBitmap()).At(x, 2), RGB(250, 250, 0));
   view->Refresh(false);
-  EXPECT_NE(ReadScreen(view->hwnd()).At(x, 2), RGB(250, 250, 0));
+  EXPECT_NE(wine_test::ReadClientArea(view->hwnd()).At(x, 2), RGB(250, 250, 0));
   view->SetRefreshWhilePlaying(true);
   view->Refresh(false);
-  EXPECT_EQ(ReadScreen(view->hwnd()).At(x, 2), RGB(250, 250, 0));
+  EXPECT_EQ(wine_test::ReadClientArea(view->hwnd()).At(x, 2), RGB(250, 250, 0));
 }
 
 }  // namespace
