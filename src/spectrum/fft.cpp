@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "spectrum/spectral_kernels.h"
 #include "spectrum/fft_tables.h"
+#include "spectrum/plan_home.h"
+#include "spectrum/spectral_kernels.h"
 
 namespace vek {
 namespace {
@@ -45,6 +46,7 @@ struct FreeDeleter {
 // Where a plan's block came from (FftPlan::ownsBlock; 0 is a copy that owns none).
 constexpr int32_t kBlockFromHeap = 1;
 constexpr int32_t kBlockFromSlot = 2;
+constexpr int32_t kBlockFromHome = 3;  // the creating thread's own block of the set
 
 // Callers hold a few plans at a time. Those live in a fixed set of blocks
 // in static storage, claimed with one atomic exchange and given back with a
@@ -71,6 +73,21 @@ void ReleasePlanSlot(const FftPlan* plan) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(plan) - reinterpret_cast<uintptr_t>(planSlots);
   if (at < sizeof planSlots && at % sizeof(FftPlan) == 0)
     planSlotTaken[at / sizeof(FftPlan)].store(0, std::memory_order_release);
+}
+
+// A thread keeps the first block it claims as its home (plan_home.h): its
+// next plans take it back while it is free, with no atomic claim. Free
+// means its tag is not alive, read and cleared with acquire and release so
+// that a plan destroyed on another thread is wholly done with first. When
+// the thread ends its home goes back to the set, unless a plan made from it
+// is still alive: that block then stays out of the set for good, as a heap
+// plan never destroyed stays allocated.
+bool HomeIsFree(const FftPlan* home) {
+  return __atomic_load_n(&home->tag, __ATOMIC_ACQUIRE) != kFftPlanAliveTag;
+}
+
+void GiveBackHome(FftPlan* home) {
+  if (HomeIsFree(home)) ReleasePlanSlot(home);
 }
 
 // Room for one plan at a 64-byte boundary; freed by DestroyFftPlan.
@@ -142,13 +159,29 @@ void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, i
   p->block = block;
 }
 
-// The tables of an order not used before, or a plan beyond the set.
-__attribute__((noinline, cold)) int32_t CreatePlanBuildingOrFromHeap(FftPlan** plan, int32_t order,
-                                                                     int32_t flag, int32_t hint) {
+// Everything but the common case: the statuses in their order, tables of
+// an order not used before, a thread without its home block yet or with it
+// taken, plans beyond the set.
+__attribute__((noinline, cold)) int32_t CreatePlanTheLongWay(FftPlan** plan, int32_t order, int32_t flag,
+                                                             int32_t hint) {
+  if (plan == nullptr) return StatusNullPointer;
+  // The order range is checked in two steps around the flag: far outside
+  // first, then the orders 27..30 that only fail after a good flag.
+  if (order < 0 || order > 30) return StatusOrderRange;
+  if (!IsScalingFlag(flag)) return StatusBadFlag;
+  if (order > kFftMaxOrder) return StatusOrderRange;
+
   const FftTables* tables = fft_detail::GetFftTables(order);
   if (tables == nullptr) return StatusNoMemory;
+  FftPlan* home = fft_detail::ThisThreadsHomeBlock();
+  if (home != nullptr && HomeIsFree(home)) {
+    FillPlan(home, tables, flag, hint, kBlockFromHome, nullptr);
+    *plan = home;
+    return StatusSuccess;
+  }
   if (FftPlan* slot = ClaimPlanSlot()) {
-    FillPlan(slot, tables, flag, hint, kBlockFromSlot, nullptr);
+    const bool adopted = home == nullptr && fft_detail::AdoptHomeBlock(slot, GiveBackHome);
+    FillPlan(slot, tables, flag, hint, adopted ? kBlockFromHome : kBlockFromSlot, nullptr);
     *plan = slot;
     return StatusSuccess;
   }
@@ -163,23 +196,20 @@ __attribute__((noinline, cold)) int32_t CreatePlanBuildingOrFromHeap(FftPlan** p
 }  // namespace
 
 int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
-  if (plan == nullptr) return StatusNullPointer;
-  // The order range is checked in two steps around the flag: far outside
-  // first, then the orders 27..30 that only fail after a good flag.
-  if (order < 0 || order > 30) return StatusOrderRange;
-  if (!IsScalingFlag(flag)) return StatusBadFlag;
-  if (order > kFftMaxOrder) return StatusOrderRange;
-
-  // Tables already built and a free block of the set: no call is made.
-  const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
-  if (tables != nullptr) {
-    if (FftPlan* slot = ClaimPlanSlot()) {
-      FillPlan(slot, tables, flag, hint, kBlockFromSlot, nullptr);
-      *plan = slot;
+  // The common case, made as short as it goes since the callers make a plan
+  // for every block: arguments good, tables built, this thread's home block
+  // free. Nothing then but the copy of the prepared plan.
+  if (plan != nullptr && static_cast<uint32_t>(order) <= static_cast<uint32_t>(kFftMaxOrder) &&
+      IsScalingFlag(flag)) {
+    const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
+    FftPlan* home = fft_detail::ThisThreadsHomeBlock();
+    if (tables != nullptr && home != nullptr && HomeIsFree(home)) {
+      FillPlan(home, tables, flag, hint, kBlockFromHome, nullptr);
+      *plan = home;
       return StatusSuccess;
     }
   }
-  return CreatePlanBuildingOrFromHeap(plan, order, flag, hint);
+  return CreatePlanTheLongWay(plan, order, flag, hint);
 }
 
 int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes) {
@@ -213,6 +243,10 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
 int32_t DestroyFftPlan(FftPlan* plan) {
   if (plan == nullptr) return StatusNullPointer;
   if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
+  if (plan->ownsBlock == kBlockFromHome) {
+    __atomic_store_n(&plan->tag, 0, __ATOMIC_RELEASE);
+    return StatusSuccess;
+  }
   plan->tag = 0;
   if (plan->ownsBlock == kBlockFromSlot) ReleasePlanSlot(plan);
   else if (plan->ownsBlock == kBlockFromHeap) std::free(plan->block);

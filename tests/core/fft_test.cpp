@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/plan_blocks.h"
 #include "spectrum/fft.h"
 #include "spectrum/spectral.h"
 #include "spectrum/window.h"
@@ -661,11 +663,11 @@ TEST(SpectralPlan, MorePlansThanTheFixedSet) {
     ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plans[i], nullptr), vek::StatusSuccess);
     EXPECT_LT(RelativeRmsError(x, ref), 1e-12) << "plan " << i;
     EXPECT_EQ(plans[i]->hint, static_cast<int32_t>(i));
-    if (plans[i]->ownsBlock == 2) ++fromTheSet;
+    if (plans[i]->ownsBlock != plan_blocks::kFromHeap) ++fromTheSet;
   }
-  EXPECT_EQ(fromTheSet, 32);
+  EXPECT_EQ(fromTheSet, 32) << "the thread's own block counted";
   for (size_t i = plans.size(); i-- > 0;) {
-    const bool fromSet = plans[i]->ownsBlock == 2;
+    const bool fromSet = plans[i]->ownsBlock != plan_blocks::kFromHeap;
     ASSERT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusSuccess) << "plan " << i;
     if (fromSet) {
       EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusContextMismatch) << "plan " << i;
@@ -673,28 +675,91 @@ TEST(SpectralPlan, MorePlansThanTheFixedSet) {
   }
   FftPlan* again = nullptr;
   ASSERT_EQ(vek::CreateFftPlan(&again, 5, vek::ScaleForward, 0), vek::StatusSuccess);
-  EXPECT_EQ(again->ownsBlock, 2) << "a released block is handed out again";
+  EXPECT_NE(again->ownsBlock, plan_blocks::kFromHeap) << "a released block is handed out again";
   EXPECT_EQ(vek::DestroyFftPlan(again), vek::StatusSuccess);
 }
 
-// A plain copy of a plan from the set still says where its block came
-// from; destroying the copy kills only the copy, and the block stays with
-// the plan it was handed to.
+// A plain copy of a plan still says where its block came from; destroying
+// the copy kills only the copy, and the block stays with the plan it was
+// handed to. The first plan is the thread's own block, the second (made
+// while the first is alive) one of the shared set.
 TEST(SpectralPlan, DestroyingACopyLeavesTheBlockToItsPlan) {
-  FftPlan* plan = nullptr;
-  ASSERT_EQ(vek::CreateFftPlan(&plan, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
-  ASSERT_EQ(plan->ownsBlock, 2);
-  FftPlan copy = *plan;
-  EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess);
-  FftPlan* next = nullptr;
-  ASSERT_EQ(vek::CreateFftPlan(&next, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
-  EXPECT_NE(next, plan) << "the block was handed out while its plan is alive";
-  std::vector<Complex> x = RandomSignal(32, 77);
-  const std::vector<Complex> ref = FftwForward(x);
-  ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plan, nullptr), vek::StatusSuccess);
-  EXPECT_LT(RelativeRmsError(x, ref), 1e-12);
-  EXPECT_EQ(vek::DestroyFftPlan(next), vek::StatusSuccess);
-  EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
+  FftPlan* own = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&own, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  FftPlan* shared = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&shared, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  ASSERT_EQ(own->ownsBlock, plan_blocks::kThreadsOwn);
+  ASSERT_EQ(shared->ownsBlock, plan_blocks::kFromTheSet);
+  for (FftPlan* plan : {own, shared}) {
+    FftPlan copy = *plan;
+    EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess);
+    FftPlan* next = nullptr;
+    ASSERT_EQ(vek::CreateFftPlan(&next, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+    EXPECT_NE(next, plan) << "the block was handed out while its plan is alive";
+    std::vector<Complex> x = RandomSignal(32, 77);
+    const std::vector<Complex> ref = FftwForward(x);
+    ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plan, nullptr), vek::StatusSuccess);
+    EXPECT_LT(RelativeRmsError(x, ref), 1e-12);
+    EXPECT_EQ(vek::DestroyFftPlan(next), vek::StatusSuccess);
+  }
+  EXPECT_EQ(vek::DestroyFftPlan(shared), vek::StatusSuccess);
+  EXPECT_EQ(vek::DestroyFftPlan(own), vek::StatusSuccess);
+  EXPECT_EQ(vek::DestroyFftPlan(own), vek::StatusContextMismatch) << "second destroy of the thread's own";
+}
+
+// A thread's own block goes back to the set when the thread ends: threads
+// one after another, more than the set holds, each making its plans, leave
+// as many blocks as there were. A plan of the thread's own block is made
+// again in the same block once destroyed.
+TEST(SpectralPlan, AThreadsOwnBlockGoesBackWhenTheThreadEnds) {
+  const int before = plan_blocks::PlansBeforeTheHeap();
+  EXPECT_EQ(before, 32);
+  for (int t = 0; t < 80; ++t) {
+    bool sameBlockAgain = false;
+    int32_t firstOwner = 0;
+    std::thread([&] {
+      FftPlan* first = nullptr;
+      FftPlan* second = nullptr;
+      if (vek::CreateFftPlan(&first, 6, vek::ScaleInverse, 0) != vek::StatusSuccess) return;
+      firstOwner = first->ownsBlock;
+      vek::DestroyFftPlan(first);
+      if (vek::CreateFftPlan(&second, 7, vek::ScaleForward, 0) != vek::StatusSuccess) return;
+      sameBlockAgain = second == first && second->order == 7 && second->scaleForwardOn == 1;
+      vek::DestroyFftPlan(second);
+    }).join();
+    ASSERT_EQ(firstOwner, plan_blocks::kThreadsOwn) << "thread " << t;
+    ASSERT_TRUE(sameBlockAgain) << "thread " << t;
+  }
+  EXPECT_EQ(plan_blocks::PlansBeforeTheHeap(), before) << "a thread kept its block after it ended";
+}
+
+// A plan still alive when the thread that made it ends keeps its block:
+// the block is not handed out again, the plan works and is destroyed
+// elsewhere once. The block then stays out of the set (as a heap plan never
+// destroyed stays allocated), so this runs in a child process.
+TEST(SpectralPlanDeathTest, APlanOutlivingItsThreadKeepsItsBlock) {
+  EXPECT_EXIT(
+      {
+        FftPlan* orphan = nullptr;
+        std::thread([&] { vek::CreateFftPlan(&orphan, 5, vek::ScaleInverse, 0); }).join();
+        if (orphan == nullptr || orphan->ownsBlock != plan_blocks::kThreadsOwn) std::exit(2);
+        std::vector<FftPlan*> others;
+        for (int i = 0; i < 40; ++i) {
+          FftPlan* p = nullptr;
+          vek::CreateFftPlan(&p, 5, vek::ScaleInverse, 0);
+          if (p == orphan) std::exit(3);
+          others.push_back(p);
+        }
+        for (FftPlan* p : others) vek::DestroyFftPlan(p);
+        std::vector<Complex> x = RandomSignal(32, 78);
+        const std::vector<Complex> ref = FftwForward(x);
+        if (vek::ForwardFftInPlace(x.data(), orphan, nullptr) != vek::StatusSuccess) std::exit(4);
+        if (RelativeRmsError(x, ref) > 1e-12) std::exit(5);
+        if (vek::DestroyFftPlan(orphan) != vek::StatusSuccess) std::exit(6);
+        if (vek::DestroyFftPlan(orphan) != vek::StatusContextMismatch) std::exit(7);
+        std::exit(plan_blocks::PlansBeforeTheHeap() == 31 ? 0 : 8);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Threads making and using their own plans at the same time, some of an
