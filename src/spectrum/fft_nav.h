@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "source/source_file.h"
+#include "spectrum/complex_buffer.h"
 #include "spectrum/scan_core.h"
 #include "spectrum/spectrum_curve.h"
 #include "spectrum/spectrum_labels.h"
@@ -344,7 +345,7 @@ class FFTNav : public tk::Window {
   tk::GdiObject<HFONT> labelFont;
   tk::GdiObject<HFONT> verticalFont;
   tk::GdiObject<HFONT> legendFont;
-  std::vector<vek::Complex> complexBuffer;
+  vek::ComplexBuffer complexBuffer;
   vek::ColumnPairs points;
   vek::FftPlanHandle plan;
   int planSize = 0;

@@ -235,7 +235,7 @@ void FftPlanDeleter::operator()(FftPlan* plan) const { DestroyFftPlan(plan); }
 
 void ScanState::ReleaseBuffers() {
   std::vector<uint8_t>().swap(readBuffer);
-  std::vector<Complex>().swap(complexBuffer);
+  ComplexBuffer().swap(complexBuffer);
   std::vector<double>().swap(magnitudeBuffer);
   plan.reset();
   std::vector<uint8_t>().swap(workBuffer);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "source/source_file.h"
+#include "spectrum/complex_buffer.h"
 #include "spectrum/fft.h"
 #include "spectrum/spectral.h"
 
@@ -75,7 +76,7 @@ struct ScanState {
   // empty when there was nothing to scan (no records, N < 1).
   std::vector<std::vector<double>> result;
   std::vector<uint8_t> readBuffer;
-  std::vector<Complex> complexBuffer;
+  ComplexBuffer complexBuffer;
   std::vector<double> magnitudeBuffer;
   FftPlanHandle plan;              // of order log2 N, for every block
   std::vector<uint8_t> workBuffer;  // the plan's work size (may be empty)
