@@ -18,6 +18,7 @@
 
 #include "core/plan_blocks.h"
 #include "spectrum/fft.h"
+#include "toolkit/handles.h"
 
 namespace {
 
@@ -129,10 +130,9 @@ DWORD WINAPI MakePlans(void* arg) {
 }
 
 void RunThread(ThreadPlans* plans) {
-  HANDLE thread = CreateThread(nullptr, 0, MakePlans, plans, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  CloseHandle(thread);
+  const tk::KernelHandle thread(CreateThread(nullptr, 0, MakePlans, plans, 0, nullptr));
+  ASSERT_TRUE(thread);
+  ASSERT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
 }
 
 TEST(Fft32Plans, AThreadsOwnBlockGoesBackWhenTheThreadEnds) {
