@@ -544,6 +544,7 @@ bool RunPassFor(SampleEncoding encoding, const PassPlan& plan, std::FILE* cache,
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return RunPass<uint8_t>(plan, encoding, cache, progress, out);
     case SampleEncoding::kSigned16: return RunPass<int16_t>(plan, encoding, cache, progress, out);
+    case SampleEncoding::kSigned24: break;
     case SampleEncoding::kSigned32: return RunPass<int32_t>(plan, encoding, cache, progress, out);
     case SampleEncoding::kFloat32: return RunPass<float>(plan, encoding, cache, progress, out);
     case SampleEncoding::kFloat64: return RunPass<double>(plan, encoding, cache, progress, out);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "source/int24.h"
+
 namespace vek {
 namespace {
 
@@ -52,6 +54,7 @@ void SummarizeAs(SampleEncoding encoding, const uint8_t* below, int64_t count, i
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return Summarize<uint8_t>(below, count, channels, out);
     case SampleEncoding::kSigned16: return Summarize<int16_t>(below, count, channels, out);
+    case SampleEncoding::kSigned24: return Summarize<Int24>(below, count, channels, out);
     case SampleEncoding::kSigned32: return Summarize<int32_t>(below, count, channels, out);
     case SampleEncoding::kFloat32: return Summarize<float>(below, count, channels, out);
     case SampleEncoding::kFloat64: return Summarize<double>(below, count, channels, out);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "source/int24.h"
 #include "source/source_file.h"
 
 namespace vek {
@@ -34,16 +35,30 @@ double DoubleFromBits(uint64_t bits) {
 
 }  // namespace
 
+SampleEncoding WaveEncoding(const WaveFormat& format) {
+  if (format.sampleFormat == kWaveFormatPcm) {
+    switch (format.bitsPerSample) {
+      case 8: return SampleEncoding::kUnsigned8;
+      case 16: return SampleEncoding::kSigned16;
+      case 24: return SampleEncoding::kSigned24;
+      case 32: return SampleEncoding::kSigned32;
+      default: return SampleEncoding::kNone;
+    }
+  }
+  if (format.sampleFormat == kWaveFormatFloat) {
+    switch (format.bitsPerSample) {
+      case 32: return SampleEncoding::kFloat32;
+      case 64: return SampleEncoding::kFloat64;
+      default: return SampleEncoding::kNone;
+    }
+  }
+  return SampleEncoding::kNone;
+}
+
 SampleEncoding EncodingOf(int type, const WaveFormat* format) {
   switch (type) {
     case kTypeWave:
-      if (!format) return SampleEncoding::kNone;
-      switch (format->bitsPerSample) {
-        case 8: return SampleEncoding::kUnsigned8;
-        case 16: return SampleEncoding::kSigned16;
-        case 32: return SampleEncoding::kFloat32;
-        default: return SampleEncoding::kNone;
-      }
+      return format ? WaveEncoding(*format) : SampleEncoding::kNone;
     case kTypeI16: return SampleEncoding::kSigned16;
     case kTypeF64: return SampleEncoding::kFloat64;
     case kTypeI08: return SampleEncoding::kUnsigned8;
@@ -57,6 +72,7 @@ int EncodingSize(SampleEncoding encoding) {
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return 1;
     case SampleEncoding::kSigned16: return 2;
+    case SampleEncoding::kSigned24: return 3;
     case SampleEncoding::kSigned32: return 4;
     case SampleEncoding::kFloat32: return 4;
     case SampleEncoding::kFloat64: return 8;
@@ -73,6 +89,11 @@ int32_t DecodeIntegerSample(const uint8_t* p, SampleEncoding encoding) {
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return p[0];
     case SampleEncoding::kSigned16: return static_cast<int16_t>(Le16(p));
+    case SampleEncoding::kSigned24: {
+      Int24 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
     case SampleEncoding::kSigned32: return static_cast<int32_t>(Le32(p));
     default: return 0;
   }
@@ -107,6 +128,9 @@ void EncodeSample(double v, SampleEncoding encoding, uint8_t* p) {
     case SampleEncoding::kUnsigned8: p[0] = static_cast<uint8_t>(static_cast<int32_t>(v)); break;
     case SampleEncoding::kSigned16:
       PutLe(static_cast<uint16_t>(static_cast<int32_t>(v)), 2, p);
+      break;
+    case SampleEncoding::kSigned24:
+      PutLe(static_cast<uint32_t>(static_cast<int32_t>(v)), 3, p);
       break;
     case SampleEncoding::kSigned32:
       PutLe(static_cast<uint32_t>(static_cast<int32_t>(v)), 4, p);

@@ -20,17 +20,22 @@ enum class SampleEncoding {
   kNone,       // a size that is not played, drawn or cached (e.g. 24-bit WAV)
   kUnsigned8,  // 0 ... 255
   kSigned16,
+  kSigned24,   // three bytes, little-endian
   kSigned32,
   kFloat32,
   kFloat64,
 };
 
-// The encoding of a file type; RIFF WAVE by its bits per sample: 8 unsigned,
-// 16 signed, 32 always float (the format tag is not looked at).
+// The encoding of a file type; RIFF WAVE by its sample format (the format
+// tag, or an extensible block's sub-format) and its bits per sample (the
+// container width): PCM 8 (unsigned), 16, 24 and 32 bits, IEEE float 32 and
+// 64 bits. Anything else is kNone and is not played, drawn or cached.
 // This is the one rule for sample widths: BytesPerSample, frame sizes and
 // every reader follow it. No block (null) gives kNone for RIFF WAVE.
 SampleEncoding EncodingOf(int type, const WaveFormat* format);
 inline SampleEncoding EncodingOf(int type, const WaveFormat& format) { return EncodingOf(type, &format); }
+// The same rule for a RIFF WAVE format block.
+SampleEncoding WaveEncoding(const WaveFormat& format);
 
 // Bytes per sample of the encoding; 0 for kNone.
 int EncodingSize(SampleEncoding encoding);
@@ -41,7 +46,7 @@ bool IsFloatEncoding(SampleEncoding encoding);
 double DecodeSample(const uint8_t* p, SampleEncoding encoding);
 
 // The integer stored at p for the integer encodings (8-bit zero-extended,
-// 16-bit sign-extended); 0 for the float encodings and kNone.
+// 16- and 24-bit sign-extended); 0 for the float encodings and kNone.
 int32_t DecodeIntegerSample(const uint8_t* p, SampleEncoding encoding);
 
 // Decodes sample `channel` of frame `frame` of an interleaved buffer of

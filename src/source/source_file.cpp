@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "source/refusal.h"
 #include "source/sample_codec.h"
 
 namespace vek {
@@ -28,7 +29,6 @@ bool EqualsLowered(const char* text, const char* lower) {
   return *text == 0 && *lower == 0;
 }
 
-bool IsRawType(int type) { return type >= kTypeI16 && type <= kTypeF32; }
 
 // Sample bytes a record of this layout holds: the data size, or what the
 // file still has behind the data offset when that is less (cut short, or a
@@ -74,17 +74,7 @@ uint64_t GetFileLength(const char* path) {
   return stream ? stream->Size() : 0;
 }
 
-SourceCheck CheckSource(const char* path) {
-  const std::shared_ptr<ByteStream> stream = OpenFileStream(path);
-  if (!stream) return kSourceCannotOpen;
-  const int type = TypeFromExtension(path);
-  if (type == kTypeWave) {
-    WaveFormat format;
-    return CheckWave(*stream, &format);
-  }
-  if (IsRawType(type)) return stream->Size() > 0 ? kSourceOk : kSourceNoSampleData;
-  return kSourceUnknownType;
-}
+SourceCheck CheckSource(const char* path) { return InspectSource(path).check; }
 
 int CheckAudioFile(const char* path) {
   const SourceCheck check = CheckSource(path);

@@ -5,6 +5,7 @@ list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wave_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sample_codec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/refusal.cpp
 )
 
 # The file stream is the one platform piece under the core: the POSIX one

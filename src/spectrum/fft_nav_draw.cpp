@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "source/int24.h"
 #include "source/sample_codec.h"
 #include "spectrum/fft.h"
 #include "spectrum/fft_nav.h"
@@ -39,6 +40,7 @@ void DecodeChannel(const uint8_t* first, int64_t frames, int64_t stride, vek::Sa
   switch (e) {
     case vek::SampleEncoding::kUnsigned8: DecodeStrided<uint8_t>(first, frames, stride, out); break;
     case vek::SampleEncoding::kSigned16: DecodeStrided<int16_t>(first, frames, stride, out); break;
+    case vek::SampleEncoding::kSigned24: DecodeStrided<vek::Int24>(first, frames, stride, out); break;
     case vek::SampleEncoding::kSigned32: DecodeStrided<int32_t>(first, frames, stride, out); break;
     case vek::SampleEncoding::kFloat32: DecodeStrided<float>(first, frames, stride, out); break;
     case vek::SampleEncoding::kFloat64: DecodeStrided<double>(first, frames, stride, out); break;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "source/int24.h"
 #include "source/sample_codec.h"
 #include "spectrum/fft.h"
 #include "spectrum/window.h"
@@ -94,6 +95,7 @@ void DecodeFrames(const uint8_t* bytes, int64_t frames, const ChannelLayout& l, 
   switch (l.encoding) {
     case SampleEncoding::kUnsigned8: DecodeStrided<uint8_t>(first, frames, stride, out); break;
     case SampleEncoding::kSigned16: DecodeStrided<int16_t>(first, frames, stride, out); break;
+    case SampleEncoding::kSigned24: DecodeStrided<Int24>(first, frames, stride, out); break;
     case SampleEncoding::kSigned32: DecodeStrided<int32_t>(first, frames, stride, out); break;
     case SampleEncoding::kFloat32: DecodeStrided<float>(first, frames, stride, out); break;
     case SampleEncoding::kFloat64: DecodeStrided<double>(first, frames, stride, out); break;

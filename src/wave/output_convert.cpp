@@ -32,6 +32,15 @@ template <> struct Decode<SampleEncoding::kSigned16> {
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
   }
 };
+template <> struct Decode<SampleEncoding::kSigned24> {
+  static constexpr bool kFloat = false;
+  static int32_t Integer(const uint8_t* p) {
+    // Bit 23 is the sign: shifted into bit 31 and back.
+    const uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                       static_cast<uint32_t>(p[2]) << 16;
+    return static_cast<int32_t>(u ^ 0x800000u) - 0x800000;
+  }
+};
 template <> struct Decode<SampleEncoding::kSigned32> {
   static constexpr bool kFloat = false;
   static int32_t Integer(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
@@ -112,6 +121,7 @@ RunFn RunFor(SampleEncoding encoding, OutputType type) {
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return RunFor<SampleEncoding::kUnsigned8>(type);
     case SampleEncoding::kSigned16: return RunFor<SampleEncoding::kSigned16>(type);
+    case SampleEncoding::kSigned24: return RunFor<SampleEncoding::kSigned24>(type);
     case SampleEncoding::kSigned32: return RunFor<SampleEncoding::kSigned32>(type);
     case SampleEncoding::kFloat32: return RunFor<SampleEncoding::kFloat32>(type);
     case SampleEncoding::kFloat64: return RunFor<SampleEncoding::kFloat64>(type);
