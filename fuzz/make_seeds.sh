@@ -15,20 +15,47 @@ le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) 
 # ramp N: N bytes that step through every value.
 ramp() { local i; for ((i = 0; i < $1; ++i)); do printf "\\x$(printf %02x $(((i * 37) & 255)))"; done; }
 
-# wav CHANNELS BITS DATABYTES [FORMATSIZE]: a RIFF WAVE header and a ramp.
-wav() {
-  local ch=$1 bits=$2 n=$3 fs=${4:-16} align=$(($1 * $2 / 8))
-  printf "RIFF$(le32 $((4 + 8 + fs + 8 + n)))WAVEfmt $(le32 "$fs")"
-  printf "$(le16 1)$(le16 "$ch")$(le32 44100)$(le32 $((44100 * align)))$(le16 "$align")$(le16 "$bits")"
+# fmt CHANNELS BITS [FORMATSIZE] [TAG]: a "fmt " chunk, zero-filled past its 16 fields.
+fmt() {
+  local ch=$1 bits=$2 fs=${3:-16} tag=${4:-1} align=$(($1 * $2 / 8))
+  printf "fmt $(le32 "$fs")"
+  printf "$(le16 "$tag")$(le16 "$ch")$(le32 44100)$(le32 $((44100 * align)))$(le16 "$align")$(le16 "$bits")"
   head -c $((fs - 16)) /dev/zero
+}
+
+# wav CHANNELS BITS DATABYTES [FORMATSIZE] [TAG]: a RIFF WAVE header and a ramp.
+wav() {
+  local ch=$1 bits=$2 n=$3 fs=${4:-16} tag=${5:-1}
+  printf "RIFF$(le32 $((4 + 8 + fs + 8 + n)))WAVE"
+  fmt "$ch" "$bits" "$fs" "$tag"
   printf "data$(le32 "$n")"
   ramp "$n"
+}
+
+# extensible CHANNELS BITS CODE: a 40-byte "fmt " chunk whose sub-format GUID carries CODE.
+extensible() {
+  local ch=$1 bits=$2 align=$(($1 * $2 / 8))
+  printf "fmt $(le32 40)$(le16 65534)$(le16 "$ch")$(le32 48000)$(le32 $((48000 * align)))$(le16 "$align")"
+  printf "$(le16 "$bits")$(le16 22)$(le16 "$bits")$(le32 3)$(le16 "$3")"
+  printf '\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71'
 }
 
 wav 1 16 64 > "$seeds/wave_header/s16_mono.wav"
 wav 2 8 48 > "$seeds/wave_header/u8_stereo.wav"
 wav 3 24 36 > "$seeds/wave_header/s24_3ch.wav"
-wav 1 32 32 18 > "$seeds/wave_header/f32_format18.wav"
+wav 1 32 32 18 3 > "$seeds/wave_header/f32_format18.wav"
+wav 2 32 32 16 1 > "$seeds/wave_header/s32_stereo.wav"
+wav 1 64 32 16 3 > "$seeds/wave_header/f64_mono.wav"
+wav 2 4 32 20 17 > "$seeds/wave_header/ima_adpcm.wav"
+{ printf "RIFF$(le32 0)WAVEJUNK$(le32 28)"; head -c 28 /dev/zero; fmt 2 24; printf "data$(le32 24)"; ramp 24; } \
+  > "$seeds/wave_header/junk_first.wav"
+# (an odd "bext" with its pad byte, then an odd chunk whose writer left the pad out)
+{ printf "RIFF$(le32 0)WAVEbext$(le32 11)"; ramp 11; printf '\x00'; fmt 1 16; printf "LIST$(le32 3)abc"
+  printf "data$(le32 8)"; ramp 8; } > "$seeds/wave_header/bext_first_odd.wav"
+{ printf "RIFF$(le32 0)WAVE"; extensible 6 24 1; printf "data$(le32 36)"; ramp 36; } \
+  > "$seeds/wave_header/extensible_6ch.wav"
+{ printf "RF64$(le32 4294967295)WAVEds64$(le32 28)$(le32 0)$(le32 0)$(le32 16)$(le32 0)$(le32 4)$(le32 0)"
+  printf "$(le32 0)"; fmt 2 16; printf "data$(le32 4294967295)"; ramp 16; } > "$seeds/wave_header/rf64.wav"
 # (the first 36 bytes of a header with no data: the format chunk alone)
 { wav 1 16 0 > "$seeds/header.tmp"; head -c 36 "$seeds/header.tmp"; rm "$seeds/header.tmp"; printf "LIST$(le32 4)abcddata$(le32 4294967295)\\x01\\x02\\x03\\x04"; } \
   > "$seeds/wave_header/list_then_open_data.wav"

@@ -49,8 +49,8 @@ std::string HeaderReason(WaveHeaderFault fault) {
 
 std::string FormatBlockReason(const WaveFormat& f) {
   if (f.channels == 0) return "a format of 0 channels";
-  if (f.blockAlign == 0) return "a format with a block align of 0";
-  return std::to_string(f.bitsPerSample) + " bits per sample, fewer than 8";
+  if (f.bitsPerSample < 8) return std::to_string(f.bitsPerSample) + " bits per sample, fewer than 8";
+  return "a format with a block align of 0";
 }
 
 }  // namespace

@@ -30,12 +30,11 @@ constexpr uint8_t kFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x8
 // "ds64": 64-bit RIFF size, data size and sample count, then a table.
 constexpr uint32_t kDs64FieldsSize = 24;
 
-// Moves past n bytes of chunk body; false when that leaves the file, which
-// would only send the walk on through bytes that are not there.
-bool SkipChunkBody(StreamReader& in, uint64_t n) {
+// Whether n more bytes of chunk body lie inside the file: a walk past its
+// end would only go on through bytes that are not there.
+bool FitsInFile(const StreamReader& in, uint64_t n) {
   const uint64_t size = in.stream().Size();
-  if (in.Tell() > size || n > size - in.Tell()) return false;
-  return in.Skip(n);
+  return in.Tell() <= size && n <= size - in.Tell();
 }
 
 // Four printable characters, the first not a space: what every chunk
@@ -116,6 +115,9 @@ Walk WalkChunks(StreamReader& in, bool sixtyFour) {
       w.format = format;
       return w;
     }
+    // Checked before any of the body is read, so that a chunk that does not
+    // fit is told apart from one that is cut short.
+    if (!FitsInFile(in, size)) return Fail(WaveHeaderFault::kChunkPastEnd);
     uint32_t read = 0;
     if (HasId(header, "fmt ") && !haveFormat) {
       if (size < kWaveFormatFieldsSize) return Fail(WaveHeaderFault::kSmallFormat);
@@ -131,7 +133,7 @@ Walk WalkChunks(StreamReader& in, bool sixtyFour) {
       ds64DataSize = ReadLe64(body + 8);
       haveDs64 = true;
     }
-    if (!SkipChunkBody(in, size - read)) return Fail(WaveHeaderFault::kChunkPastEnd);
+    in.Skip(size - read);  // inside the file: checked above
     SkipPadByte(in, size);
   }
 }
@@ -166,8 +168,12 @@ SourceCheck ReadWaveHeader(const char* path, WaveFormat* format) {
 
 SourceCheck CheckWaveFormat(const WaveFormat& format, uint64_t fileLength) {
   if (format.dataSize == 0 || format.dataOffset + 1 >= fileLength) return kSourceNoSampleData;
-  if (format.channels == 0 || format.blockAlign == 0 || format.bitsPerSample < 8)
-    return kSourceBadFormatBlock;
+  if (format.channels == 0) return kSourceBadFormatBlock;
+  // Compressed formats carry widths of their own (IMA ADPCM 4 bits, MPEG 0):
+  // what they are matters more to the user than those fields.
+  const bool pcmOrFloat = format.sampleFormat == kWaveFormatPcm || format.sampleFormat == kWaveFormatFloat;
+  if (!pcmOrFloat) return kSourceUnsupportedSamples;
+  if (format.blockAlign == 0 || format.bitsPerSample < 8) return kSourceBadFormatBlock;
   if (WaveEncoding(format) == SampleEncoding::kNone) return kSourceUnsupportedSamples;
   return kSourceOk;
 }

@@ -93,9 +93,10 @@ SourceCheck ReadWaveHeader(const char* path, WaveFormat* format);
 
 // The one rule for a parsed RIFF WAVE header of a file of fileLength bytes:
 // kSourceNoSampleData without sample bytes behind the header or with a data
-// size of 0; kSourceBadFormatBlock for no channels, a block align of 0 or
-// fewer than 8 bits per sample; kSourceUnsupportedSamples for samples that
-// are not decoded (see EncodingOf); kSourceOk otherwise. A data size beyond
+// size of 0; kSourceBadFormatBlock for no channels; kSourceUnsupportedSamples
+// for a format other than PCM and float; kSourceBadFormatBlock for a block
+// align of 0 or fewer than 8 bits per sample; kSourceUnsupportedSamples for
+// a width that is not decoded (see EncodingOf); kSourceOk otherwise. A data size beyond
 // the end of the file is fine: the data then runs to the end of the file.
 SourceCheck CheckWaveFormat(const WaveFormat& format, uint64_t fileLength);
 

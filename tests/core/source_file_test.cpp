@@ -264,7 +264,9 @@ const LayoutCase kLayoutCases[] = {
     {"wav 16-bit stereo", vek::kTypeWave, 2, 16, 1000, 2, 4, 249},
     {"wav 8-bit mono", vek::kTypeWave, 1, 8, 300, 1, 1, 299},
     {"wav 32-bit 4 channels", vek::kTypeWave, 4, 32, 160, 4, 16, 9},
-    {"wav 24-bit: not played", vek::kTypeWave, 2, 24, 60, 2, 0, -1},
+    {"wav 24-bit stereo", vek::kTypeWave, 2, 24, 60, 2, 6, 9},
+    {"wav 24-bit partial frame", vek::kTypeWave, 1, 24, 10, 1, 3, 2},
+    {"wav 12-bit: not decoded", vek::kTypeWave, 1, 12, 60, 1, 0, -1},
     {"wav 4-bit: no frame size", vek::kTypeWave, 1, 4, 60, 1, 0, -1},
     {"wav empty data", vek::kTypeWave, 1, 16, 0, 1, 2, -1},
 };
@@ -277,6 +279,7 @@ TEST(SourceFile, LayoutFrameSizeAndLastFrame) {
     if (c.type == vek::kTypeWave) {
       format.channels = static_cast<uint16_t>(c.channels);
       format.bitsPerSample = static_cast<uint16_t>(c.bits);
+      format.formatTag = format.sampleFormat = vek::kWaveFormatPcm;
       format.sampleRate = 22050;
       format.dataOffset = 44;
       format.dataSize = static_cast<uint32_t>(c.length);
@@ -321,6 +324,7 @@ TEST(SourceFile, SampleOffsetInterleavesByFrame) {
   vek::WaveFormat format;
   format.channels = 2;
   format.bitsPerSample = 16;
+  format.formatTag = format.sampleFormat = vek::kWaveFormatPcm;
   format.dataOffset = 58;
   format.dataSize = 400;
   record.type = vek::kTypeWave;
@@ -334,7 +338,7 @@ TEST(SourceFile, WaveLayoutLimits) {
   struct Case {
     const char* name;
     uint64_t dataOffset;
-    uint32_t dataSize;
+    uint64_t dataSize;  // 64-bit from an RF64 "ds64"
     uint16_t bits;
     uint32_t sampleRate;
     bool fits;
@@ -347,7 +351,9 @@ TEST(SourceFile, WaveLayoutLimits) {
       {"2^31 frames of 8 bits", 44, 0x80000000u, 8, 44100, true},
       {"2^31 + 1 frames of 8 bits", 44, 0x80000001u, 8, 44100, false},
       {"4 GiB of 8 bits", 44, 0xFFFFFFFFu, 8, 44100, false},
-      {"24 bits: no frames to count", 44, 0xFFFFFFFFu, 24, 44100, true},
+      {"4 GiB of 24 bits", 44, 0xFFFFFFFFu, 24, 44100, true},
+      {"RF64: 6 GiB of 24 bits", 80, 6ull << 30, 24, 48000, true},
+      {"RF64: 2^31 + 1 frames of 24 bits", 80, 3 * ((1ull << 31) + 1), 24, 48000, false},
       {"offset past INT_MAX", 0x80000000u, 2, 16, 44100, true},
       {"offset past 4 GiB", (uint64_t{1} << 32) + 44, 2, 16, 44100, true},
       {"sample rate INT_MAX", 44, 100, 16, 0x7FFFFFFFu, true},
@@ -357,6 +363,7 @@ TEST(SourceFile, WaveLayoutLimits) {
     vek::WaveFormat format;
     format.channels = 1;
     format.bitsPerSample = c.bits;
+    format.formatTag = format.sampleFormat = vek::kWaveFormatPcm;
     format.dataOffset = c.dataOffset;
     format.dataSize = c.dataSize;
     format.sampleRate = c.sampleRate;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/source_test_support.h"
+#include "source/int24.h"
 #include "source/sample_codec.h"
 #include "source/source_file.h"
 
@@ -26,34 +27,48 @@ Bytes DoubleBytes(double d) {
 }
 
 TEST(SourceSample, EncodingOfEachType) {
-  vek::WaveFormat format;
   struct Case {
     int type;
-    int bits;  // for RIFF WAVE
+    uint16_t sampleFormat;  // for RIFF WAVE: the tag, or an extensible block's sub-format
+    int bits;
     SampleEncoding encoding;
     int size;
   };
+  constexpr uint16_t kPcm = vek::kWaveFormatPcm, kFloat = vek::kWaveFormatFloat;
   const Case cases[] = {
-      // type          bits encoding                     size
-      {vek::kTypeWave, 8, SampleEncoding::kUnsigned8, 1},
-      {vek::kTypeWave, 16, SampleEncoding::kSigned16, 2},
-      {vek::kTypeWave, 32, SampleEncoding::kFloat32, 4},  // whatever the format tag
-      {vek::kTypeWave, 24, SampleEncoding::kNone, 0},
-      {vek::kTypeWave, 0, SampleEncoding::kNone, 0},
-      {vek::kTypeWave, 64, SampleEncoding::kNone, 0},
-      {vek::kTypeI16, 0, SampleEncoding::kSigned16, 2},
-      {vek::kTypeF64, 0, SampleEncoding::kFloat64, 8},
-      {vek::kTypeI08, 0, SampleEncoding::kUnsigned8, 1},
-      {vek::kTypeI32, 0, SampleEncoding::kSigned32, 4},
-      {vek::kTypeF32, 0, SampleEncoding::kFloat32, 4},
-      {0, 0, SampleEncoding::kNone, 0},
-      {7, 0, SampleEncoding::kNone, 0},
+      // type          format  bits encoding                     size
+      {vek::kTypeWave, kPcm, 8, SampleEncoding::kUnsigned8, 1},
+      {vek::kTypeWave, kPcm, 16, SampleEncoding::kSigned16, 2},
+      {vek::kTypeWave, kPcm, 24, SampleEncoding::kSigned24, 3},
+      {vek::kTypeWave, kPcm, 32, SampleEncoding::kSigned32, 4},  // integers, not floats
+      {vek::kTypeWave, kFloat, 32, SampleEncoding::kFloat32, 4},
+      {vek::kTypeWave, kFloat, 64, SampleEncoding::kFloat64, 8},
+      {vek::kTypeWave, kPcm, 12, SampleEncoding::kNone, 0},
+      {vek::kTypeWave, kPcm, 0, SampleEncoding::kNone, 0},
+      {vek::kTypeWave, kPcm, 64, SampleEncoding::kNone, 0},
+      {vek::kTypeWave, kFloat, 16, SampleEncoding::kNone, 0},
+      {vek::kTypeWave, kFloat, 24, SampleEncoding::kNone, 0},
+      {vek::kTypeWave, 6, 8, SampleEncoding::kNone, 0},      // A-law
+      {vek::kTypeWave, 7, 8, SampleEncoding::kNone, 0},      // mu-law: never bytes
+      {vek::kTypeWave, 0x11, 4, SampleEncoding::kNone, 0},   // IMA ADPCM
+      {vek::kTypeWave, 0x55, 0, SampleEncoding::kNone, 0},   // MPEG layer 3
+      {vek::kTypeWave, 0, 16, SampleEncoding::kNone, 0},     // an extensible block of no known sub-format
+      {vek::kTypeI16, 0, 0, SampleEncoding::kSigned16, 2},
+      {vek::kTypeF64, 0, 0, SampleEncoding::kFloat64, 8},
+      {vek::kTypeI08, 0, 0, SampleEncoding::kUnsigned8, 1},
+      {vek::kTypeI32, 0, 0, SampleEncoding::kSigned32, 4},
+      {vek::kTypeF32, 0, 0, SampleEncoding::kFloat32, 4},
+      {0, kPcm, 16, SampleEncoding::kNone, 0},
+      {7, kPcm, 16, SampleEncoding::kNone, 0},
   };
   for (const Case& c : cases) {
+    vek::WaveFormat format;
     format.bitsPerSample = static_cast<uint16_t>(c.bits);
-    format.formatTag = 1;  // PCM: 32 bits are still floats
+    format.sampleFormat = c.sampleFormat;
+    // The tag itself is not what decides: an extensible block goes by its sub-format.
+    format.formatTag = vek::kWaveFormatExtensible;
     const SampleEncoding e = vek::EncodingOf(c.type, &format);
-    EXPECT_EQ(e, c.encoding) << "type " << c.type << " bits " << c.bits;
+    EXPECT_EQ(e, c.encoding) << "type " << c.type << " format " << c.sampleFormat << " bits " << c.bits;
     EXPECT_EQ(vek::EncodingSize(e), c.size) << "type " << c.type << " bits " << c.bits;
     // One rule: a sample size that is not decoded has no width either.
     EXPECT_EQ(vek::BytesPerSample(c.type, &format), c.size) << "type " << c.type << " bits " << c.bits;
@@ -77,6 +92,11 @@ TEST(SourceSample, DecodeSampleKeepsTheNumbers) {
       {SampleEncoding::kSigned16, {0xFF, 0xFF}, -1},
       {SampleEncoding::kSigned16, {0xE8, 0x03}, 1000},  // not scaled
       {SampleEncoding::kSigned16, {0xFF, 0x7F}, 32767},
+      {SampleEncoding::kSigned24, {0x00, 0x00, 0x80}, -8388608},
+      {SampleEncoding::kSigned24, {0xFF, 0xFF, 0x7F}, 8388607},
+      {SampleEncoding::kSigned24, {0xFF, 0xFF, 0xFF}, -1},
+      {SampleEncoding::kSigned24, {0x56, 0x34, 0x12}, 0x123456},
+      {SampleEncoding::kSigned24, {0x00, 0x01, 0x80}, -8388608 + 256},
       {SampleEncoding::kSigned32, {0x00, 0x00, 0x00, 0x80}, -2147483648.0},
       {SampleEncoding::kSigned32, {0xFF, 0xFF, 0xFF, 0x7F}, 2147483647.0},
       {SampleEncoding::kSigned32, {0xFE, 0xFF, 0xFF, 0xFF}, -2},
@@ -89,6 +109,21 @@ TEST(SourceSample, DecodeSampleKeepsTheNumbers) {
   for (const DecodeCase& c : cases) {
     EXPECT_EQ(vek::DecodeSample(c.bytes.data(), c.encoding), c.value)
         << "encoding " << static_cast<int>(c.encoding) << " value " << c.value;
+  }
+}
+
+// The packed type the typed readers use agrees with the decoder on every
+// byte that decides the sign.
+TEST(SourceSample, Int24MatchesTheDecoder) {
+  for (int hi = 0; hi < 256; ++hi) {
+    const uint8_t bytes[3] = {0x5A, static_cast<uint8_t>(255 - hi), static_cast<uint8_t>(hi)};
+    vek::Int24 packed;
+    std::memcpy(&packed, bytes, 3);
+    const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(hi) << 24 |
+                                                  static_cast<uint32_t>(255 - hi) << 16 | 0x5A00u) >> 8;
+    EXPECT_EQ(static_cast<int32_t>(packed), expected) << "high byte " << hi;
+    EXPECT_EQ(vek::DecodeIntegerSample(bytes, SampleEncoding::kSigned24), expected) << "high byte " << hi;
+    EXPECT_EQ(static_cast<int32_t>(vek::Int24(expected)), expected) << "high byte " << hi;
   }
 }
 
@@ -106,6 +141,7 @@ TEST(SourceSample, IntegerDecodingExtends) {
 TEST(SourceSample, EightBit0x80IsTheNumber128) {
   vek::WaveFormat format;
   format.bitsPerSample = 8;
+  format.formatTag = format.sampleFormat = vek::kWaveFormatPcm;
   const uint8_t sample = 0x80;
   EXPECT_EQ(vek::DecodeSample(&sample, vek::EncodingOf(vek::kTypeI08, nullptr)), 128.0);
   EXPECT_EQ(vek::DecodeSample(&sample, vek::EncodingOf(vek::kTypeWave, &format)), 128.0);
@@ -158,6 +194,9 @@ TEST(SourceSample, EncodeRestoresTheBytes) {
       {SampleEncoding::kUnsigned8, {0xFF}, 0},
       {SampleEncoding::kSigned16, {0x00, 0x80}, 0},
       {SampleEncoding::kSigned16, {0xFF, 0x7F}, 0},
+      {SampleEncoding::kSigned24, {0x00, 0x00, 0x80}, 0},
+      {SampleEncoding::kSigned24, {0xFF, 0xFF, 0x7F}, 0},
+      {SampleEncoding::kSigned24, {0x9A, 0xBC, 0xDE}, 0},
       {SampleEncoding::kSigned32, {0x00, 0x00, 0x00, 0x80}, 0},
       {SampleEncoding::kSigned32, {0x01, 0x02, 0x03, 0x04}, 0},
       {SampleEncoding::kFloat32, FloatBytes(-1.7f), 0},

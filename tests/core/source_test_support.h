@@ -67,6 +67,39 @@ class WaveBuilder {
     return *this;
   }
 
+  // An extensible "fmt " chunk (40 bytes) whose sub-format GUID carries
+  // `code` (1 PCM, 3 float); `standardGuid` false spoils the GUID's tail.
+  WaveBuilder& Extensible(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t code,
+                          bool standardGuid = true) {
+    Format(channels, rate, bits, 40, "fmt ", 0xFFFE);
+    PutLe(bytes_, 22, 2);    // extension size
+    PutLe(bytes_, bits, 2);  // valid bits
+    PutLe(bytes_, 0, 4);     // channel mask
+    PutLe(bytes_, code, 2);
+    const Bytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Raw(tail);
+    if (!standardGuid) bytes_.back() ^= 0xFF;
+    return *this;
+  }
+
+  // A chunk with its pad byte when the body's size is odd, as RIFF lays it out.
+  WaveBuilder& Padded(const char* id, const Bytes& body) {
+    Chunk(id, body);
+    if (body.size() % 2) Raw({0});
+    return *this;
+  }
+
+  // An RF64 "ds64" chunk: 64-bit RIFF size, data size and sample count, no table.
+  WaveBuilder& Ds64(uint64_t dataSize) {
+    PutId(bytes_, "ds64");
+    PutLe(bytes_, 28, 4);
+    PutLe(bytes_, 0, 8);
+    PutLe(bytes_, dataSize, 8);
+    PutLe(bytes_, 0, 8);
+    PutLe(bytes_, 0, 4);
+    return *this;
+  }
+
   // A chunk header with a size field, then `body` bytes of filler.
   WaveBuilder& Chunk(const char* id, uint32_t sizeField, size_t body) {
     PutId(bytes_, id);

@@ -30,68 +30,124 @@ Bytes Plain() { return WaveBuilder().Format(1, 8000, 16).Chunk("data", Samples(4
 
 constexpr int kOk = vek::kSourceOk;
 constexpr int kNotWave = vek::kSourceNotRiffWave;
+using Fault = vek::WaveHeaderFault;
 
 struct HeaderCase {
   const char* name;
   Bytes file;
   int result;           // of ParseWaveHeader: kOk or kNotWave
+  Fault fault;          // why, when kNotWave
   uint64_t dataOffset;  // when result is kOk
-  uint32_t dataSize;
+  uint64_t dataSize;
   uint16_t channels;
 };
 
+// A format chunk built alone, to be put after other chunks.
+Bytes FormatChunk(uint16_t channels, uint32_t rate, uint16_t bits) {
+  const Bytes riff = WaveBuilder().Format(channels, rate, bits).bytes();
+  return Bytes(riff.begin() + 12, riff.end());
+}
+
+Bytes Rf64(const char* form, uint64_t ds64Size, uint32_t dataField, size_t dataBytes) {
+  return WaveBuilder(form).Ds64(ds64Size).Format(2, 48000, 16).Chunk("data", dataField, dataBytes).bytes();
+}
+
 std::vector<HeaderCase> HeaderCases() {
   const Bytes plain = Plain();
+  const Fault none = Fault::kNone;
   return {
-      // name, file, result, dataOffset, dataSize, channels
-      {"plain", plain, kOk, 44, 4, 1},
-      {"stereo 8-bit", WaveBuilder().Format(2, 22050, 8).Chunk("data", Samples(6)).bytes(), kOk, 44, 6, 2},
+      // name, file, result, fault, dataOffset, dataSize, channels
+      {"plain", plain, kOk, none, 44, 4, 1},
+      {"stereo 8-bit", WaveBuilder().Format(2, 22050, 8).Chunk("data", Samples(6)).bytes(), kOk, none, 44, 6, 2},
       {"chunks before data",
        WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(26)).Chunk("fact", Samples(4))
-           .Chunk("data", Samples(4)).bytes(), kOk, 44 + 34 + 12, 4, 1},
-      // An odd size is skipped exactly, without a pad byte.
-      {"odd chunk skipped by its size",
-       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 3).Chunk("data", Samples(2)).bytes(), kOk, 55, 2, 1},
-      {"odd chunk followed by a pad byte",
-       WaveBuilder().Format(1, 8000, 16).Chunk("junk", 3, 4).Chunk("data", Samples(2)).bytes(), kNotWave, 0, 0, 0},
+           .Chunk("data", Samples(4)).bytes(), kOk, none, 44 + 34 + 12, 4, 1},
+      // The placeholder an RF64-ready writer leaves before "fmt ".
+      {"JUNK before fmt",
+       WaveBuilder().Chunk("JUNK", Bytes(28, 0)).Raw(FormatChunk(2, 48000, 24)).Chunk("data", Samples(6)).bytes(),
+       kOk, none, 12 + 36 + 24 + 8, 6, 2},
+      // Broadcast WAV: an odd-sized "bext" with its pad byte, then "iXML".
+      {"bext and iXML before fmt",
+       WaveBuilder().Padded("bext", Samples(603)).Padded("iXML", Samples(9)).Raw(FormatChunk(1, 48000, 16))
+           .Chunk("data", Samples(4)).bytes(),
+       kOk, none, 12 + 612 + 18 + 24 + 8, 4, 1},
+      {"odd chunk followed by its pad byte",
+       WaveBuilder().Format(1, 8000, 16).Padded("junk", Samples(3)).Chunk("data", Samples(2)).bytes(), kOk, none,
+       56, 2, 1},
+      // A writer that left the pad out: the next chunk starts at once.
+      {"odd chunk without a pad byte",
+       WaveBuilder().Format(1, 8000, 16).Chunk("junk", Samples(3)).Chunk("data", Samples(2)).bytes(), kOk, none,
+       55, 2, 1},
+      {"odd data-less chunk last but one",
+       WaveBuilder().Format(1, 8000, 16).Padded("LIST", Samples(1)).Padded("fact", Samples(5))
+           .Chunk("data", Samples(2)).bytes(), kOk, none, 36 + 10 + 14 + 8, 2, 1},
       {"format chunk of 18 bytes",
-       WaveBuilder().Format(1, 8000, 16, 18).Raw({0, 0}).Chunk("data", Samples(4)).bytes(), kOk, 46, 4, 1},
-      {"format chunk of 40 bytes",
-       WaveBuilder().Format(3, 8000, 24, 40).Raw(Bytes(24, 0)).Chunk("data", Samples(9)).bytes(), kOk, 68, 9, 3},
-      // The first chunk is taken as the format chunk whatever its name.
-      {"first chunk not named fmt",
-       WaveBuilder().Format(5, 8000, 16, 16, "LIST").Chunk("data", Samples(4)).bytes(), kOk, 44, 4, 5},
-      {"empty data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("data", Bytes()).bytes(), kOk, 44, 0, 1},
+       WaveBuilder().Format(1, 8000, 16, 18).Raw({0, 0}).Chunk("data", Samples(4)).bytes(), kOk, none, 46, 4, 1},
+      {"extensible format chunk",
+       WaveBuilder().Extensible(3, 8000, 24, 1).Chunk("data", Samples(9)).bytes(), kOk, none, 68, 9, 3},
+      {"format chunk longer than 40 bytes",
+       WaveBuilder().Format(1, 8000, 16, 50).Raw(Bytes(34, 0)).Chunk("data", Samples(4)).bytes(), kOk, none, 78, 4,
+       1},
+      {"second format chunk ignored",
+       WaveBuilder().Format(1, 8000, 16).Raw(FormatChunk(7, 8000, 16)).Chunk("data", Samples(4)).bytes(), kOk,
+       none, 68, 4, 1},
+      {"empty data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("data", Bytes()).bytes(), kOk, none, 44, 0, 1},
       // A truncated recording: the block keeps the data size the file says.
-      {"data size past the end", WaveBuilder().Format(1, 8000, 16).Chunk("data", 1000, 10).bytes(), kOk, 44, 1000, 1},
-      {"data size 0xFFFFFFFF", WaveBuilder().Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 2).bytes(), kOk, 44,
-       0xFFFFFFFFu, 1},
+      {"data size past the end", WaveBuilder().Format(1, 8000, 16).Chunk("data", 1000, 10).bytes(), kOk, none, 44,
+       1000, 1},
+      {"data size 0xFFFFFFFF", WaveBuilder().Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 2).bytes(), kOk, none,
+       44, 0xFFFFFFFFu, 1},
+      // RF64 and BW64: the data size of "ds64" stands for the placeholder.
+      {"RF64", Rf64("RF64", 8, 0xFFFFFFFFu, 8), kOk, none, 12 + 36 + 24 + 8, 8, 2},
+      {"BW64", Rf64("BW64", 8, 0xFFFFFFFFu, 8), kOk, none, 12 + 36 + 24 + 8, 8, 2},
+      {"RF64 beyond 4 GiB", Rf64("RF64", 5000000000ull, 0xFFFFFFFFu, 8), kOk, none, 80, 5000000000ull, 2},
+      {"RF64 with a 32-bit data size", Rf64("RF64", 4000, 8, 8), kOk, none, 80, 8, 2},
+      {"RF64 without ds64",
+       WaveBuilder("RF64").Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 4).bytes(), kOk, none, 44, 0xFFFFFFFFu, 1},
+      {"ds64 in a RIFF file is a chunk like any",
+       WaveBuilder().Ds64(2).Format(1, 8000, 16).Chunk("data", 0xFFFFFFFFu, 4).bytes(), kOk, none, 80, 0xFFFFFFFFu,
+       1},
 
-      {"empty file", Bytes(), kNotWave, 0, 0, 0},
-      {"one byte", Bytes{'R'}, kNotWave, 0, 0, 0},
-      {"19 bytes", Cut(plain, 19), kNotWave, 0, 0, 0},
-      {"RIFF header only", Cut(plain, 20), kNotWave, 0, 0, 0},
-      {"format fields cut short", Cut(plain, 35), kNotWave, 0, 0, 0},
-      {"nothing after the format", Cut(plain, 36), kNotWave, 0, 0, 0},
-      {"ends inside a chunk header", Cut(plain, 40), kNotWave, 0, 0, 0},
-      {"ends inside the data header", Cut(plain, 43), kNotWave, 0, 0, 0},
-      {"not RIFF", WaveBuilder("RIFX").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
-      {"not WAVE", WaveBuilder("RIFF", "AVI ").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
-      {"no data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(8)).bytes(), kNotWave, 0, 0, 0},
-      {"DATA in upper case", WaveBuilder().Format(1, 8000, 16).Chunk("DATA", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+      {"empty file", Bytes(), kNotWave, Fault::kNotRiff, 0, 0, 0},
+      {"one byte", Bytes{'R'}, kNotWave, Fault::kNotRiff, 0, 0, 0},
+      {"RIFF header only", Cut(plain, 12), kNotWave, Fault::kNoDataChunk, 0, 0, 0},
+      {"ends inside the format chunk header", Cut(plain, 19), kNotWave, Fault::kCutShort, 0, 0, 0},
+      {"format fields cut short", Cut(plain, 35), kNotWave, Fault::kChunkPastEnd, 0, 0, 0},
+      {"nothing after the format", Cut(plain, 36), kNotWave, Fault::kNoDataChunk, 0, 0, 0},
+      {"ends inside a chunk header", Cut(plain, 40), kNotWave, Fault::kCutShort, 0, 0, 0},
+      {"ends inside the data header", Cut(plain, 43), kNotWave, Fault::kCutShort, 0, 0, 0},
+      {"not RIFF", WaveBuilder("RIFX").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave,
+       Fault::kNotRiff, 0, 0, 0},
+      {"not WAVE", WaveBuilder("RIFF", "AVI ").Format(1, 8000, 16).Chunk("data", Samples(4)).bytes(), kNotWave,
+       Fault::kNotRiff, 0, 0, 0},
+      {"no data chunk", WaveBuilder().Format(1, 8000, 16).Chunk("LIST", Samples(8)).bytes(), kNotWave,
+       Fault::kNoDataChunk, 0, 0, 0},
+      {"DATA in upper case", WaveBuilder().Format(1, 8000, 16).Chunk("DATA", Samples(4)).bytes(), kNotWave,
+       Fault::kNoDataChunk, 0, 0, 0},
+      {"data before the format",
+       WaveBuilder().Chunk("data", Samples(4)).Raw(FormatChunk(1, 8000, 16)).bytes(), kNotWave,
+       Fault::kNoFormatChunk, 0, 0, 0},
+      // A first chunk is no longer taken for the format whatever its name.
+      {"no chunk named fmt",
+       WaveBuilder().Format(5, 8000, 16, 16, "LIST").Chunk("data", Samples(4)).bytes(), kNotWave,
+       Fault::kNoFormatChunk, 0, 0, 0},
       {"chunk size past the end",
-       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 1000, 8).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 1000, 8).Chunk("data", Samples(4)).bytes(), kNotWave,
+       Fault::kChunkPastEnd, 0, 0, 0},
       {"chunk size 0xFFFFFFFF",
        WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 0xFFFFFFFFu, 8).Chunk("data", Samples(4)).bytes(),
-       kNotWave, 0, 0, 0},
+       kNotWave, Fault::kChunkPastEnd, 0, 0, 0},
       {"chunk ending exactly at the end",
-       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 8, 8).bytes(), kNotWave, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16).Chunk("LIST", 8, 8).bytes(), kNotWave, Fault::kNoDataChunk, 0, 0, 0},
       {"format chunk of 14 bytes",
-       WaveBuilder().Format(1, 8000, 16, 14).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 14).Chunk("data", Samples(4)).bytes(), kNotWave, Fault::kSmallFormat, 0,
+       0, 0},
       {"format chunk of 0 bytes",
-       WaveBuilder().Format(1, 8000, 16, 0).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 0).Chunk("data", Samples(4)).bytes(), kNotWave, Fault::kSmallFormat, 0, 0,
+       0},
       {"format chunk size past the end",
-       WaveBuilder().Format(1, 8000, 16, 0x7FFFFFF0).Chunk("data", Samples(4)).bytes(), kNotWave, 0, 0, 0},
+       WaveBuilder().Format(1, 8000, 16, 0x7FFFFFF0).Chunk("data", Samples(4)).bytes(), kNotWave,
+       Fault::kChunkPastEnd, 0, 0, 0},
   };
 }
 
@@ -107,8 +163,10 @@ TEST(SourceWave, ParseWaveHeaderCases) {
     const auto stream = vek::MakeMemoryStream(c.file);
     vek::StreamReader in(*stream);
     WaveFormat format = Sentinel();
-    const int result = vek::ParseWaveHeader(in, &format);
+    Fault fault = Fault::kNone;
+    const int result = vek::ParseWaveHeader(in, &format, &fault);
     EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(static_cast<int>(fault), static_cast<int>(c.fault)) << c.name << ": the fault";
     if (result != kOk) {
       EXPECT_EQ(format.channels, 77) << c.name << ": a refused header leaves the block alone";
       EXPECT_EQ(format.dataOffset, 12345u) << c.name;
@@ -229,6 +287,9 @@ const std::vector<FixtureCase>& Fixtures() {
       {"s16_stereo_pipe.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301, 400, -401}},
       {"s16_stereo_cut.wav", 2, 44100, 16, 44, {0, -1, 100, -101, 200, -201, 300, -301}},
       {"u8_mono_ffff.wav", 1, 8000, 8, 44, {0, 1, 127, 128, 129, 254, 255, 64}},
+      // Extensible, 40-byte format chunk and "fact": the bytes 0 ... 17 as
+      // six little-endian 24-bit samples.
+      {"s24_3ch.wav", 3, 96000, 24, 80, {0x020100, 0x050403, 0x080706, 0x0B0A09, 0x0E0D0C, 0x11100F}},
   };
   return cases;
 }
@@ -273,30 +334,6 @@ TEST(SourceWave, SoxFilesDecodeToTheirSamples) {
       }
     }
   }
-}
-
-// 24-bit samples pass the header checks but have no encoding of their own,
-// so the record has no frames that are played.
-TEST(SourceWave, Sox24BitThreeChannels) {
-  const std::string path = vek_test::FixturePath("s24_3ch.wav");
-  EXPECT_EQ(vek::CheckAudioFile(path.c_str()), 1);
-  WaveFormat format;
-  ASSERT_EQ(vek::ReadWaveHeader(path.c_str(), &format), 1);
-  EXPECT_EQ(format.channels, 3);
-  EXPECT_EQ(format.bitsPerSample, 24);
-  EXPECT_EQ(format.formatTag, 0xFFFE);
-  EXPECT_EQ(format.dataOffset, 80u);  // 40-byte format chunk and a "fact" chunk
-  EXPECT_EQ(format.dataSize, 18u);
-  EXPECT_EQ(vek::EncodingOf(vek::kTypeWave, &format), vek::SampleEncoding::kNone);
-
-  vek::SourceFile record;
-  record.type = vek::kTypeWave;
-  ASSERT_TRUE(vek::SetWaveLayout(record, &format));
-  EXPECT_EQ(record.channelCount, 3);
-  EXPECT_EQ(record.dataEnd, 80 + 18 - 1);
-  EXPECT_EQ(vek::BytesPerSample(record.type, &record.format), 0);
-  EXPECT_EQ(vek::FrameSize(record), 0);
-  EXPECT_EQ(vek::LastFrame(record), -1);
 }
 
 // A hand-built file with chunks around the data: the record ends at the data
