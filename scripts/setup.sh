@@ -8,7 +8,7 @@ SUDO=""
 
 packages=(g++-mingw-w64-i686 wine wine32:i386 fonts-wine fonts-liberation
           xvfb xauth cmake ninja-build googletest libfftw3-dev libbenchmark-dev
-          python3-numpy sox g++ imagemagick libz-mingw-w64-dev)
+          python3-numpy sox ffmpeg g++ imagemagick libz-mingw-w64-dev)
 
 missing=()
 for p in "${packages[@]}"; do

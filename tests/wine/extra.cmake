@@ -36,3 +36,10 @@ set_tests_properties(wine.wave_mouse wine.fft_nav_mouse PROPERTIES RUN_SERIAL TR
 
 # vt_host_scan runs vekhost run --scan / --log-scale as a process.
 add_dependencies(vt_host_scan vekhost)
+
+# WAV files written by sox, ffmpeg and by hand, played through the DLL by
+# vekhost.exe: pins, caches and refusals checked against the test's own
+# decoding of each file.
+add_test(NAME wine.wav_family
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/wine/wav_family_test.py --bin ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wine.wav_family PROPERTIES TIMEOUT 600)
