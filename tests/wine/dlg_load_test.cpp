@@ -556,14 +556,15 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
   };
   const Row rows[] = {
       // name, a job is given
-      {"24-bit file: the pass refuses it", true},
+      {"12-bit file: the pass refuses it", true},
       {"no job", false},
   };
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  Bytes s24(3 * 2 * 500, 0x11);
-  const std::string path = dir.File("deep.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 24, s24)));
+  // 12-bit samples in 2-byte containers: a width that is not decoded.
+  Bytes s12(2 * 2 * 500, 0x11);
+  const std::string path = dir.File("odd.wav");
+  ASSERT_TRUE(WriteBytes(path, Wave(2, 12, s12)));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Load load;
