@@ -184,6 +184,8 @@ PLAYED = [
     ('32-bit integer (sox)', 's32_sox.wav', 'int', 32, 1, sox),
     ('32-bit float (ffmpeg)', 'f32.wav', 'float', 32, 2, ffmpeg),
     ('64-bit float (ffmpeg)', 'f64.wav', 'float', 64, 2, ffmpeg),
+    ('8-channel 32-bit float extensible (ffmpeg)', 'f32_8ch.wav', 'float', 32, 8, ffmpeg),
+    ('8-channel 16-bit extensible (sox)', 's16_8ch.wav', 'int', 16, 8, sox),
     ('JUNK before fmt (ffmpeg -rf64 auto)', 'junk.wav', 'int', 24, 2,
      lambda p, s, k, b: ffmpeg(p, s, k, b, extra=('-rf64', 'auto'))),
     ('RF64 (ffmpeg -rf64 always)', 'rf64.wav', 'int', 16, 2,
