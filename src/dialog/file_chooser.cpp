@@ -121,12 +121,11 @@ void ShowFilledForm(HWND templateWindow, const char* name, const char* extension
   SetDlgItemTextA(templateWindow, IDC_OPEN_PREVIEW, text);
 }
 
-int RawBytesPerSample(const char* extension) {
-  if (std::strcmp(extension, "i08") == 0) return 1;
-  if (std::strcmp(extension, "i16") == 0) return 2;
-  if (std::strcmp(extension, "i32") == 0 || std::strcmp(extension, "f32") == 0) return 4;
-  if (std::strcmp(extension, "f64") == 0) return 8;
-  return 0;
+// Bytes per sample of a raw file by its extension, by the rule every reader
+// follows; 0 for ".wav" and the extensions that are no type.
+int RawBytesPerSample(const char* path) {
+  const int type = vek::TypeFromExtension(path);
+  return type == vek::kTypeWave ? 0 : vek::BytesPerSample(type, nullptr);
 }
 
 bool OpensForReading(const char* path) {
@@ -141,7 +140,7 @@ bool OpensForReading(const char* path) {
 enum class Preview { kShown, kUnchanged, kFailed };
 
 Preview PreviewRaw(HWND templateWindow, const char* path, const char* name, const char* extension) {
-  const int bytesPerSample = RawBytesPerSample(extension);
+  const int bytesPerSample = RawBytesPerSample(path);
   const int channels = SelectedChannels(templateWindow);
   if (channels < 0) return Preview::kUnchanged;
   const int rate = FieldSampleRate(templateWindow);
@@ -155,15 +154,30 @@ Preview PreviewRaw(HWND templateWindow, const char* path, const char* name, cons
   return Preview::kShown;
 }
 
+// The bytes of sample data a file of fileLength bytes holds: the data
+// chunk's size, or what lies behind the data offset when that is less (a
+// recording cut short, or the 0xFFFFFFFF of a writer that never came back),
+// as the open takes it.
+uint64_t WaveDataBytes(const vek::WaveFormat& format, uint64_t fileLength) {
+  const uint64_t behind = fileLength > format.dataOffset ? fileLength - format.dataOffset : 0;
+  return format.dataSize < behind ? format.dataSize : behind;
+}
+
+// A RIFF WAVE file previews when the open would take it: a header that
+// parses, sample data behind it, a usable format block and samples that
+// are decoded (an A-law or ADPCM file shows the empty form); and a sample
+// rate. Sizes are 64-bit: an RF64 file's data passes 4 GiB.
 Preview PreviewWave(HWND templateWindow, const char* path, const char* name) {
   vek::WaveFormat format;
-  if (vek::ReadWaveHeader(path, &format) != 1 || format.dataSize == 0 || format.channels == 0 ||
-      format.blockAlign == 0 || format.bitsPerSample < 8 || format.sampleRate == 0)
+  if (vek::ReadWaveHeader(path, &format) != vek::kSourceOk) return Preview::kFailed;
+  const uint64_t fileLength = vek::GetFileLength(path);
+  if (vek::CheckWaveFormat(format, fileLength) != vek::kSourceOk || format.sampleRate == 0)
     return Preview::kFailed;
-  const uint32_t frameBytes = static_cast<uint32_t>(format.channels) * format.bitsPerSample / 8;
-  const uint32_t seconds = format.dataSize / frameBytes / format.sampleRate;
+  const int bytesPerSample = vek::BytesPerSample(vek::kTypeWave, &format);
+  const uint64_t frameBytes = uint64_t{format.channels} * static_cast<uint64_t>(bytesPerSample);
+  const uint64_t seconds = WaveDataBytes(format, fileLength) / frameBytes / format.sampleRate;
   ShowFilledForm(templateWindow, name, "wav", format.channels, static_cast<int>(format.sampleRate),
-                 format.bitsPerSample / 8, seconds);
+                 bytesPerSample, seconds);
   return Preview::kShown;
 }
 
@@ -189,7 +203,7 @@ Preview TryPreview(HWND templateWindow) {
   if (dot < 1) return Preview::kFailed;
   const char* extension = path + dot + 1;
   const bool wave = std::strcmp(extension, "wav") == 0;
-  if (!wave && RawBytesPerSample(extension) == 0) return Preview::kUnchanged;
+  if (!wave && RawBytesPerSample(path) == 0) return Preview::kUnchanged;
 
   const int titleDot = vek::FindExtensionDot(title);
   if (titleDot >= 1) title[titleDot] = '\0';

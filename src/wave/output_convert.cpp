@@ -19,8 +19,8 @@ uint32_t Le32(const uint8_t* p) {
 uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
 // One file encoding, decoded without a switch per sample: the integer
-// encodings give their integer (8-bit zero-extended, 16-bit sign-extended),
-// the float ones their value.
+// encodings give their integer (8-bit zero-extended, 16- and 24-bit
+// sign-extended), the float ones their value.
 template <SampleEncoding E> struct Decode;
 template <> struct Decode<SampleEncoding::kUnsigned8> {
   static constexpr bool kFloat = false;

@@ -41,7 +41,9 @@ int OutputTypeSize(OutputType type);
 // element `index` of the output buffer:
 //   float outputs: the value (64-bit floats narrowed for a 32-bit output);
 //   integer outputs from integer samples: the integer (8-bit zero-extended,
-//     16-bit sign-extended), cut to the output's low bits;
+//     16- and 24-bit sign-extended), cut to the output's low bits (a 24-bit
+//     sample keeps its low 16 bits in a 16-bit output, its low 8 in an
+//     8-bit one);
 //   integer outputs from float samples: the value truncated toward zero,
 //     cut to the output's low bits (-1.7 gives -1, as 8 bits 0xFF).
 // Nothing is written for kNone or an encoding that is not decoded.

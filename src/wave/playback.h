@@ -73,7 +73,8 @@ class FilePlayer {
   //    pin.frames, up to the total length.
   // userMoves counts the user's cursor moves: when it differs from the
   // last one seen, what was read ahead is dropped first.
-  // A 24-bit RIFF WAVE file writes nothing but still moves the cursor.
+  // Samples that are not decoded (EncodingOf gives kNone) make no frame:
+  // Start refuses them, and Fill writes nothing and only moves the cursor.
   void Fill(SourceFile& record, const OutputPin& pin, bool holdPosition, uint32_t userMoves);
 
   void DropReadAhead() { heldFrames_ = 0; }

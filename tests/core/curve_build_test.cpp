@@ -173,18 +173,25 @@ TEST(CurveBuild, PolygonFaults) {
 
 TEST(CurveBuild, SourceOfARecord) {
   const auto stream = vek::MakeMemoryStream(Bytes(1000, 0));
+  constexpr uint16_t kPcm = vek::kWaveFormatPcm;
+  constexpr uint16_t kFloat = vek::kWaveFormatFloat;
   struct {
     const char* what;
     int type;
-    uint16_t bits;  // RIFF WAVE only
+    uint16_t sampleFormat, bits;  // RIFF WAVE only
     int channels;
     vek::SampleEncoding encoding;
     int64_t frameSize, entrySize, lastFrame;
   } const rows[] = {
-      {"16-bit stereo RIFF WAVE", vek::kTypeWave, 16, 2, vek::SampleEncoding::kSigned16, 4, 8, 99},
-      {"8-bit mono RIFF WAVE", vek::kTypeWave, 8, 1, vek::SampleEncoding::kUnsigned8, 1, 2, 399},
-      {"24-bit RIFF WAVE: not drawn", vek::kTypeWave, 24, 2, vek::SampleEncoding::kNone, 0, 0, -1},
-      {"raw 64-bit float", vek::kTypeF64, 0, 1, vek::SampleEncoding::kFloat64, 8, 16, 49},
+      // what                        type            format  bits ch encoding                    frame entry last
+      {"16-bit stereo RIFF WAVE", vek::kTypeWave, kPcm, 16, 2, vek::SampleEncoding::kSigned16, 4, 8, 99},
+      {"8-bit mono RIFF WAVE", vek::kTypeWave, kPcm, 8, 1, vek::SampleEncoding::kUnsigned8, 1, 2, 399},
+      {"24-bit stereo RIFF WAVE", vek::kTypeWave, kPcm, 24, 2, vek::SampleEncoding::kSigned24, 6, 12, 65},
+      {"32-bit integer RIFF WAVE", vek::kTypeWave, kPcm, 32, 1, vek::SampleEncoding::kSigned32, 4, 8, 99},
+      {"32-bit float RIFF WAVE", vek::kTypeWave, kFloat, 32, 2, vek::SampleEncoding::kFloat32, 8, 16, 49},
+      {"64-bit float RIFF WAVE", vek::kTypeWave, kFloat, 64, 1, vek::SampleEncoding::kFloat64, 8, 16, 49},
+      {"A-law RIFF WAVE: not drawn", vek::kTypeWave, 6, 8, 2, vek::SampleEncoding::kNone, 0, 0, -1},
+      {"raw 64-bit float", vek::kTypeF64, 0, 0, 1, vek::SampleEncoding::kFloat64, 8, 16, 49},
   };
   for (const auto& row : rows) {
     vek::SourceFile r;
@@ -194,6 +201,7 @@ TEST(CurveBuild, SourceOfARecord) {
     r.channelIndex = row.channels - 1;
     vek::WaveFormat format;
     if (row.type == vek::kTypeWave) {
+      format.formatTag = format.sampleFormat = row.sampleFormat;
       format.channels = static_cast<uint16_t>(row.channels);
       format.sampleRate = 8000;
       format.bitsPerSample = row.bits;
@@ -516,6 +524,13 @@ TEST(CurveBuild, SampleEncodingsOfTheColumns) {
       {"8-bit is unsigned", vek::SampleEncoding::kUnsigned8, {0x80}, 159 - 128},
       {"16-bit is signed", vek::SampleEncoding::kSigned16, {0x0A, 0x00}, 159 - 10},
       {"32-bit float", vek::SampleEncoding::kFloat32, {0x00, 0x00, 0x20, 0x41}, 159 - 10},
+      {"24-bit is signed", vek::SampleEncoding::kSigned24, {0x0A, 0x00, 0x00}, 159 - 10},
+      {"24-bit negative", vek::SampleEncoding::kSigned24, {0xF6, 0xFF, 0xFF}, 159 + 10},
+      {"24-bit above 16 bits", vek::SampleEncoding::kSigned24, {0x00, 0x01, 0x00}, 159 - 256},
+      {"32-bit integer", vek::SampleEncoding::kSigned32, {0x0A, 0x00, 0x00, 0x00}, 159 - 10},
+      {"32-bit integer, not read as float", vek::SampleEncoding::kSigned32, {0x00, 0x00, 0x20, 0x41},
+       159 - 3500 - 148},  // 1092616192 lies far above the plot
+      {"64-bit float", vek::SampleEncoding::kFloat64, {0, 0, 0, 0, 0, 0, 0x24, 0x40}, 159 - 10},
       {"far outside: 3500 px beyond the plot", vek::SampleEncoding::kSigned16, {0x00, 0x80},
        159 + 3500},
   };
@@ -533,18 +548,100 @@ TEST(CurveBuild, SampleEncodingsOfTheColumns) {
     EXPECT_EQ(pairs[0].y, row.y) << row.what;
     EXPECT_EQ(extremes.lowest, extremes.highest) << row.what;
   }
-  // A sample size that is not drawn (24-bit) adds nothing.
-  CurveSource s24;
-  s24.channelCount = 1;
-  s24.frameSize = 3;
-  const Bytes three = {1, 2, 3, 4, 5, 6};
+  // Samples that are not decoded (kNone, e.g. A-law) add nothing.
+  CurveSource undecoded;
+  undecoded.channelCount = 1;
+  undecoded.frameSize = 1;
+  const Bytes bytes = {1, 2, 3, 4, 5, 6};
   vek::Point pairs[4];
   vek::CurveColumns columns(pairs, 2);
   vek::CurveExtremes extremes;
-  vek::AddCurveColumns(s24, CurveRead{CurveMode::kRaw, 0, three.size()}, three.data(), v, 1.0, 1.0,
-                       columns, &extremes);
+  vek::AddCurveColumns(undecoded, CurveRead{CurveMode::kRaw, 0, bytes.size()}, bytes.data(), v, 1.0,
+                       1.0, columns, &extremes);
   EXPECT_EQ(columns.count(), 0);
   EXPECT_TRUE(std::isinf(extremes.lowest)) << "no value was seen";
+}
+
+// A stereo RIFF WAVE record of 16-bit samples Sample(i, c), or of 24-bit
+// samples Sample(i, c) x 256, with its cache (minimum, maximum per channel).
+struct WidthFile {
+  std::shared_ptr<vek::ByteStream> audio, peaks;
+  vek::SourceFile record;
+
+  WidthFile(int bits, int frames, int channel) {
+    const int scale = bits == 24 ? 256 : 1;
+    const int size = bits / 8;
+    Bytes bytes(44, 0);
+    for (int i = 0; i < frames; ++i)
+      for (int c = 0; c < 2; ++c) PutLe(bytes, static_cast<uint32_t>(Sample(i, c) * scale), size);
+    Bytes cache;
+    for (int e = 0; e * 128 < frames; ++e)
+      for (int c = 0; c < 2; ++c) {
+        int low = 32767, high = -32768;
+        for (int i = e * 128; i < frames && i < e * 128 + 128; ++i) {
+          low = std::min<int>(low, Sample(i, c));
+          high = std::max<int>(high, Sample(i, c));
+        }
+        PutLe(cache, static_cast<uint32_t>(low * scale), size);
+        PutLe(cache, static_cast<uint32_t>(high * scale), size);
+      }
+    audio = vek::MakeMemoryStream(bytes);
+    peaks = vek::MakeMemoryStream(cache);
+    vek::WaveFormat format;
+    format.formatTag = format.sampleFormat = vek::kWaveFormatPcm;
+    format.channels = 2;
+    format.sampleRate = 44100;
+    format.bitsPerSample = static_cast<uint16_t>(bits);
+    format.blockAlign = static_cast<uint16_t>(2 * size);
+    format.dataOffset = 44;
+    format.dataSize = bytes.size() - 44;
+    record.type = vek::kTypeWave;
+    record.audioStream = audio;
+    record.peakStream = peaks;
+    record.channelIndex = channel;
+    EXPECT_TRUE(vek::SetWaveLayout(record, &format));
+  }
+};
+
+TEST(CurveBuild, TwentyFourBitColumnsAreThoseOfSixteenBitScaledBy256) {
+  // The same curve at an amplitude range 256 times as wide: every point,
+  // in raw and in peak mode, on both channels.
+  constexpr int kFrames = 549 * 300;
+  struct {
+    int start, end;
+    CurveMode mode;
+  } const views[] = {{1000, 1300, CurveMode::kRaw}, {0, 549 * 100, CurveMode::kRaw},
+                     {0, kFrames - 1, CurveMode::kPeak}, {7777, 549 * 200, CurveMode::kPeak}};
+  for (int channel = 0; channel < 2; ++channel) {
+    const WidthFile narrow(16, kFrames, channel), wide(24, kFrames, channel);
+    const CurveSource s16 = vek::CurveSourceOf(narrow.record), s24 = vek::CurveSourceOf(wide.record);
+    ASSERT_EQ(s24.encoding, vek::SampleEncoding::kSigned24);
+    for (const auto& view : views) {
+      const ViewState v16 = View(view.start, view.end, -20000.0, 22000.0);
+      const ViewState v24 = View(view.start, view.end, -20000.0 * 256, 22000.0 * 256);
+      const double ppf = vek::ViewPixelsPerFrame(v16);
+      const CurveMode mode = vek::ChooseCurveMode(ppf, v16.framesPerPeakEntry);
+      ASSERT_EQ(mode, view.mode) << view.start << " .. " << view.end;
+      Bytes b16, b24;
+      const CurveRead r16 = vek::ReadFullView(s16, v16, mode, b16);
+      const CurveRead r24 = vek::ReadFullView(s24, v24, mode, b24);
+      ASSERT_GT(r16.bytes, 0u);
+      EXPECT_EQ(r24.bytes, r16.bytes / 2 * 3) << "the same units read";
+      std::vector<vek::Point> p16(2 * 551), p24(2 * 551);
+      vek::CurveColumns c16(p16.data(), 551), c24(p24.data(), 551);
+      vek::CurveExtremes e16, e24;
+      vek::AddCurveColumns(s16, r16, b16.data(), v16, ppf, vek::ViewPixelsPerUnit(v16), c16, &e16);
+      vek::AddCurveColumns(s24, r24, b24.data(), v24, ppf, vek::ViewPixelsPerUnit(v24), c24, &e24);
+      ASSERT_GT(c16.count(), 100);
+      ASSERT_EQ(c24.count(), c16.count());
+      for (int i = 0; i < 2 * c16.count(); ++i) {
+        ASSERT_EQ(p24[i].x, p16[i].x) << "channel " << channel << " view " << view.start << " point " << i;
+        ASSERT_EQ(p24[i].y, p16[i].y) << "channel " << channel << " view " << view.start << " point " << i;
+      }
+      EXPECT_EQ(e24.lowest, e16.lowest * 256);
+      EXPECT_EQ(e24.highest, e16.highest * 256);
+    }
+  }
 }
 
 TEST(CurveBuild, BuffersAreSizedForThePlotWidth) {

@@ -21,6 +21,7 @@ const char* Name(SampleEncoding e) {
   switch (e) {
     case SampleEncoding::kUnsigned8: return "u8";
     case SampleEncoding::kSigned16: return "s16";
+    case SampleEncoding::kSigned24: return "s24";
     case SampleEncoding::kSigned32: return "s32";
     case SampleEncoding::kFloat32: return "f32";
     case SampleEncoding::kFloat64: return "f64";
@@ -66,6 +67,7 @@ struct Row {
 
 constexpr SampleEncoding U8 = SampleEncoding::kUnsigned8;
 constexpr SampleEncoding S16 = SampleEncoding::kSigned16;
+constexpr SampleEncoding S24 = SampleEncoding::kSigned24;
 constexpr SampleEncoding S32 = SampleEncoding::kSigned32;
 constexpr SampleEncoding F32 = SampleEncoding::kFloat32;
 constexpr SampleEncoding F64 = SampleEncoding::kFloat64;
@@ -76,22 +78,30 @@ const Row kRows[] = {
     {0x02, U8, 0x80, 128.0, 0},
     {0x02, S16, -32768, -32768.0, 0},
     {0x02, S16, 1000, 1000.0, 0},
+    {0x02, S24, -8388608, -8388608.0, 0},
+    {0x02, S24, 8388607, 8388607.0, 0},
     {0x02, S32, 2147483647, 2147483647.0, 0},
     {0x02, F32, -1.5, -1.5, 0},
     {0x02, F64, 1e10, 1e10, 0},
     {0x40, U8, 255, 255.0, 0},
     {0x40, S16, 32767, 32767.0, 0},
+    {0x40, S24, -1, -1.0, 0},
     {0x40, S32, -5, -5.0, 0},
     {0x40, F64, -0.25, -0.25, 0},
     // 32-bit float: 64-bit floats narrowed
     {0x20, U8, 0x80, 128.0, 0},
     {0x20, S16, -1000, -1000.0, 0},
+    {0x20, S24, -8388608, -8388608.0, 0},
+    {0x20, S24, 8388607, 8388607.0, 0},  // 24 bits fit a float exactly
     {0x20, S32, 16777217, 16777216.0, 0},
     {0x20, F32, 0.5, 0.5, 0},
     {0x20, F64, 0.1, 0.1, 0},
-    // 32-bit integer: 8-bit zero-extended, 16-bit sign-extended, floats truncated
+    // 32-bit integer: 8-bit zero-extended, 16- and 24-bit sign-extended, floats truncated
     {0x04, U8, 200, 0, 200},
     {0x04, S16, -2, 0, -2},
+    {0x04, S24, -2, 0, -2},
+    {0x04, S24, -8388608, 0, -8388608},
+    {0x04, S24, 0x7FFFFF, 0, 0x7FFFFF},
     {0x04, S32, -123456789, 0, -123456789},
     {0x04, F32, -1.7, 0, -1},
     {0x04, F64, 2.9, 0, 2},
@@ -99,6 +109,10 @@ const Row kRows[] = {
     // 16-bit integer: low 16 bits
     {0x08, U8, 255, 0, 255},
     {0x08, S16, -32768, 0, -32768},
+    {0x08, S24, 0x123456, 0, 0x3456},
+    {0x08, S24, -8388608, 0, 0},       // 0x800000: low 16 bits 0
+    {0x08, S24, -40000, 0, 25536},     // 0xFF63C0: low 16 bits 0x63C0
+    {0x08, S24, -2, 0, -2},
     {0x08, S32, 0x12345678, 0, 0x5678},
     {0x08, S32, -65535, 0, 1},
     {0x08, F32, -1.7, 0, -1},
@@ -106,6 +120,9 @@ const Row kRows[] = {
     // 8-bit integer: low 8 bits
     {0x10, U8, 0x80, 0, 0x80},
     {0x10, S16, 0x1234, 0, 0x34},
+    {0x10, S24, 0x123456, 0, 0x56},
+    {0x10, S24, -8388608, 0, 0},
+    {0x10, S24, -129, 0, 0x7F},
     {0x10, S32, -1, 0, 0xFF},
     {0x10, F32, -1.7, 0, 0xFF},
     {0x10, F64, 300.5, 0, 300},
@@ -192,6 +209,32 @@ TEST(OutputConvert, FramesTakeTheirChannelAndSilenceBeyondTheBuffer) {
   std::fill(std::begin(left), std::end(left), 99.0);
   vek::ConvertFrames(bytes, sizeof samples, S16, 2, 0, 5, OutputType::kFloat64, left);
   const double wantLeft[] = {1.0, 2.0, 3.0, 4.0, 0.0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(left[i], wantLeft[i]) << "frame " << i;
+}
+
+TEST(OutputConvert, TwentyFourBitFramesStepByThreeBytes) {
+  // Stereo 24-bit: left 0x7FFFFF, -1, 0x123456; right -0x800000, 2, -0x123456;
+  // then a left sample with only two bytes of its right one.
+  const int32_t samples[] = {0x7FFFFF, -0x800000, -1, 2, 0x123456, -0x123456, 77};
+  Bytes bytes;
+  for (int32_t v : samples) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    bytes.push_back(static_cast<uint8_t>(v >> 16));
+  }
+  bytes.push_back(0x01);
+  bytes.push_back(0x02);  // a right sample cut short
+  int32_t right[5];
+  std::fill(std::begin(right), std::end(right), 0x55555555);
+  EXPECT_EQ(vek::ConvertFrames(bytes.data(), bytes.size(), S24, 2, 1, 5, OutputType::kInt32, right), 5);
+  const int32_t wantRight[] = {-0x800000, 2, -0x123456, 0, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(right[i], wantRight[i]) << "frame " << i;
+
+  int16_t left[5];
+  std::fill(std::begin(left), std::end(left), int16_t{0x5555});
+  vek::ConvertFrames(bytes.data(), bytes.size(), S24, 2, 0, 5, OutputType::kInt16, left);
+  // Low 16 bits of 0x7FFFFF, -1, 0x123456, 77; no fifth frame.
+  const int16_t wantLeft[] = {-1, -1, 0x3456, 77, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(left[i], wantLeft[i]) << "frame " << i;
 }
 

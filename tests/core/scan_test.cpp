@@ -45,7 +45,9 @@ struct TestFile {
   }
 };
 
-enum class Kind { I08, I16, I32, F32, F64, Wav8, Wav16, Wav24, Wav32 };
+// RIFF WAVE kinds: PCM 8 (unsigned), 16, 24 and 32 bits (integers), IEEE
+// float 32 and 64 bits, and A-law (8 bits that are not decoded).
+enum class Kind { I08, I16, I32, F32, F64, Wav8, Wav16, Wav24, Wav32, WavF32, WavF64, WavAlaw };
 
 int TypeOf(Kind k) {
   switch (k) {
@@ -60,11 +62,20 @@ int TypeOf(Kind k) {
 
 int SampleBytesOf(Kind k) {
   switch (k) {
-    case Kind::I08: case Kind::Wav8: return 1;
+    case Kind::I08: case Kind::Wav8: case Kind::WavAlaw: return 1;
     case Kind::I16: case Kind::Wav16: return 2;
     case Kind::Wav24: return 3;
-    case Kind::F64: return 8;
+    case Kind::F64: case Kind::WavF64: return 8;
     default: return 4;
+  }
+}
+
+// The format tag of a RIFF WAVE kind.
+uint16_t TagOf(Kind k) {
+  switch (k) {
+    case Kind::WavF32: case Kind::WavF64: return 3;
+    case Kind::WavAlaw: return 6;
+    default: return 1;
   }
 }
 
@@ -98,14 +109,15 @@ void PutRandomSample(Kind k, std::mt19937& rng, Bytes& out) {
   std::uniform_real_distribution<double> real(-3000.0, 3000.0);
   switch (k) {
     case Kind::F32:
-    case Kind::Wav32: {
+    case Kind::WavF32: {
       const float f = static_cast<float>(real(rng));
       uint8_t b[4];
       std::memcpy(b, &f, 4);
       out.insert(out.end(), b, b + 4);
       return;
     }
-    case Kind::F64: {
+    case Kind::F64:
+    case Kind::WavF64: {
       const double d = real(rng);
       uint8_t b[8];
       std::memcpy(b, &d, 8);
@@ -135,7 +147,8 @@ TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t tra
     EXPECT_TRUE(vek::SetRawLayout(f.record, f.bytes.size(), channels, 44100));
   } else {
     vek_test::WaveBuilder wav;
-    wav.Format(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(8 * SampleBytesOf(kind)))
+    wav.Format(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(8 * SampleBytesOf(kind)), 16,
+               "fmt ", TagOf(kind))
         .Chunk("data", data);
     if (trailer > 0) wav.Chunk("LIST", static_cast<uint32_t>(trailer - 8), trailer - 8);
     f.bytes = wav.bytes();
@@ -153,8 +166,9 @@ TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t tra
 // ----------------------------------------------------------- Reference
 
 // Sample k of the block at `offset` as the scan table decodes it: index
-// k × channelCount + channelIndex in units of the sample size, 0 for depths
-// that are not decoded.
+// k × channelCount + channelIndex in units of the sample size. RIFF WAVE by
+// its format tag: PCM 8 (unsigned), 16, 24 and 32 bits, IEEE float 32 and 64
+// bits; 0 for anything else.
 long double ReferenceSample(const Bytes& file, const SourceFile& r, size_t at) {
   const uint8_t* p = file.data() + at;
   switch (r.type) {
@@ -164,10 +178,17 @@ long double ReferenceSample(const Bytes& file, const SourceFile& r, size_t at) {
     case vek::kTypeF32: { float v; std::memcpy(&v, p, 4); return v; }
     case vek::kTypeF64: { double v; std::memcpy(&v, p, 8); return v; }
     default:
+      if (r.format.sampleFormat == 3) {
+        if (r.format.bitsPerSample == 32) { float v; std::memcpy(&v, p, 4); return v; }
+        if (r.format.bitsPerSample == 64) { double v; std::memcpy(&v, p, 8); return v; }
+        return 0;
+      }
+      if (r.format.sampleFormat != 1) return 0;
       switch (r.format.bitsPerSample) {
         case 8: return p[0];
         case 16: { int16_t v; std::memcpy(&v, p, 2); return v; }
-        case 32: { float v; std::memcpy(&v, p, 4); return v; }
+        case 24: return static_cast<int32_t>(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) << 8) >> 8;
+        case 32: { int32_t v; std::memcpy(&v, p, 4); return v; }
         default: return 0;
       }
   }
@@ -313,7 +334,12 @@ TEST(FftScan, MatchesDirectComputation) {
       {"i08 unsigned Hann 75%", Kind::I08, 1, 0, 900, 128, 2, 0.75, 5, 700, 0},
       {"wav 8-bit Hann", Kind::Wav8, 2, 1, 600, 64, 2, 0.5, 0, 500, 0},
       {"wav 16-bit stereo Blackman 25%", Kind::Wav16, 2, 0, 1300, 128, 4, 0.25, 200, 1250, 0},
-      {"wav 32-bit float Hamming 75%", Kind::Wav32, 1, 0, 500, 64, 1, 0.75, 0, 400, 0},
+      {"wav 32-bit float Hamming 75%", Kind::WavF32, 1, 0, 500, 64, 1, 0.75, 0, 400, 0},
+      {"wav 24-bit stereo right Hann 50%", Kind::Wav24, 2, 1, 900, 64, 2, 0.5, 3, 800, 0},
+      {"wav 24-bit 3 channels no window", Kind::Wav24, 3, 0, 700, 128, 0, 0.25, 0, 650, 0},
+      {"wav 32-bit integer Blackman 50%", Kind::Wav32, 2, 1, 800, 64, 4, 0.5, 0, 700, 0},
+      {"wav 64-bit float Bartlett 75%", Kind::WavF64, 1, 0, 600, 64, 3, 0.75, 10, 550, 0},
+      {"wav 24-bit trailer read as samples", Kind::Wav24, 1, 0, 301, 64, 2, 0.5, 0, 300, 41},
       // A stretch shorter than one hop: one block, its tail read from the file.
       {"shorter than a hop", Kind::I16, 2, 0, 1000, 256, 2, 0.5, 300, 340, 0},
       // The end frame is past the data: e is the last frame, and the first
@@ -374,19 +400,28 @@ TEST(FftScan, SeveralChannelsAndSkippedOnes) {
 }
 
 // An 8-bit file is analysed as unsigned values: silence (128) gives a bin 0
-// of 128 per frame; a 24-bit file contributes only zeros.
-TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
+// of 128 per frame; 24- and 32-bit PCM are signed integers (a byte pattern
+// with the top bit set is negative, and 32 bits are not read as floats); a
+// format that is not decoded (A-law) has no frames to scan.
+TEST(FftScan, UnsignedEightBitSignedWiderIntegersAndUndecodedFormats) {
   struct Case {
     Kind kind;
-    double binZero;  // expected average bin 0 with no window
+    uint8_t fill;    // every data byte
+    double binZero;  // expected average bin 0 with no window: |value| x 64
     int total;       // frames the scan counts
   };
-  // 24-bit samples are not played, so their record has no frames to scan.
-  const Case cases[] = {{Kind::I08, 128.0 * 64, 900}, {Kind::Wav8, 128.0 * 64, 900}, {Kind::Wav24, 0.0, 0}};
+  const Case cases[] = {
+      {Kind::I08, 0x80, 128.0 * 64, 900},
+      {Kind::Wav8, 0x80, 128.0 * 64, 900},
+      {Kind::Wav24, 0x55, 5592405.0 * 64, 900},       // 0x555555
+      {Kind::Wav24, 0xAA, 5592406.0 * 64, 900},       // 0xAAAAAA = -5592406
+      {Kind::Wav32, 0x80, 2139062144.0 * 64, 900},    // 0x80808080 = -2139062144
+      {Kind::WavAlaw, 0x80, 0.0, 0},
+  };
   for (const Case& c : cases) {
     TestFile file = MakeFile(c.kind, 1, 1000, 1);
     const size_t dataStart = static_cast<size_t>(file.record.dataStart);
-    for (size_t i = dataStart; i < file.bytes.size(); ++i) file.bytes[i] = c.kind == Kind::Wav24 ? 0x55 : 0x80;
+    for (size_t i = dataStart; i < file.bytes.size(); ++i) file.bytes[i] = c.fill;
     file.record.audioStream = vek::MakeMemoryStream(file.bytes);
     const std::vector<SourceFile> records = {file.Channel(0)};
     const ScanInputs in = Stretch(records.data(), 1, 64, 0, 900, 0, 0.5);
@@ -394,8 +429,11 @@ TEST(FftScan, UnsignedEightBitAndUndecodedDepths) {
     ScanState state;
     vek::RunFftScan(in, progress, state);
     ASSERT_EQ(state.result.size(), 1u);
-    EXPECT_NEAR(state.result[0][0], c.binZero, 1e-9) << "type " << file.record.type;
-    for (size_t j = 1; j < state.result[0].size(); ++j) EXPECT_NEAR(state.result[0][j], 0.0, 1e-9) << "bin " << j;
+    // The transform's rounding grows with the values.
+    const double tolerance = 1e-12 * c.binZero + 1e-9;
+    EXPECT_NEAR(state.result[0][0], c.binZero, tolerance) << "type " << file.record.type;
+    for (size_t j = 1; j < state.result[0].size(); ++j)
+      EXPECT_NEAR(state.result[0][j], 0.0, tolerance) << "bin " << j;
     EXPECT_EQ(progress.total, c.total) << "type " << file.record.type;
   }
 }

@@ -3,10 +3,14 @@
 // column, one channel of several, and the cases that draw nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "source/sample_codec.h"
+#include "source/source_file.h"
+#include "source/wave_format.h"
 #include "tracker/thumbnail_curve.h"
 
 namespace vek {
@@ -130,6 +134,80 @@ TEST(ThumbnailCurve, AConstantRangeDrawsMidArea) {
   const ThumbnailCurve curve = BuildThumbnailCurve(file, kThumbnail, 128);
   ASSERT_FALSE(curve.points.empty());
   for (const Point& p : curve.points) EXPECT_EQ(p.y, 100);
+}
+
+// A mono RIFF WAVE record whose frame f holds step(f) x scale in the
+// encoding of (sampleFormat, bits), with its cache (minimum, maximum per
+// 128 frames) in the same encoding; amplitudes -1000 .. 1000 times scale.
+SourceFile WaveFile(uint16_t sampleFormat, uint16_t bits, double scale, int frames,
+                    int (*step)(int)) {
+  WaveFormat format;
+  format.formatTag = format.sampleFormat = sampleFormat;
+  format.channels = 1;
+  format.sampleRate = 44100;
+  format.bitsPerSample = bits;
+  format.blockAlign = static_cast<uint16_t>(bits / 8);
+  format.dataOffset = 44;
+  format.dataSize = static_cast<uint64_t>(frames) * (bits / 8);
+  const SampleEncoding encoding = WaveEncoding(format);
+  const size_t size = static_cast<size_t>(EncodingSize(encoding));
+  std::vector<uint8_t> audio(44 + static_cast<size_t>(format.dataSize));
+  for (int f = 0; f < frames; ++f) EncodeSample(step(f) * scale, encoding, &audio[44 + f * size]);
+  std::vector<uint8_t> cache;
+  for (int e = 0; e * 128 < frames; ++e) {
+    int low = step(e * 128), high = low;
+    for (int f = e * 128; f < frames && f < e * 128 + 128; ++f) {
+      low = std::min(low, step(f));
+      high = std::max(high, step(f));
+    }
+    cache.resize(cache.size() + 2 * size);
+    EncodeSample(low * scale, encoding, &cache[cache.size() - 2 * size]);
+    EncodeSample(high * scale, encoding, &cache[cache.size() - size]);
+  }
+  SourceFile r;
+  r.type = kTypeWave;
+  r.audioStream = MakeMemoryStream(std::move(audio));
+  r.peakStream = MakeMemoryStream(std::move(cache));
+  EXPECT_TRUE(SetWaveLayout(r, &format));
+  r.totalLength = static_cast<int>(LastFrame(r));
+  r.viewStart = 0;
+  r.viewEnd = r.totalLength;
+  r.amplitudeBottom = -1000.0 * scale;
+  r.amplitudeTop = 1000.0 * scale;
+  return r;
+}
+
+int Sawtooth(int f) { return (f * 37) % 2001 - 1000; }
+
+TEST(ThumbnailCurve, EveryDecodedWaveWidthDrawsLikeSixteenBitAtItsOwnScale) {
+  // The same values at each width's scale (powers of two, so the y of
+  // every value is the same), over the same range at that scale.
+  struct Row {
+    const char* what;
+    uint16_t sampleFormat, bits;
+    double scale;
+  };
+  const Row rows[] = {
+      {"24-bit", kWaveFormatPcm, 24, 256.0},
+      {"32-bit integer", kWaveFormatPcm, 32, 65536.0},
+      {"32-bit float", kWaveFormatFloat, 32, 1.0 / 1024},
+      {"64-bit float", kWaveFormatFloat, 64, 1.0 / 32768},
+  };
+  for (int frames : {3000, 100000}) {  // from the audio, then from the cache
+    const ThumbnailCurve want =
+        BuildThumbnailCurve(WaveFile(kWaveFormatPcm, 16, 1.0, frames, Sawtooth), kThumbnail, 128);
+    ASSERT_GE(want.points.size(), 2u * 499) << frames;
+    for (const Row& row : rows) {
+      const SourceFile file = WaveFile(row.sampleFormat, row.bits, row.scale, frames, Sawtooth);
+      const ThumbnailCurve got = BuildThumbnailCurve(file, kThumbnail, 128);
+      EXPECT_EQ(static_cast<int>(got.mode), static_cast<int>(want.mode)) << row.what << ", " << frames;
+      ASSERT_EQ(got.points.size(), want.points.size()) << row.what << ", " << frames;
+      for (size_t i = 0; i < got.points.size(); ++i) {
+        ASSERT_EQ(got.points[i].x, want.points[i].x) << row.what << ", " << frames << ": point " << i;
+        ASSERT_EQ(got.points[i].y, want.points[i].y) << row.what << ", " << frames << ": point " << i;
+      }
+    }
+  }
 }
 
 TEST(ThumbnailCurve, NothingToDraw) {

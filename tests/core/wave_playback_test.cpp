@@ -324,6 +324,7 @@ TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
   format.sampleRate = 8000;
   format.blockAlign = 2;
   format.bitsPerSample = 16;
+  format.sampleFormat = vek::kWaveFormatPcm;
   format.dataOffset = 44;
   format.dataSize = 20;
   vek::SourceFile r;
@@ -340,12 +341,13 @@ TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
 }
 
 TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
-  // A 24-bit RIFF WAVE file.
+  // An A-law RIFF WAVE file: 8 bits per sample that are not PCM.
   vek::WaveFormat format;
+  format.formatTag = format.sampleFormat = 6;
   format.channels = 1;
   format.sampleRate = 8000;
-  format.blockAlign = 3;
-  format.bitsPerSample = 24;
+  format.blockAlign = 1;
+  format.bitsPerSample = 8;
   format.dataOffset = 44;
   format.dataSize = 300;
   vek::SourceFile r;
@@ -354,11 +356,138 @@ TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
   ASSERT_TRUE(vek::SetWaveLayout(r, &format));
   r.totalLength = 99;
   vek::FilePlayer player(r);
-  EXPECT_FALSE(player.Start(10)) << "24-bit samples are not played: no frame size";
+  EXPECT_FALSE(player.Start(10)) << "A-law samples are not played: no frame size";
   std::vector<double> out(10, -3.0);
   player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 10), false, 0);
   EXPECT_EQ(out, std::vector<double>(10, -3.0));
   EXPECT_EQ(r.cursor, 10);
+}
+
+// A RIFF WAVE record in memory: a 44-byte header (not parsed) and the data.
+vek::SourceFile WaveRecord(uint16_t sampleFormat, uint16_t bits, int channels, const Bytes& data) {
+  vek::WaveFormat format;
+  format.formatTag = format.sampleFormat = sampleFormat;
+  format.channels = static_cast<uint16_t>(channels);
+  format.sampleRate = 48000;
+  format.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  format.bitsPerSample = bits;
+  format.dataOffset = 44;
+  format.dataSize = data.size();
+  Bytes bytes(44, 0);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  vek::SourceFile r;
+  r.type = vek::kTypeWave;
+  r.audioStream = vek::MakeMemoryStream(bytes);
+  EXPECT_TRUE(vek::SetWaveLayout(r, &format));
+  r.totalLength = static_cast<int>(vek::LastFrame(r));
+  return r;
+}
+
+void PutLe(Bytes& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+TEST(WavePlayback, TwentyFourBitStereoPlaysItsSignExtendedValues) {
+  // Left and right of each frame; the extremes, both signs, and values
+  // whose low 16 bits differ from their value.
+  const int32_t left[] = {0x7FFFFF, -0x800000, -1, 0x123456, -40000, 0, 1, -0x10000};
+  const int32_t right[] = {-0x800000, 0x7FFFFF, 0x8000, -0x123456, 40000, -2, 65535, 0x10001};
+  constexpr int kFrames = 8;
+  Bytes data;
+  for (int i = 0; i < kFrames; ++i) {
+    PutLe(data, static_cast<uint32_t>(left[i]), 3);
+    PutLe(data, static_cast<uint32_t>(right[i]), 3);
+  }
+  // A block of all the frames from frame 0: the last one is heard at its end.
+  const std::vector<vek::SourceFile> channels = ChannelsOf(WaveRecord(vek::kWaveFormatPcm, 24, 2, data));
+  ASSERT_EQ(vek::FrameSize(channels[0]), 6);
+  ASSERT_EQ(vek::LastFrame(channels[0]), kFrames - 1);
+  const int32_t* want[] = {left, right};
+  for (uint32_t flags : {vek::kOutputFloat32, vek::kOutputInt32, vek::kOutputInt16}) {
+    std::vector<vek::SourceFile> records = channels;
+    vek::Playback playback;
+    playback.Start(Pointers(records), kFrames);
+    for (int c = 0; c < 2; ++c) {
+      // Room for 32-bit samples whatever the pin's type, plus a guard.
+      std::vector<uint8_t> out(4 * kFrames + 4, 0xAB);
+      playback.Fill(records[static_cast<size_t>(c)], Pin(out.data(), flags, kFrames));
+      for (int i = 0; i < kFrames; ++i) {
+        const int32_t v = want[c][i];
+        if (flags == vek::kOutputFloat32) {
+          float got;
+          std::memcpy(&got, &out[4 * i], 4);
+          EXPECT_EQ(got, static_cast<float>(v)) << "f32 pin " << c << " frame " << i;
+        } else if (flags == vek::kOutputInt32) {
+          int32_t got;
+          std::memcpy(&got, &out[4 * i], 4);
+          EXPECT_EQ(got, v) << "i32 pin " << c << " frame " << i;
+        } else {
+          int16_t got;
+          std::memcpy(&got, &out[2 * i], 2);
+          EXPECT_EQ(got, static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)))
+              << "i16 pin " << c << " frame " << i;
+        }
+      }
+      const size_t written = static_cast<size_t>(flags == vek::kOutputInt16 ? 2 : 4) * kFrames;
+      for (size_t b = written; b < out.size(); ++b)
+        ASSERT_EQ(out[b], 0xAB) << "byte " << b << " past the pin, flags 0x" << std::hex << flags;
+    }
+  }
+}
+
+TEST(WavePlayback, EveryDecodedWaveWidthPlaysItsNumbers) {
+  // One mono frame per row, read from a file of that encoding, onto a
+  // 64-bit float pin and a 16-bit integer pin.
+  struct Row {
+    const char* what;
+    uint16_t sampleFormat, bits;
+    Bytes sample;
+    double value;    // on the 64-bit float pin
+    int16_t low16;   // on the 16-bit pin
+  };
+  auto le = [](uint64_t v, int n) {
+    Bytes b;
+    PutLe(b, v, n);
+    return b;
+  };
+  auto f32 = [&](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return le(bits, 4);
+  };
+  auto f64 = [&](double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return le(bits, 8);
+  };
+  const Row rows[] = {
+      // what                   format               bits  sample                 value          low16
+      {"8-bit unsigned", vek::kWaveFormatPcm, 8, {0x80}, 128.0, 128},
+      {"16-bit", vek::kWaveFormatPcm, 16, le(0x8001, 2), -32767.0, -32767},
+      {"24-bit", vek::kWaveFormatPcm, 24, le(0xFEDCBA, 3), -0x012346, -0x2346},
+      {"32-bit integer", vek::kWaveFormatPcm, 32, le(0x80000001u, 4), -2147483647.0, 1},
+      {"32-bit integer, not float", vek::kWaveFormatPcm, 32, f32(1.5f), 1069547520.0, 0},
+      {"32-bit float", vek::kWaveFormatFloat, 32, f32(-1.7f), static_cast<double>(-1.7f), -1},
+      {"64-bit float", vek::kWaveFormatFloat, 64, f64(-70000.9), -70000.9, static_cast<int16_t>(-70000 & 0xFFFF)},
+  };
+  for (const Row& row : rows) {
+    // The frame, then the frame the block's end needs to be played.
+    Bytes data = row.sample;
+    data.insert(data.end(), row.sample.size(), 0);
+    std::vector<vek::SourceFile> records = {WaveRecord(row.sampleFormat, row.bits, 1, data)};
+    vek::Playback playback;
+    playback.Start(Pointers(records), 1);
+    ASSERT_EQ(playback.PlayerCount(), 1u) << row.what;
+    double value = 0.0;
+    playback.Fill(records[0], Pin(&value, vek::kOutputFloat64, 1));
+    EXPECT_EQ(value, row.value) << row.what;
+    records[0].cursor = records[0].selectionEnd = 0;
+    playback.SetHoldPosition(true);  // a user move: what was read ahead goes
+    playback.SetHoldPosition(false);
+    int16_t low = 0x5555;
+    playback.Fill(records[0], Pin(&low, vek::kOutputInt16, 1));
+    EXPECT_EQ(low, row.low16) << row.what;
+  }
 }
 
 TEST(WavePlayback, WithoutBufferOrDataPointerOnlyTheCursorMoves) {

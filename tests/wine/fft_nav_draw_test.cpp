@@ -13,12 +13,14 @@
 
 #include "resources/messages.h"
 #include "source/byte_stream.h"
+#include "source/sample_codec.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "spectrum/fft_nav.h"
 #include "spectrum/spectrum_colours.h"
 #include "spectrum/spectrum_labels.h"
 #include "wine/image_readback.h"
+#include "wine/wave_builder.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -48,6 +50,34 @@ std::vector<vek::SourceFile> Records16(int channels, int frames, int rate, Sampl
     r.channelIndex = c;
     r.sampleRate = rate;
     r.dataEnd = static_cast<int64_t>(frames) * channels * 2 - 1;
+  }
+  return records;
+}
+
+// A RIFF WAVE file of `channels` channels in memory (format tag, bits per
+// sample), one record per channel; sample(frame, channel) gives the values.
+template <typename Sample>
+std::vector<vek::SourceFile> RecordsWave(uint16_t tag, uint16_t bits, int channels, int frames, int rate,
+                                         Sample sample) {
+  vek::WaveFormat format;
+  format.sampleFormat = tag;
+  format.bitsPerSample = bits;
+  const vek::SampleEncoding encoding = vek::WaveEncoding(format);
+  const size_t size = static_cast<size_t>(vek::EncodingSize(encoding));
+  std::vector<uint8_t> data(static_cast<size_t>(frames) * channels * size);
+  for (int k = 0; k < frames; ++k)
+    for (int c = 0; c < channels; ++c)
+      vek::EncodeSample(sample(k, c), encoding, &data[(static_cast<size_t>(k) * channels + c) * size]);
+  auto stream = vek::MakeMemoryStream(
+      wine_test::WaveFile(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), bits, data, {}, {}, tag));
+  std::vector<vek::SourceFile> records(channels);
+  for (int c = 0; c < channels; ++c) {
+    vek::SourceFile& r = records[c];
+    r.type = vek::kTypeWave;
+    r.audioStream = stream;
+    EXPECT_EQ(vek::CheckWave(*stream, &format), vek::kSourceOk);
+    EXPECT_TRUE(vek::SetWaveLayout(r, &format));
+    r.channelIndex = c;
   }
   return records;
 }
@@ -303,6 +333,49 @@ TEST_F(FFTNavDrawTest, FullScaleSineOnABinPeaksAtMinus6Db) {
   EXPECT_EQ(view.BinAtX(x), bin);
   EXPECT_NEAR(view.FrequencyAtX(x), bin * 44100.0 / n, 44100.0 / 553);
   EXPECT_NEAR(view.LevelAtY(view.GetScale().Y(-6.02)), -6.02, 1.1);
+}
+
+TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
+  // The same sine (and noise on the other channel) at each width's scale:
+  // every bin's magnitude is the 16-bit one times that scale (powers of
+  // two: exactly), read from the right channel of the interleaved frames.
+  // The dB reference is N x 32768 for every width, so a 24-bit full-scale
+  // sine peaks about 48.16 dB above the 16-bit one.
+  const int n = 4096, bin = 100;
+  auto value = [&](int k, int c) {
+    if (c == 1) return static_cast<double>(std::lround(32767.0 * std::sin(2.0 * kPi * bin * k / n)));
+    return static_cast<double>(static_cast<int>((k * 7919u) % 20001u) - 10000);
+  };
+  struct Row {
+    const char* what;
+    uint16_t tag, bits;
+    double scale;
+  };
+  const Row rows[] = {
+      {"24-bit", 1, 24, 256.0},
+      {"32-bit integer", 1, 32, 65536.0},
+      {"32-bit float", 3, 32, 1.0 / 32768},
+      {"64-bit float", 3, 64, 1.0 / 32768},
+  };
+  FFTNav narrow(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  const std::vector<vek::SourceFile> records16 = RecordsWave(1, 16, 2, n, 44100, value);
+  narrow.Attach(records16.data(), 2, n, 2, 0.5);  // Hann
+  const std::vector<double> want = *narrow.GetSpectrum(1);
+  ASSERT_EQ(std::max_element(want.begin(), want.end()) - want.begin(), bin);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+    const std::vector<vek::SourceFile> records =
+        RecordsWave(row.tag, row.bits, 2, n, 44100, [&](int k, int c) { return value(k, c) * row.scale; });
+    view.Attach(records.data(), 2, n, 2, 0.5);
+    const std::vector<double>* got = view.GetSpectrum(1);
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+      ASSERT_DOUBLE_EQ((*got)[k], want[k] * row.scale) << "bin " << k;
+    EXPECT_NEAR(vek::MagnitudeToDb((*got)[bin], n) - vek::MagnitudeToDb(want[bin], n), 20.0 * std::log10(row.scale),
+                1e-9);
+  }
 }
 
 TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {

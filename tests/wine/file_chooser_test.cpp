@@ -663,4 +663,95 @@ TEST_F(FileChooserTest, WavePreviewShowsBytesPerSampleAndUnusableFilesClearTheNa
   EXPECT_FALSE(dialog->GetNavManager()->IsLoaded());
 }
 
+// A 16-byte format body of the common fields.
+wine_test::Bytes FormatFields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  wine_test::Bytes b;
+  wine_test::Append<uint16_t>(b, tag);
+  wine_test::Append<uint16_t>(b, channels);
+  wine_test::Append<uint32_t>(b, rate);
+  wine_test::Append<uint32_t>(b, rate * channels * bits / 8);
+  wine_test::Append<uint16_t>(b, static_cast<uint16_t>(channels * bits / 8));
+  wine_test::Append<uint16_t>(b, bits);
+  return b;
+}
+
+void AppendChunk(wine_test::Bytes& out, const char* id, const wine_test::Bytes& body, uint32_t sizeField) {
+  out.insert(out.end(), id, id + 4);
+  wine_test::Append<uint32_t>(out, sizeField);
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+// A 24-bit stereo WAVE_FORMAT_EXTENSIBLE file as sox writes it, of `data`
+// bytes of zeros.
+wine_test::Bytes Extensible24(uint32_t rate, size_t data) {
+  wine_test::Bytes format = FormatFields(0xFFFE, 2, rate, 24);
+  wine_test::Append<uint16_t>(format, 22);  // cbSize
+  wine_test::Append<uint16_t>(format, 24);  // valid bits
+  wine_test::Append<uint32_t>(format, 3);   // channel mask
+  const uint8_t pcmGuid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  format.insert(format.end(), pcmGuid, pcmGuid + 16);
+  wine_test::Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  AppendChunk(out, "fmt ", format, 40);
+  AppendChunk(out, "data", wine_test::Bytes(data, 0), static_cast<uint32_t>(data));
+  return out;
+}
+
+// The header of a 16-bit stereo RF64 file whose ds64 gives `dataBytes`; the
+// samples follow it.
+wine_test::Bytes Rf64Header(uint32_t rate, uint64_t dataBytes) {
+  wine_test::Bytes ds64;
+  wine_test::Append<uint64_t>(ds64, dataBytes + 72);  // RIFF size
+  wine_test::Append<uint64_t>(ds64, dataBytes);
+  wine_test::Append<uint64_t>(ds64, dataBytes / 4);   // sample count
+  wine_test::Append<uint32_t>(ds64, 0);               // no table
+  wine_test::Bytes out = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'};
+  AppendChunk(out, "ds64", ds64, 28);
+  AppendChunk(out, "fmt ", FormatFields(1, 2, rate, 16), 16);
+  AppendChunk(out, "data", {}, 0xFFFFFFFFu);
+  return out;
+}
+
+TEST_F(FileChooserTest, WavePreviewOfEveryDecodedWidthAndOfFormatsThatAreNotDecoded) {
+  using wine_test::Bytes;
+  using wine_test::WaveFile;
+  // 64-bit float mono, 8000 Hz, 2 s; 32-bit integer stereo, 8000 Hz, 3 s;
+  // extensible 24-bit stereo, 48000 Hz, 1 s; A-law (8 bits, not decoded);
+  // IMA ADPCM (4 bits); an RF64 file of 5 GiB of 16-bit stereo at 48000 Hz
+  // (7 h 46 min 2 s; sparse, its samples are holes); a recording whose data
+  // size is the 0xFFFFFFFF placeholder, 5 s of 16-bit mono at 8000 Hz.
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("f64.wav"), WaveFile(1, 8000, 64, Bytes(8 * 16000, 0), {}, {}, 3)));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("i32.wav"), WaveFile(2, 8000, 32, Bytes(8 * 24000, 0))));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("ext24.wav"), Extensible24(48000, 6 * 48000)));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("alaw.wav"), WaveFile(1, 8000, 8, Bytes(16000, 0xD5), {}, {}, 6)));
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("adpcm.wav"), WaveFile(1, 8000, 4, Bytes(4000, 0), {}, {}, 0x11)));
+  const uint64_t rf64Data = uint64_t{5} << 30;
+  const Bytes rf64 = Rf64Header(48000, rf64Data);
+  ASSERT_TRUE(wine_test::WriteSparseFile(dir.File("rf64.wav"), rf64.size() + rf64Data, {{0, rf64}}));
+  Bytes stream = WaveFile(1, 8000, 16, Bytes(2 * 40000, 0));
+  std::memset(stream.data() + 40, 0xFF, 4);
+  ASSERT_TRUE(wine_test::WriteBytes(dir.File("stream.wav"), stream));
+
+  auto selectAndExpect = [](const char* file, const std::string& preview) {
+    return Steps{[file](OpenDialogDriver& d) { return d.SelectListedFile(file); }, WaitPreview(preview)};
+  };
+  auto selectAndExpectNone = [](const char* file) {
+    return Steps{[file](OpenDialogDriver& d) { return d.SelectListedFile(file); },
+                 WaitPreview(kPreviewEmptyForm),
+                 Check("name cleared for samples that are not decoded",
+                       [](OpenDialogDriver& d) { return d.Name().empty(); })};
+  };
+  ASSERT_TRUE(Press(IDC_OPENFILE,
+                    Concat({OpenDialogDriver::GoTo(Folder()),
+                            selectAndExpect("f64.wav", Filled("f64", "wav", 1, 8000, 8, "0:00:02")),
+                            selectAndExpect("i32.wav", Filled("i32", "wav", 2, 8000, 4, "0:00:03")),
+                            selectAndExpect("ext24.wav", Filled("ext24", "wav", 2, 48000, 3, "0:00:01")),
+                            selectAndExpectNone("alaw.wav"),
+                            selectAndExpect("rf64.wav", Filled("rf64", "wav", 2, 48000, 2, "7:46:02")),
+                            selectAndExpectNone("adpcm.wav"),
+                            // The length the data holds, not the placeholder's 74 h.
+                            selectAndExpect("stream.wav", Filled("stream", "wav", 1, 8000, 2, "0:00:05")),
+                            {Do([](OpenDialogDriver& d) { d.Command(IDCANCEL); })}})));
+  EXPECT_FALSE(dialog->GetNavManager()->IsLoaded());
+}
+
 }  // namespace
