@@ -26,7 +26,7 @@ fi
 
 # The portable sources the targets reach.
 core=(source/byte_stream.cpp source/byte_stream_posix.cpp source/wave_format.cpp
-      source/source_file.cpp source/sample_codec.cpp source/peak_cache.cpp
+      source/source_file.cpp source/sample_codec.cpp source/refusal.cpp source/peak_cache.cpp
       source/peak_cache_avx2.cpp source/peak_levels.cpp toolkit/trace.cpp toolkit/trace_posix.cpp
       dialog/field_text.cpp plugin/preset_codec.cpp)
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
