@@ -556,14 +556,14 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
   };
   const Row rows[] = {
       // name, a job is given
-      {"24-bit file: the pass refuses it", true},
+      {"A-law file: the pass refuses it", true},
       {"no job", false},
   };
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  Bytes s24(3 * 2 * 500, 0x11);
-  const std::string path = dir.File("deep.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 24, s24)));
+  const Bytes alaw(2 * 500, 0xD5);
+  const std::string path = dir.File("alaw.wav");
+  ASSERT_TRUE(WriteBytes(path, wine_test::WaveFile(2, 44100, 8, alaw, {}, {}, 6)));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Load load;
