@@ -390,17 +390,20 @@ int main(int argc, char** argv) {
     for (WidthRounds& w : widths)
       if (!RunRound(w, round, &sum)) return 1;
 
-  double worstRatio = 0.0;
-  int worstBits = 0;
+  const WidthRounds* worst = &widths.front();
   for (const WidthRounds& w : widths) {
     PrintRounds(w, sum);
-    if (w.worstRatio > worstRatio) {
-      worstRatio = w.worstRatio;
-      worstBits = w.width.bits;
-    }
+    if (w.worstRatio > worst->worstRatio) worst = &w;
   }
-  std::printf("worst round of all widths: %8.2f (%d-bit)   (target <= %.2f): %s\n", worstRatio, worstBits,
-              kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
+  std::printf("pass, worst round of all:  %8.2f (%d-bit)   (target <= %.2f): %s\n", worst->worstRatio,
+              worst->width.bits, kTargetRatio, worst->worstRatio <= kTargetRatio ? "met" : "NOT met");
+#ifdef VEK_PEAK_BENCH_LOADER
+  const WidthRounds* worstLoader = &widths.front();
+  for (const WidthRounds& w : widths)
+    if (w.loaderWorst > worstLoader->loaderWorst) worstLoader = &w;
+  std::printf("loader, worst round of all:%8.2f (%d-bit)   (target <= %.2f): %s\n", worstLoader->loaderWorst,
+              worstLoader->width.bits, kTargetRatio, worstLoader->loaderWorst <= kTargetRatio ? "met" : "NOT met");
+#endif
 
   for (const WidthRounds& w : widths) {
     std::remove(w.peakPath);
