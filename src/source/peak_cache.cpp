@@ -85,7 +85,7 @@ struct Widening<Int24> {
     WidenInt24(reinterpret_cast<const uint8_t*>(read), count, wide);
     return wide;
   }
-  // Sample values all of them, so the low three bytes are the sample. Four
+  // Every value is a sample's, so its low three bytes are the sample. Four
   // bytes are stored for each but the last (the next value overwrites the
   // fourth): one store per value.
   static void Narrow(const Value* values, size_t count, uint8_t* out) {

@@ -90,7 +90,8 @@ struct PeakCacheJob {
 int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress);
 
 // The vector kernels of the pass: the widest the processor has (AVX2 or
-// SSE2), or SSE2 everywhere. Both give the same bytes; tests compare them.
+// SSE2), or SSE2 everywhere (24-bit samples are then widened one at a
+// time, not by AVX2). Both give the same bytes; tests compare them.
 enum class PeakKernels { kBest, kSse2 };
 void SetPeakKernels(PeakKernels kernels);
 

@@ -60,8 +60,9 @@ void Avx2WidenInt24(const uint8_t* in, size_t count, int32_t* out) {
   // bytes of its lane, and an arithmetic shift sign-extends it.
   const __m256i spread = _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15,  //
                                           -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-  // Loads start at sample 2 (4 bytes before it lie in the buffer) and stop
-  // while 10 samples remain (each reaches 4 bytes past its 8 samples).
+  // Loads start at sample 2 (the 4 bytes before it lie in the buffer) and
+  // end where fewer than 10 samples are left (each load reaches 4 bytes
+  // past its 8 samples); the samples outside go one at a time.
   constexpr size_t kLead = 2;
   size_t i = count < kLead ? count : kLead;
   WidenInt24Scalar(in, 0, i, out);
