@@ -289,14 +289,20 @@ struct TakenPiece {
   size_t entryCount = 0;
 };
 
-// Where one thread reads the samples of type S, and where it widens them
-// when they are widened (page-aligned, as the reading buffer: the kernels
-// walk it).
+// Widened samples go to the kernels in runs of whole blocks of about this
+// many bytes, so that the kernels find them still in the first-level cache
+// (in 32-bit code the widening and the kernels then took a tenth less time
+// than over whole reads).
+constexpr size_t kWidenedRunBytes = 16 * 1024;
+
+// Where one thread reads the samples of type S (readBytes of them), and
+// where it widens a run of them when they are widened (page-aligned, as
+// the reading buffer: the kernels walk it).
 template <typename S>
 struct ReadBuffers {
   using Value = typename Widening<S>::Value;
-  explicit ReadBuffers(size_t readBytes)
-      : read(readBytes / sizeof(S)), wide(Widening<S>::kWidens ? readBytes / sizeof(S) : 0) {}
+  ReadBuffers(size_t readBytes, size_t runSamples)
+      : read(readBytes / sizeof(S)), wide(Widening<S>::kWidens ? runSamples : 0) {}
   PageAlignedBuffer<S> read;
   PageAlignedBuffer<Value> wide;
 };
@@ -319,6 +325,9 @@ class PieceMaker {
         blockBytes_(blockBytes),
         readBytes_(std::max<size_t>(1, kReadTargetBytes / blockBytes) * blockBytes),
         pieceBytes_(kReadsPerPiece * readBytes_),
+        runBlocks_(Widening<S>::kWidens
+                       ? std::max<size_t>(1, kWidenedRunBytes / (kPeakBlockFrames * plan.channels * sizeof(Value)))
+                       : SIZE_MAX),
         wholeBlocks_(wholeBlocks) {
     // The extremes start from the file's first frame, which every piece
     // needs before the first one is read.
@@ -330,6 +339,10 @@ class PieceMaker {
   }
 
   size_t readBytes() const { return readBytes_; }
+  // Samples of the longest run the kernels take at once when widened.
+  size_t RunSamples() const {
+    return Widening<S>::kWidens ? runBlocks_ * kPeakBlockFrames * plan_.channels : 0;
+  }
   size_t EntriesPerPiece() const { return pieceBytes_ / blockBytes_ + 1; }
   size_t PieceCount() const {
     return plan_.dataBytes == 0 ? 1 : static_cast<size_t>((plan_.dataBytes + pieceBytes_ - 1) / pieceBytes_);
@@ -351,9 +364,8 @@ class PieceMaker {
     for (uint64_t offset = start; offset < end;) {
       const size_t ask = static_cast<size_t>(std::min<uint64_t>(readBytes_, end - offset));
       const size_t got = plan_.audio->ReadAt(plan_.readStart + offset, buffers.read.data(), ask);
-      const Value* samples = Widening<S>::Widen(buffers.read.data(), got / sizeof(S), buffers.wide.data());
       Value* entries = piece.entries.data() + piece.entryCount * 2 * K;
-      piece.entryCount += TakeApart(samples, got, out, entries);
+      piece.entryCount += TakeApart(buffers.read.data(), got, buffers.wide.data(), out, entries);
       piece.bytes += got;
       offset += got;
       if (got < ask) {
@@ -364,19 +376,28 @@ class PieceMaker {
   }
 
  private:
-  // The entries of one read of `bytes` bytes, its samples as the kernels
-  // take them: its whole blocks, then a short block (of zeros when it
-  // holds only part of a frame). Returns their number.
-  size_t TakeApart(const Value* samples, size_t bytes, const BlockOutput<Value>& out, Value* entries) const {
+  // The entries of one read of `bytes` bytes: its whole blocks (widened a
+  // run at a time into `wide` when they are widened), then a short block
+  // (of zeros when it holds only part of a frame). Returns their number.
+  size_t TakeApart(const S* read, size_t bytes, Value* wide, const BlockOutput<Value>& out,
+                   Value* entries) const {
     const size_t K = plan_.channels;
+    const size_t blockSamples = kPeakBlockFrames * K;
     const size_t whole = bytes / blockBytes_;
     const size_t rest = bytes % blockBytes_;
     const size_t restFrames = rest / frameBytes_;
-    wholeBlocks_(samples, whole, K, out, entries);
+    for (size_t b = 0, n = 0; b < whole; b += n) {
+      n = std::min(runBlocks_, whole - b);
+      const Value* samples = Widening<S>::Widen(read + b * blockSamples, n * blockSamples, wide);
+      wholeBlocks_(samples, n, K, out, entries + b * 2 * K);
+    }
     if (rest == 0) return whole;
     Value* entry = entries + whole * 2 * K;
     std::fill(entry, entry + 2 * K, Value());
-    if (restFrames > 0) ShortBlock(samples + whole * kPeakBlockFrames * K, restFrames, K, out, entry);
+    if (restFrames > 0) {
+      const Value* samples = Widening<S>::Widen(read + whole * blockSamples, restFrames * K, wide);
+      ShortBlock(samples, restFrames, K, out, entry);
+    }
     return whole + 1;
   }
 
@@ -385,6 +406,7 @@ class PieceMaker {
   const size_t blockBytes_;
   const size_t readBytes_;
   const size_t pieceBytes_;
+  const size_t runBlocks_;  // whole blocks per call of the kernels
   const BlocksFn<Value> wholeBlocks_;
   std::vector<Value> seed_ = std::vector<Value>(plan_.channels);  // zeros without a whole frame
 };
@@ -404,7 +426,7 @@ class PieceSource {
 
   explicit PieceSource(const PieceMaker<S>& maker) : maker_(maker), pieceCount_(maker.PieceCount()) {
     if (pieceCount_ > kHelpers) StartHelpers();
-    if (helpers_.empty()) own_ = std::make_unique<ReadBuffers<S>>(maker_.readBytes());
+    if (helpers_.empty()) own_ = std::make_unique<ReadBuffers<S>>(maker_.readBytes(), maker_.RunSamples());
   }
 
   ~PieceSource() { StopHelpers(); }
@@ -448,7 +470,7 @@ class PieceSource {
   // Helper h: pieces h, h + kHelpers, ... each into the slot it had
   // kSlots pieces before, once the pass has given that one back.
   void MakePieces(size_t h) {
-    ReadBuffers<S> buffers(maker_.readBytes());
+    ReadBuffers<S> buffers(maker_.readBytes(), maker_.RunSamples());
     for (size_t index = h; index < pieceCount_; index += kHelpers) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
