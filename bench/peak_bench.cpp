@@ -1,15 +1,17 @@
-// The peak cache pass over a 1 GiB 16-bit stereo RIFF WAVE file against a
-// plain sequential read of the same file in the same run: 1 MiB freads into
-// a page-aligned buffer, summing one byte of each so that the reads are not
-// optimised away.
+// The peak cache pass over 1 GiB RIFF WAVE files, 16-bit stereo and 24-bit
+// stereo (whose samples the pass widens to 32 bits for its kernels), each
+// against a plain sequential read of the same file in the same run: 1 MiB
+// freads into a page-aligned buffer, summing one byte of each so that the
+// reads are not optimised away.
 //
-// The file is made once (kept beside the cache only while the run lasts),
-// read once to sit in the page cache, then each round times a plain read
-// and a pass back to back. The ratio printed against the target is that of
-// the worst round; the best round's is printed beside it, and every
-// round's figures above them, to show the spread. The pass reports
-// its progress to a receiver that wants the positions the load dialog
-// shows, as the DLL's loader does.
+// Each file is made once (kept beside the cache only while the run lasts),
+// read once to sit in the page cache, then each round times, for every
+// width in turn, a plain read and a pass back to back. The ratio printed
+// against the target is that of the worst round; the best round's is
+// printed beside it, and every round's figures above them, to show the
+// spread; the last line is the worst of all widths. The pass reports its
+// progress to a receiver that wants the positions the load dialog shows,
+// as the DLL's loader does.
 //
 // Then one pass over a real 3 GiB file as streaming writers leave it (RIFF
 // and data sizes 0xFFFFFFFF, the data running to the end of the file), past
@@ -22,9 +24,10 @@
 //   vek_peak_bench [--keep] [--no-large] [file]
 //   vek_peak_bench --plain-read file    (only the best of 3 plain reads of
 //                                        an existing file, in seconds)
-//       file: default /tmp/vek_peak_bench.wav, the large one is the same
-//       name with "_3g" before the extension; --keep leaves both for the
-//       next run; --no-large skips the 3 GiB pass.
+//       file: default /tmp/vek_peak_bench.wav (16-bit); the 24-bit one is
+//       the same name with "_24" before the extension, the large one with
+//       "_3g"; --keep leaves them for the next run; --no-large skips the
+//       3 GiB pass.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -65,7 +68,7 @@ class Stopwatch {
   std::clock_t cpu_ = std::clock();
 };
 
-constexpr uint32_t kDataBytes = 1u << 30;
+constexpr uint32_t kDataBytes = 1u << 30;  // cut to whole frames
 constexpr uint64_t kLargeDataBytes = uint64_t{3} << 30;
 constexpr int kRounds = 5;
 constexpr double kTargetRatio = 1.3;
@@ -74,11 +77,32 @@ void PutLe(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// dataBytes of 16-bit stereo noise; sizes in the header as a writer that
-// knew them leaves them, or (placeholder) the 0xFFFFFFFF of one that did not.
-bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder) {
+// The sample widths measured against a plain read, all stereo PCM.
+struct Width {
+  int bits;
+  const char* suffix;  // before the file's extension
+};
+constexpr Width kWidths[] = {{16, ""}, {24, "_24"}};
+
+std::string WithSuffix(const std::string& path, const char* suffix) {
+  const int dot = vek::FindExtensionDot(path.c_str());
+  return dot > 0 ? path.substr(0, static_cast<size_t>(dot)) + suffix + path.substr(static_cast<size_t>(dot))
+                 : path + suffix;
+}
+
+// The data bytes of a file of that width: kDataBytes in whole frames.
+uint64_t DataBytesOf(const Width& width) {
+  const uint32_t frame = 2 * width.bits / 8;
+  return kDataBytes - kDataBytes % frame;
+}
+
+// dataBytes of stereo PCM noise of `bits` bits per sample; sizes in the
+// header as a writer that knew them leaves them, or (placeholder) the
+// 0xFFFFFFFF of one that did not.
+bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder, int bits = 16) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  const uint32_t sampleBytes = static_cast<uint32_t>(bits / 8);
   const uint32_t dataSize = placeholder ? 0xFFFFFFFFu : static_cast<uint32_t>(dataBytes);
   uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   PutLe(header + 4, placeholder ? 0xFFFFFFFFu : dataSize + 36, 4);
@@ -86,22 +110,24 @@ bool MakeWave(const std::string& path, uint64_t dataBytes, bool placeholder) {
   PutLe(header + 20, 1, 2);           // PCM
   PutLe(header + 22, 2, 2);           // stereo
   PutLe(header + 24, 44100, 4);
-  PutLe(header + 28, 44100 * 4, 4);
-  PutLe(header + 32, 4, 2);
-  PutLe(header + 34, 16, 2);
+  PutLe(header + 28, 44100 * 2 * sampleBytes, 4);
+  PutLe(header + 32, 2 * sampleBytes, 2);
+  PutLe(header + 34, static_cast<uint32_t>(bits), 2);
   std::memcpy(header + 36, "data", 4);
   PutLe(header + 40, dataSize, 4);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
 
-  // A noisy signal so that every block has its own extremes.
-  std::vector<int16_t> chunk(1 << 21);
+  // A noisy signal so that every block has its own extremes: the top bits
+  // of a generator's state for each sample.
+  std::vector<uint8_t> chunk((size_t{1} << 22) / (2 * sampleBytes) * (2 * sampleBytes));
   uint32_t lcg = 12345;
-  for (uint64_t written = 0; ok && written < dataBytes; written += chunk.size() * 2) {
-    for (size_t i = 0; i < chunk.size(); ++i) {
+  for (uint64_t written = 0; ok && written < dataBytes; written += chunk.size()) {
+    for (size_t i = 0; i < chunk.size(); i += sampleBytes) {
       lcg = lcg * 1664525u + 1013904223u;
-      chunk[i] = static_cast<int16_t>(lcg >> 16);
+      PutLe(chunk.data() + i, lcg >> (32 - 8 * sampleBytes), static_cast<int>(sampleBytes));
     }
-    ok = std::fwrite(chunk.data(), 2, chunk.size(), f) == chunk.size();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), dataBytes - written));
+    ok = std::fwrite(chunk.data(), 1, n, f) == n;
   }
   return std::fclose(f) == 0 && ok;
 }
@@ -244,6 +270,81 @@ int LargePass(const std::string& path, bool keep) {
   return 0;
 }
 
+// The rounds of one width: best times, the worst and best ratios, and the
+// figures of every round.
+struct WidthRounds {
+  Width width{};
+  std::string path;
+  uint64_t dataBytes = 0;
+  char peakPath[vek::kPathFieldSize] = {};
+  Timing plain, pass;
+  double worstRatio = 0.0, bestRatio = 1e300;
+  PassRun run;
+  std::vector<std::string> rows;
+#ifdef VEK_PEAK_BENCH_LOADER
+  Timing loader;
+  double loaderWorst = 0.0, loaderBest = 1e300;
+  long loaderMessages = 0;
+#endif
+};
+
+// A plain read and a pass back to back (and the loader's whole job).
+bool RunRound(WidthRounds& w, int round, unsigned* sum) {
+  const Timing plainRound = PlainReadTime(w.path, sum);
+  w.run = PassSeconds(w.path);
+  if (w.run.result != 1) {
+    std::fprintf(stderr, "pass failed: %s\n", w.path.c_str());
+    return false;
+  }
+  const double ratio = w.run.time.wall / plainRound.wall;
+  w.plain.KeepBest(plainRound);
+  w.pass.KeepBest(w.run.time);
+  w.worstRatio = std::max(w.worstRatio, ratio);
+  w.bestRatio = std::min(w.bestRatio, ratio);
+  char row[240];
+  std::snprintf(row, sizeof row, "  round %d: plain read %7.1f ms, pass %7.1f ms (%.2f)", round + 1,
+                plainRound.wall * 1e3, w.run.time.wall * 1e3, ratio);
+  w.rows.push_back(row);
+#ifdef VEK_PEAK_BENCH_LOADER
+  const PassRun loaderRun = LoaderSeconds(w.path);
+  if (loaderRun.result != 1) {
+    std::fprintf(stderr, "loader failed: %s\n", w.path.c_str());
+    return false;
+  }
+  w.loader.KeepBest(loaderRun.time);
+  w.loaderWorst = std::max(w.loaderWorst, loaderRun.time.wall / plainRound.wall);
+  w.loaderBest = std::min(w.loaderBest, loaderRun.time.wall / plainRound.wall);
+  w.loaderMessages = loaderRun.progressCalls;
+  // The pass alone reads a percent in a hundredth of its time.
+  std::snprintf(row, sizeof row, ", loader %7.1f ms (%.2f); the dialog's steps every %.2f ms, a percent read every %.2f",
+                loaderRun.time.wall * 1e3, loaderRun.time.wall / plainRound.wall, loaderRun.stepGap * 1e3,
+                w.run.time.wall * 10);
+  w.rows.back() += row;
+#endif
+  return true;
+}
+
+void PrintRounds(const WidthRounds& w, unsigned sum) {
+  const double bytes = static_cast<double>(w.dataBytes);
+  std::printf("file: %s, %llu data bytes, %d-bit stereo; %d rounds, best times\n", w.path.c_str(),
+              static_cast<unsigned long long>(w.dataBytes), w.width.bits, kRounds);
+  std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
+              w.plain.wall * 1e3, bytes / w.plain.wall / 1e9, w.plain.cpu * 1e3, sum & 0xFF);
+  std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
+              w.pass.wall * 1e3, bytes / w.pass.wall / 1e9, w.pass.cpu * 1e3, w.run.progressCalls,
+              w.run.dataMinimum, w.run.dataMaximum);
+  for (const std::string& row : w.rows) std::printf("%s\n", row.c_str());
+  std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", w.worstRatio,
+              w.bestRatio, kTargetRatio, w.worstRatio <= kTargetRatio ? "met" : "NOT met");
+#ifdef VEK_PEAK_BENCH_LOADER
+  std::printf("loader dialog's pass:      %8.1f ms  %6.2f GB/s   (DL_INITPRG to DL_ENDLOAD, %ld progress lines)\n",
+              w.loader.wall * 1e3, bytes / w.loader.wall / 1e9, w.loaderMessages);
+  std::printf("ratio loader / plain read: %8.2f worst round, %.2f best   (target <= %.2f): %s\n", w.loaderWorst,
+              w.loaderBest, kTargetRatio, w.loaderWorst <= kTargetRatio ? "met" : "NOT met");
+#endif
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,82 +366,50 @@ int main(int argc, char** argv) {
     else
       path = argv[i];
   }
-  char peakPath[vek::kPathFieldSize];
-  if (!vek::MakePeakPath(path.c_str(), peakPath)) {
-    std::fprintf(stderr, "bad path %s\n", path.c_str());
-    return 2;
-  }
-  if (vek::GetFileLength(path.c_str()) != kDataBytes + 44u && !MakeWave(path, kDataBytes, false)) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return 2;
+  std::vector<WidthRounds> widths;
+  for (const Width& width : kWidths) {
+    widths.emplace_back();
+    WidthRounds& w = widths.back();
+    w.width = width;
+    w.path = WithSuffix(path, width.suffix);
+    w.dataBytes = DataBytesOf(width);
+    if (!vek::MakePeakPath(w.path.c_str(), w.peakPath)) {
+      std::fprintf(stderr, "bad path %s\n", w.path.c_str());
+      return 2;
+    }
+    if (vek::GetFileLength(w.path.c_str()) != w.dataBytes + 44u &&
+        !MakeWave(w.path, w.dataBytes, false, width.bits)) {
+      std::fprintf(stderr, "cannot write %s\n", w.path.c_str());
+      return 2;
+    }
   }
   unsigned sum = 0;
-  PlainReadTime(path, &sum);  // into the page cache
+  for (const WidthRounds& w : widths) PlainReadTime(w.path, &sum);  // into the page cache
 
-  Timing plain, pass;
-  double worstRatio = 0.0, bestRatio = 1e300;
-#ifdef VEK_PEAK_BENCH_LOADER
-  Timing loader;
-  double loaderWorst = 0.0, loaderBest = 1e300;
-  long loaderMessages = 0;
-#endif
-  PassRun run;
-  std::vector<std::string> roundRows;
-  for (int round = 0; round < kRounds; ++round) {
-    const Timing plainRound = PlainReadTime(path, &sum);
-    run = PassSeconds(path);
-    if (run.result != 1) {
-      std::fprintf(stderr, "pass failed\n");
-      return 1;
-    }
-    plain.KeepBest(plainRound);
-    pass.KeepBest(run.time);
-    worstRatio = std::max(worstRatio, run.time.wall / plainRound.wall);
-    bestRatio = std::min(bestRatio, run.time.wall / plainRound.wall);
-    char row[240];
-    std::snprintf(row, sizeof row, "  round %d: plain read %7.1f ms, pass %7.1f ms (%.2f)", round + 1,
-                  plainRound.wall * 1e3, run.time.wall * 1e3, run.time.wall / plainRound.wall);
-    roundRows.push_back(row);
-#ifdef VEK_PEAK_BENCH_LOADER
-    const PassRun loaderRun = LoaderSeconds(path);
-    if (loaderRun.result != 1) {
-      std::fprintf(stderr, "loader failed\n");
-      return 1;
-    }
-    loader.KeepBest(loaderRun.time);
-    loaderWorst = std::max(loaderWorst, loaderRun.time.wall / plainRound.wall);
-    loaderBest = std::min(loaderBest, loaderRun.time.wall / plainRound.wall);
-    loaderMessages = loaderRun.progressCalls;
-    // The pass alone reads a percent in a hundredth of its time.
-    std::snprintf(row, sizeof row, ", loader %7.1f ms (%.2f); the dialog's steps every %.2f ms, a percent read every %.2f",
-                  loaderRun.time.wall * 1e3, loaderRun.time.wall / plainRound.wall, loaderRun.stepGap * 1e3,
-                  run.time.wall * 10);
-    roundRows.back() += row;
-#endif
+  for (int round = 0; round < kRounds; ++round)
+    for (WidthRounds& w : widths)
+      if (!RunRound(w, round, &sum)) return 1;
+
+  const WidthRounds* worst = &widths.front();
+  for (const WidthRounds& w : widths) {
+    PrintRounds(w, sum);
+    if (w.worstRatio > worst->worstRatio) worst = &w;
   }
-  std::printf("file: %s, %u data bytes, 16-bit stereo; %d rounds, best times\n", path.c_str(), kDataBytes,
-              kRounds);
-  std::printf("plain read (1 MiB freads): %8.1f ms  %6.2f GB/s   processor %6.1f ms   (checksum %u)\n",
-              plain.wall * 1e3, kDataBytes / plain.wall / 1e9, plain.cpu * 1e3, sum & 0xFF);
-  std::printf("peak cache pass:           %8.1f ms  %6.2f GB/s   processor %6.1f ms   (%ld progress calls, extremes %g %g)\n",
-              pass.wall * 1e3, kDataBytes / pass.wall / 1e9, pass.cpu * 1e3, run.progressCalls,
-              run.dataMinimum, run.dataMaximum);
-  for (const std::string& row : roundRows) std::printf("%s\n", row.c_str());
-  std::printf("ratio pass / plain read:   %8.2f worst round, %.2f best   (target <= %.2f): %s\n", worstRatio,
-              bestRatio, kTargetRatio, worstRatio <= kTargetRatio ? "met" : "NOT met");
+  std::printf("pass, worst round of all:  %8.2f (%d-bit)   (target <= %.2f): %s\n", worst->worstRatio,
+              worst->width.bits, kTargetRatio, worst->worstRatio <= kTargetRatio ? "met" : "NOT met");
 #ifdef VEK_PEAK_BENCH_LOADER
-  std::printf("loader dialog's pass:      %8.1f ms  %6.2f GB/s   (DL_INITPRG to DL_ENDLOAD, %ld progress lines)\n",
-              loader.wall * 1e3, kDataBytes / loader.wall / 1e9, loaderMessages);
-  std::printf("ratio loader / plain read: %8.2f worst round, %.2f best   (target <= %.2f): %s\n", loaderWorst,
-              loaderBest, kTargetRatio, loaderWorst <= kTargetRatio ? "met" : "NOT met");
+  const WidthRounds* worstLoader = &widths.front();
+  for (const WidthRounds& w : widths)
+    if (w.loaderWorst > worstLoader->loaderWorst) worstLoader = &w;
+  std::printf("loader, worst round of all:%8.2f (%d-bit)   (target <= %.2f): %s\n", worstLoader->loaderWorst,
+              worstLoader->width.bits, kTargetRatio, worstLoader->loaderWorst <= kTargetRatio ? "met" : "NOT met");
 #endif
 
-  std::remove(peakPath);
-  if (!keep) std::remove(path.c_str());
+  for (const WidthRounds& w : widths) {
+    std::remove(w.peakPath);
+    if (!keep) std::remove(w.path.c_str());
+  }
   if (!large) return 0;
-  const int dot = vek::FindExtensionDot(path.c_str());
-  const std::string largePath =
-      dot > 0 ? path.substr(0, static_cast<size_t>(dot)) + "_3g" + path.substr(static_cast<size_t>(dot)) : path + "_3g";
   std::printf("\n");
-  return LargePass(largePath, keep);
+  return LargePass(WithSuffix(path, "_3g"), keep);
 }

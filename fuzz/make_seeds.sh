@@ -69,6 +69,30 @@ done
 { printf '\x06'; wav 2 16 520; } > "$seeds/peak_cache/wav_stereo"
 { printf '\x0d'; ramp 257; } > "$seeds/peak_cache/i16_3ch_partial"
 
+# wav_tagged TAG CHANNELS BITS DATABYTES: as wav, with format tag 1 (PCM) or
+# 3 (IEEE float), or for an extensible block 65534 and then the sub-format
+# code as a fifth argument (the 40-byte "fmt " sox and ffmpeg write).
+wav_tagged() {
+  local tag=$1 ch=$2 bits=$3 n=$4 code=${5:-1} align=$(($2 * $3 / 8)) fs=16
+  [ "$tag" -eq 65534 ] && fs=40
+  printf "RIFF$(le32 $((4 + 8 + fs + 8 + n)))WAVEfmt $(le32 "$fs")"
+  printf "$(le16 "$tag")$(le16 "$ch")$(le32 44100)$(le32 $((44100 * align)))$(le16 "$align")$(le16 "$bits")"
+  if [ "$tag" -eq 65534 ]; then
+    printf "$(le16 22)$(le16 "$bits")$(le32 $(((1 << ch) - 1)))$(le16 "$code")"
+    printf '\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71'
+  fi
+  printf "data$(le32 "$n")"
+  ramp "$n"
+}
+# 24-bit samples (the ramp's bytes make negative ones too) with the widest
+# kernels and with SSE2 alone (first byte 48), 32-bit integer and 64-bit
+# float WAV; each past one 128-frame block.
+{ printf '\x00'; wav_tagged 1 1 24 402; } > "$seeds/peak_cache/wav_s24_mono"
+{ printf '\x30'; wav_tagged 1 2 24 790; } > "$seeds/peak_cache/wav_s24_stereo_partial_sse2"
+{ printf '\x00'; wav_tagged 65534 6 24 2340 1; } > "$seeds/peak_cache/wav_s24_6ch_extensible"
+{ printf '\x00'; wav_tagged 1 2 32 1032; } > "$seeds/peak_cache/wav_s32_stereo"
+{ printf '\x00'; wav_tagged 3 1 64 1040; } > "$seeds/peak_cache/wav_f64_mono"
+
 # Preset chunk: window, FFT size, overlap, then records of a 262-byte path,
 # mask, channel count and marker.
 record() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "source/int24.h"
 #include "source/peak_cache_kernels.h"
 #include "source/sample_codec.h"
 #include "toolkit/trace.h"
@@ -53,6 +54,47 @@ bool UseAvx2() {
   return false;
 #endif
 }
+
+// How the samples of a type reach the block kernels. Most types are taken
+// apart where they were read; 24-bit samples are widened to int32_t first
+// (the kernels' lanes are 1, 2, 4 or 8 bytes wide) and the entries narrowed
+// back to three bytes as the pass keeps them. Value is the type of the
+// kernels, of the running extremes and of the entries of a piece.
+template <typename S>
+struct Widening {
+  using Value = S;
+  static constexpr bool kWidens = false;
+  static const Value* Widen(const S* read, size_t, Value*) { return read; }
+  static void Narrow(const Value* values, size_t count, uint8_t* out) {
+    std::memcpy(out, values, count * sizeof(S));
+  }
+};
+
+void WidenInt24(const uint8_t* in, size_t count, int32_t* out) {
+  if (UseAvx2())
+    peak_detail::Avx2WidenInt24(in, count, out);
+  else
+    WidenInt24Scalar(in, 0, count, out);
+}
+
+template <>
+struct Widening<Int24> {
+  using Value = int32_t;
+  static constexpr bool kWidens = true;
+  static const Value* Widen(const Int24* read, size_t count, Value* wide) {
+    WidenInt24(reinterpret_cast<const uint8_t*>(read), count, wide);
+    return wide;
+  }
+  // Every value is a sample's, so its low three bytes are the sample. Four
+  // bytes are stored for each but the last (the next value overwrites the
+  // fourth): one store per value.
+  static void Narrow(const Value* values, size_t count, uint8_t* out) {
+    if (count == 0) return;
+    for (size_t i = 0; i + 1 < count; ++i) std::memcpy(out + 3 * i, &values[i], sizeof(Value));
+    const Int24 last(values[count - 1]);
+    std::memcpy(out + 3 * (count - 1), last.bytes, sizeof last.bytes);
+  }
+};
 
 template <typename T>
 inline void StoreEntry(const BlockOutput<T>& out, size_t c, T lo, T hi, T* entry) {
@@ -170,18 +212,17 @@ struct PassOutput {
 // The cache's entries, all kept in memory for the open file's views; they
 // go to the cache file (when there is one) in one write whenever at least
 // kCacheBufferBytes of them are new.
-template <typename T>
 class EntryWriter {
  public:
-  EntryWriter(std::FILE* file, size_t channels, uint64_t expectedEntries)
-      : file_(file), entryBytes_(2 * channels * sizeof(T)) {
+  EntryWriter(std::FILE* file, size_t entryBytes, uint64_t expectedEntries)
+      : file_(file), entryBytes_(entryBytes) {
     kept_.reserve(static_cast<size_t>(expectedEntries) * entryBytes_);
   }
 
   // Room for `count` more entries; Commit then keeps them.
-  T* Reserve(size_t count) {
+  uint8_t* Reserve(size_t count) {
     kept_.resize((count_ + count) * entryBytes_);
-    return reinterpret_cast<T*>(kept_.data() + count_ * entryBytes_);
+    return kept_.data() + count_ * entryBytes_;
   }
   void Commit(size_t count) {
     count_ += count;
@@ -237,7 +278,8 @@ class PageAlignedBuffer {
 };
 
 // One read of the sample data taken apart: the entries of its blocks and
-// the extremes of its frames, seeded with the file's first frame.
+// the extremes of its frames, seeded with the file's first frame (all in
+// the kernels' type).
 template <typename T>
 struct TakenPiece {
   std::vector<T> entries;
@@ -247,38 +289,68 @@ struct TakenPiece {
   size_t entryCount = 0;
 };
 
+// Widened samples go to the kernels in runs of whole blocks of about this
+// many bytes, so that the kernels find them still in the first-level cache
+// (in 32-bit code the widening and the kernels then took a tenth less time
+// than over whole reads).
+constexpr size_t kWidenedRunBytes = 16 * 1024;
+
+// Where one thread reads the samples of type S (readBytes of them), and
+// where it widens a run of them when they are widened (page-aligned, as
+// the reading buffer: the kernels walk it).
+template <typename S>
+struct ReadBuffers {
+  using Value = typename Widening<S>::Value;
+  ReadBuffers(size_t readBytes, size_t runSamples)
+      : read(readBytes / sizeof(S)), wide(Widening<S>::kWidens ? runSamples : 0) {}
+  PageAlignedBuffer<S> read;
+  PageAlignedBuffer<Value> wide;
+};
+
 // Reads and takes apart the pieces of the data: piece i holds the bytes
 // from i x pieceBytes on, read in reads of readBytes, all whole blocks.
 // Reading one after another stops at the first short read or at the end of
 // the data, so every piece that is used starts where that reading would
 // have put it, and its blocks are those of reading it in one go. Several
-// threads may make pieces at once, each reading into its own buffer.
-template <typename T>
+// threads may make pieces at once, each reading into its own buffers.
+// S is the file's sample type; the kernels take Value.
+template <typename S>
 class PieceMaker {
  public:
-  PieceMaker(const PassPlan& plan, size_t blockBytes, BlocksFn<T> wholeBlocks)
+  using Value = typename Widening<S>::Value;
+
+  PieceMaker(const PassPlan& plan, size_t blockBytes, BlocksFn<Value> wholeBlocks)
       : plan_(plan),
-        frameBytes_(plan.channels * sizeof(T)),
+        frameBytes_(plan.channels * sizeof(S)),
         blockBytes_(blockBytes),
         readBytes_(std::max<size_t>(1, kReadTargetBytes / blockBytes) * blockBytes),
         pieceBytes_(kReadsPerPiece * readBytes_),
-        wholeBlocks_(wholeBlocks),
-        seed_(plan.channels) {
+        runBlocks_(Widening<S>::kWidens
+                       ? std::max<size_t>(1, kWidenedRunBytes / (kPeakBlockFrames * plan.channels * sizeof(Value)))
+                       : SIZE_MAX),
+        wholeBlocks_(wholeBlocks) {
     // The extremes start from the file's first frame, which every piece
     // needs before the first one is read.
-    if (plan.dataBytes >= frameBytes_)
-      plan.audio->ReadAt(plan.readStart, seed_.data(), frameBytes_);
+    std::vector<S> first(plan.channels, S());
+    if (plan.dataBytes >= frameBytes_ &&
+        plan.audio->ReadAt(plan.readStart, first.data(), frameBytes_) == frameBytes_) {
+      for (size_t c = 0; c < plan.channels; ++c) seed_[c] = static_cast<Value>(first[c]);
+    }
   }
 
   size_t readBytes() const { return readBytes_; }
+  // Samples of the longest run the kernels take at once when widened.
+  size_t RunSamples() const {
+    return Widening<S>::kWidens ? runBlocks_ * kPeakBlockFrames * plan_.channels : 0;
+  }
   size_t EntriesPerPiece() const { return pieceBytes_ / blockBytes_ + 1; }
   size_t PieceCount() const {
     return plan_.dataBytes == 0 ? 1 : static_cast<size_t>((plan_.dataBytes + pieceBytes_ - 1) / pieceBytes_);
   }
-  const std::vector<T>& seed() const { return seed_; }
+  const std::vector<Value>& seed() const { return seed_; }
 
-  // buffer: readBytes of the calling thread's own.
-  void Make(size_t index, T* buffer, TakenPiece<T>& piece) const {
+  // buffers: of the calling thread's own, for readBytes.
+  void Make(size_t index, ReadBuffers<S>& buffers, TakenPiece<Value>& piece) const {
     const size_t K = plan_.channels;
     piece.entries.resize(EntriesPerPiece() * 2 * K);
     piece.low = seed_;
@@ -286,14 +358,14 @@ class PieceMaker {
     piece.bytes = 0;
     piece.fileEnded = false;
     piece.entryCount = 0;
-    const BlockOutput<T> out{plan_.minimumFirst, piece.low.data(), piece.high.data()};
+    const BlockOutput<Value> out{plan_.minimumFirst, piece.low.data(), piece.high.data()};
     const uint64_t start = static_cast<uint64_t>(index) * pieceBytes_;
     const uint64_t end = std::min<uint64_t>(start + pieceBytes_, plan_.dataBytes);
     for (uint64_t offset = start; offset < end;) {
       const size_t ask = static_cast<size_t>(std::min<uint64_t>(readBytes_, end - offset));
-      const size_t got = plan_.audio->ReadAt(plan_.readStart + offset, buffer, ask);
-      T* entries = piece.entries.data() + piece.entryCount * 2 * K;
-      piece.entryCount += TakeApart(buffer, got, out, entries);
+      const size_t got = plan_.audio->ReadAt(plan_.readStart + offset, buffers.read.data(), ask);
+      Value* entries = piece.entries.data() + piece.entryCount * 2 * K;
+      piece.entryCount += TakeApart(buffers.read.data(), got, buffers.wide.data(), out, entries);
       piece.bytes += got;
       offset += got;
       if (got < ask) {
@@ -304,18 +376,28 @@ class PieceMaker {
   }
 
  private:
-  // The entries of one read's bytes: its whole blocks, then a short block
+  // The entries of one read of `bytes` bytes: its whole blocks (widened a
+  // run at a time into `wide` when they are widened), then a short block
   // (of zeros when it holds only part of a frame). Returns their number.
-  size_t TakeApart(const T* samples, size_t bytes, const BlockOutput<T>& out, T* entries) const {
+  size_t TakeApart(const S* read, size_t bytes, Value* wide, const BlockOutput<Value>& out,
+                   Value* entries) const {
     const size_t K = plan_.channels;
+    const size_t blockSamples = kPeakBlockFrames * K;
     const size_t whole = bytes / blockBytes_;
     const size_t rest = bytes % blockBytes_;
     const size_t restFrames = rest / frameBytes_;
-    wholeBlocks_(samples, whole, K, out, entries);
+    for (size_t b = 0, n = 0; b < whole; b += n) {
+      n = std::min(runBlocks_, whole - b);
+      const Value* samples = Widening<S>::Widen(read + b * blockSamples, n * blockSamples, wide);
+      wholeBlocks_(samples, n, K, out, entries + b * 2 * K);
+    }
     if (rest == 0) return whole;
-    T* entry = entries + whole * 2 * K;
-    std::fill(entry, entry + 2 * K, T());
-    if (restFrames > 0) ShortBlock(samples + whole * blockBytes_ / sizeof(T), restFrames, K, out, entry);
+    Value* entry = entries + whole * 2 * K;
+    std::fill(entry, entry + 2 * K, Value());
+    if (restFrames > 0) {
+      const Value* samples = Widening<S>::Widen(read + whole * blockSamples, restFrames * K, wide);
+      ShortBlock(samples, restFrames, K, out, entry);
+    }
     return whole + 1;
   }
 
@@ -324,8 +406,9 @@ class PieceMaker {
   const size_t blockBytes_;
   const size_t readBytes_;
   const size_t pieceBytes_;
-  const BlocksFn<T> wholeBlocks_;
-  std::vector<T> seed_;  // zeros without a whole frame
+  const size_t runBlocks_;  // whole blocks per call of the kernels
+  const BlocksFn<Value> wholeBlocks_;
+  std::vector<Value> seed_ = std::vector<Value>(plan_.channels);  // zeros without a whole frame
 };
 
 // The pieces in order for the pass. Two threads of the pass's own make
@@ -336,12 +419,14 @@ class PieceMaker {
 // the pass was slower than no thread at all: the buffers' cache lines
 // travelled between processors.) Small data and a failure to start the
 // threads make the pieces on the pass's own thread.
-template <typename T>
+template <typename S>
 class PieceSource {
  public:
-  explicit PieceSource(const PieceMaker<T>& maker) : maker_(maker), pieceCount_(maker.PieceCount()) {
+  using Value = typename Widening<S>::Value;
+
+  explicit PieceSource(const PieceMaker<S>& maker) : maker_(maker), pieceCount_(maker.PieceCount()) {
     if (pieceCount_ > kHelpers) StartHelpers();
-    if (helpers_.empty()) own_ = std::make_unique<PageAlignedBuffer<T>>(maker_.readBytes() / sizeof(T));
+    if (helpers_.empty()) own_ = std::make_unique<ReadBuffers<S>>(maker_.readBytes(), maker_.RunSamples());
   }
 
   ~PieceSource() { StopHelpers(); }
@@ -350,9 +435,9 @@ class PieceSource {
 
   // The next piece; the one returned before is given back. Call at most
   // PieceCount() times.
-  const TakenPiece<T>& Next() {
+  const TakenPiece<Value>& Next() {
     if (helpers_.empty()) {
-      maker_.Make(handed_++, own_->data(), slots_[0]);
+      maker_.Make(handed_++, *own_, slots_[0]);
       return slots_[0];
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -385,14 +470,14 @@ class PieceSource {
   // Helper h: pieces h, h + kHelpers, ... each into the slot it had
   // kSlots pieces before, once the pass has given that one back.
   void MakePieces(size_t h) {
-    PageAlignedBuffer<T> buffer(maker_.readBytes() / sizeof(T));
+    ReadBuffers<S> buffers(maker_.readBytes(), maker_.RunSamples());
     for (size_t index = h; index < pieceCount_; index += kHelpers) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this, index] { return stop_ || index < released_ + kSlots; });
         if (stop_) return;
       }
-      maker_.Make(index, buffer.data(), slots_[index % kSlots]);
+      maker_.Make(index, buffers, slots_[index % kSlots]);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         made_[index % kSlots] = index + 1;
@@ -408,10 +493,10 @@ class PieceSource {
   // helpers waited too, and the reading stalled whenever the dialog's
   // thread was slow to take a step.
   static constexpr size_t kSlots = 64;
-  const PieceMaker<T>& maker_;
+  const PieceMaker<S>& maker_;
   const size_t pieceCount_;
-  std::unique_ptr<PageAlignedBuffer<T>> own_;
-  std::vector<TakenPiece<T>> slots_ = std::vector<TakenPiece<T>>(kSlots);
+  std::unique_ptr<ReadBuffers<S>> own_;
+  std::vector<TakenPiece<Value>> slots_ = std::vector<TakenPiece<Value>>(kSlots);
   std::vector<size_t> made_ = std::vector<size_t>(kSlots);  // index + 1 of the piece each slot holds
   size_t handed_ = 0;    // pieces handed to the pass
   size_t released_ = 0;  // pieces the pass has given back
@@ -450,27 +535,28 @@ void ReportBlocks(int64_t first, int64_t step, size_t count, int64_t end, PeakPr
 // data or of the file, or a block of 0 bytes when the file ended on a block
 // boundary before the data did. Each block sends its progress (when the
 // receiver wants it) and gives one entry (of zeros when it holds only part
-// of a frame).
-template <typename T>
+// of a frame). S is the file's sample type, in which the entries are kept.
+template <typename S>
 bool RunPass(const PassPlan& plan, SampleEncoding encoding, std::FILE* cache, PeakProgress& progress,
              PassOutput& result) {
+  using Value = typename Widening<S>::Value;
   const size_t K = plan.channels;
-  const size_t frameBytes = K * sizeof(T);
+  const size_t frameBytes = K * sizeof(S);
   const size_t blockBytes = kFramesPerPeakEntry * frameBytes;
   // The dialog shows the start of the pass before the first read.
   progress.OnInit(plan.dataStart, plan.dataEnd);
   int64_t wanted = progress.NextWanted();
-  const PieceMaker<T> maker(plan, blockBytes, KernelFor<T>(K));
+  const PieceMaker<S> maker(plan, blockBytes, KernelFor<Value>(K));
   const uint64_t expectedEntries = plan.dataBytes / blockBytes + 1;
-  EntryWriter<T> writer(cache, K, expectedEntries);
+  EntryWriter writer(cache, 2 * frameBytes, expectedEntries);
   PeakLevelsBuilder levels(encoding, static_cast<int>(K), static_cast<int64_t>(expectedEntries));
-  std::vector<T> trueLow = maker.seed(), trueHigh = maker.seed();
+  std::vector<Value> trueLow = maker.seed(), trueHigh = maker.seed();
   bool anyFrame = false;
-  PieceSource<T> pieces(maker);
+  PieceSource<S> pieces(maker);
   uint64_t consumed = 0;
   bool last = false;
   while (!last) {
-    const TakenPiece<T>& piece = pieces.Next();
+    const TakenPiece<Value>& piece = pieces.Next();
     const size_t whole = piece.bytes / blockBytes;
     const size_t rest = piece.bytes % blockBytes;
     // Only the first piece can decide it: a piece without a whole frame
@@ -481,8 +567,7 @@ bool RunPass(const PassPlan& plan, SampleEncoding encoding, std::FILE* cache, Pe
       trueLow[c] = Lower(piece.low[c], trueLow[c]);
       trueHigh[c] = Higher(piece.high[c], trueHigh[c]);
     }
-    std::memcpy(writer.Reserve(piece.entryCount), piece.entries.data(),
-                piece.entryCount * 2 * K * sizeof(T));
+    Widening<S>::Narrow(piece.entries.data(), piece.entryCount * 2 * K, writer.Reserve(piece.entryCount));
     writer.Commit(piece.entryCount);
     // While the helpers read on: the levels are then ready with the pass.
     levels.Extend(writer.data(), static_cast<int64_t>(writer.count()));
@@ -544,7 +629,7 @@ bool RunPassFor(SampleEncoding encoding, const PassPlan& plan, std::FILE* cache,
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return RunPass<uint8_t>(plan, encoding, cache, progress, out);
     case SampleEncoding::kSigned16: return RunPass<int16_t>(plan, encoding, cache, progress, out);
-    case SampleEncoding::kSigned24: break;
+    case SampleEncoding::kSigned24: return RunPass<Int24>(plan, encoding, cache, progress, out);
     case SampleEncoding::kSigned32: return RunPass<int32_t>(plan, encoding, cache, progress, out);
     case SampleEncoding::kFloat32: return RunPass<float>(plan, encoding, cache, progress, out);
     case SampleEncoding::kFloat64: return RunPass<double>(plan, encoding, cache, progress, out);

@@ -17,8 +17,10 @@
 //
 // Cache layout: no header; entry e covers frames 128e ... 128e + 127 and
 // holds, for every channel in order, two values in the file's own sample
-// encoding: RIFF WAVE (minimum, maximum), raw files (maximum, minimum). A
-// last block that holds only part of one frame gives an entry of zeros.
+// encoding (24-bit samples: three bytes each, so an entry of 2 x 3 x
+// channels bytes): RIFF WAVE (minimum, maximum), raw files (maximum,
+// minimum). A last block that holds only part of one frame gives an entry
+// of zeros.
 //
 // Extremes: dataMaximum/dataMinimum are those of every sample; channel 0's
 // extremes are its own, while the extremes of the other channels start
@@ -83,12 +85,13 @@ struct PeakCacheJob {
 // its peakStream the reopened cache when the file could be created and
 // written whole (otherwise null, and a debug line says that the cache was
 // not written). 0 when the job is incomplete, the file has no stream or no
-// channels, or its sample size is not cached (e.g. 24-bit RIFF WAVE: the
-// cache is then left empty). Progress may be null.
+// channels, or its samples are not decoded (EncodingOf gives kNone, e.g.
+// A-law RIFF WAVE: the cache is then left empty). Progress may be null.
 int BuildPeakCache(const PeakCacheJob& job, PeakProgress* progress);
 
 // The vector kernels of the pass: the widest the processor has (AVX2 or
-// SSE2), or SSE2 everywhere. Both give the same bytes; tests compare them.
+// SSE2), or SSE2 everywhere (24-bit samples are then widened one at a
+// time, not by AVX2). Both give the same bytes; tests compare them.
 enum class PeakKernels { kBest, kSse2 };
 void SetPeakKernels(PeakKernels kernels);
 

@@ -53,6 +53,31 @@ template BlocksFn<int32_t> Avx2Blocks<int32_t>(size_t);
 template BlocksFn<float> Avx2Blocks<float>(size_t);
 template BlocksFn<double> Avx2Blocks<double>(size_t);
 
+void Avx2WidenInt24(const uint8_t* in, size_t count, int32_t* out) {
+  // One 32-byte load from 4 bytes before every 8 samples: its low half holds
+  // samples 0-3 at bytes 4-15 and its high half samples 4-7 at bytes 0-11,
+  // so a shuffle within the halves puts each sample into the top three
+  // bytes of its lane, and an arithmetic shift sign-extends it.
+  const __m256i spread = _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15,  //
+                                          -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  // Loads start at sample 2 (the 4 bytes before it lie in the buffer) and
+  // end where fewer than 10 samples are left (each load reaches 4 bytes
+  // past its 8 samples); the samples outside go one at a time.
+  constexpr size_t kLead = 2;
+  size_t i = count < kLead ? count : kLead;
+  WidenInt24Scalar(in, 0, i, out);
+  // Unrolled, the loop's own counting stays out of the way of the shuffles
+  // (about an eighth less time here).
+#pragma GCC unroll 4
+  for (; i + 10 <= count; i += 8) {
+    __m256i v;
+    std::memcpy(&v, in + 3 * i - 4, sizeof v);
+    v = _mm256_srai_epi32(_mm256_shuffle_epi8(v, spread), 8);
+    std::memcpy(out + i, &v, sizeof v);
+  }
+  WidenInt24Scalar(in, i, count, out);
+}
+
 }  // namespace peak_detail
 }  // namespace vek
 

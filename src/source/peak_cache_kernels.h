@@ -1,6 +1,7 @@
 // Block kernels of the peak cache pass (private to peak_cache*.cpp): the
 // minimum and maximum of every channel over whole 128-frame blocks, with
-// SSE2 vectors everywhere and with AVX2 where the processor has it.
+// SSE2 vectors everywhere and with AVX2 where the processor has it, and the
+// widening of 24-bit samples to the int32_t lanes those kernels take.
 //
 // The kernels live in an anonymous namespace on purpose: the file is
 // included by a translation unit compiled for SSE2 and by one compiled for
@@ -40,6 +41,10 @@ using BlocksFn = void (*)(const T* s, size_t blocks, size_t channels, const Bloc
 // Defined in the AVX2 unit: call only when the processor has AVX2.
 template <typename T>
 BlocksFn<T> Avx2Blocks(size_t channels);
+
+// count 24-bit little-endian samples from in, sign-extended, to out. The
+// AVX2 one is defined in the AVX2 unit, like Avx2Blocks.
+void Avx2WidenInt24(const uint8_t* in, size_t count, int32_t* out);
 
 }  // namespace peak_detail
 
@@ -195,6 +200,22 @@ peak_detail::BlocksFn<T> DividingKernel(size_t channels) {
     default: break;
   }
   return nullptr;
+}
+
+// Samples first ... end - 1 of a buffer of `end` 24-bit samples, one at a
+// time: a 4-byte load and shifts where a byte follows the sample, the
+// three bytes on their own for the last one.
+inline void WidenInt24Scalar(const uint8_t* in, size_t first, size_t end, int32_t* out) {
+  size_t i = first;
+  for (; i + 1 < end; ++i) {
+    uint32_t u;
+    std::memcpy(&u, in + 3 * i, sizeof u);
+    out[i] = static_cast<int32_t>(u << 8) >> 8;  // arithmetic: the sign of bit 23
+  }
+  if (i < end) {
+    const uint32_t u = uint32_t{in[3 * i]} | uint32_t{in[3 * i + 1]} << 8 | uint32_t{in[3 * i + 2]} << 16;
+    out[i] = static_cast<int32_t>(u << 8) >> 8;
+  }
 }
 
 }  // namespace

@@ -24,28 +24,34 @@ bool IsNan(T v) {
   return v != v;
 }
 
+// The type a stored sample is compared in: itself, but 24-bit samples as
+// int32_t, so that each is sign-extended once and not at every comparison.
+template <typename T> struct Compared { using type = T; };
+template <> struct Compared<Int24> { using type = int32_t; };
+
 // One coarse entry from `count` entries below it: per channel the lowest
 // and the highest of all their values, the first of equal ones; a NaN
 // anywhere makes the pair a NaN pair.
 template <typename T>
 void Summarize(const uint8_t* below, int64_t count, int channels, uint8_t* out) {
+  using V = typename Compared<T>::type;
   const int64_t entrySize = static_cast<int64_t>(channels) * 2 * sizeof(T);
   for (int c = 0; c < channels; ++c) {
     const int64_t offset = static_cast<int64_t>(c) * 2 * sizeof(T);
-    T low = Load<T>(below + offset), high = low;
+    V low = static_cast<V>(Load<T>(below + offset)), high = low;
     bool nan = false;
     for (int64_t e = 0; e < count; ++e) {
       const uint8_t* pair = below + e * entrySize + offset;
       for (int s = 0; s < 2; ++s) {
-        const T v = Load<T>(pair + s * sizeof(T));
+        const V v = static_cast<V>(Load<T>(pair + s * sizeof(T)));
         if (IsNan(v)) nan = true;
         if (v < low) low = v;
         if (v > high) high = v;
       }
     }
-    if (nan) low = high = std::numeric_limits<T>::quiet_NaN();
-    std::memcpy(out + offset, &low, sizeof(T));
-    std::memcpy(out + offset + sizeof(T), &high, sizeof(T));
+    if (nan) low = high = std::numeric_limits<V>::quiet_NaN();
+    const T stored[2] = {static_cast<T>(low), static_cast<T>(high)};
+    std::memcpy(out + offset, stored, sizeof stored);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include "core/source_test_support.h"
 #include "source/peak_cache.h"
+#include "source/peak_levels.h"
+#include "source/sample_codec.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/trace.h"
@@ -26,12 +28,13 @@ using vek_test::WaveBuilder;
 // ---------------------------------------------------------------------------
 // Sample types as this test writes them, independently of the core's codec.
 
-enum class Sample { kU8, kS16, kS32, kF32, kF64 };
+enum class Sample { kU8, kS16, kS24, kS32, kF32, kF64 };
 
 int SampleBytes(Sample s) {
   switch (s) {
     case Sample::kU8: return 1;
     case Sample::kS16: return 2;
+    case Sample::kS24: return 3;
     case Sample::kS32: case Sample::kF32: return 4;
     case Sample::kF64: return 8;
   }
@@ -49,16 +52,32 @@ void AppendSample(Bytes& out, double v, Sample s) {
   switch (s) {
     case Sample::kU8: Append(out, static_cast<uint8_t>(v)); break;
     case Sample::kS16: Append(out, static_cast<int16_t>(v)); break;
+    case Sample::kS24: {
+      // Two's complement in three bytes, low byte first.
+      const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
+      for (int i = 0; i < 3; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+      break;
+    }
     case Sample::kS32: Append(out, static_cast<int32_t>(v)); break;
     case Sample::kF32: Append(out, static_cast<float>(v)); break;
     case Sample::kF64: Append(out, v); break;
   }
 }
 
+constexpr int32_t kS24Min = -(1 << 23);
+constexpr int32_t kS24Max = (1 << 23) - 1;
+
 // Values that each type holds exactly, with the type's extremes now and then.
+// 24-bit values go to the ends of the range and just inside them, where a
+// sample that is not sign-extended (or extended from the wrong bit) turns
+// from the lowest into one of the highest; half of all of them are negative.
 double RandomValue(std::mt19937& rng, Sample s) {
   const bool extreme = rng() % 97 == 0;
   switch (s) {
+    case Sample::kS24: {
+      const int32_t nearEnds[] = {kS24Min, kS24Min + 1, kS24Min + 255, kS24Max, kS24Max - 1, -1};
+      return extreme ? nearEnds[rng() % 6] : static_cast<int32_t>(rng() % (1u << 24)) + kS24Min;
+    }
     case Sample::kU8: return extreme ? (rng() % 2 ? 255 : 0) : rng() % 256;
     case Sample::kS16:
       return extreme ? (rng() % 2 ? 32767 : -32768) : static_cast<int>(rng() % 65536) - 32768;
@@ -77,6 +96,10 @@ double RandomValue(std::mt19937& rng, Sample s) {
 struct FileSpec {
   const char* name;
   int type;          // 1 RIFF WAVE, else the raw type code
+  // RIFF WAVE: the format tag, 1 PCM or 3 IEEE float, or 0xFFFE for an
+  // extensible block of that sub-format (as sox and ffmpeg write more than
+  // two channels or more than 16 bits); 0 for raw files.
+  uint16_t formatTag;
   Sample sample;
   int channels;
   int frames;
@@ -96,6 +119,43 @@ struct AudioFile {
 };
 
 int WaveBits(Sample s) { return SampleBytes(s) * 8; }
+
+bool IsFloat(Sample s) { return s == Sample::kF32 || s == Sample::kF64; }
+
+// The format code of a sample type: PCM or IEEE float.
+uint16_t FormatCode(Sample s) { return IsFloat(s) ? 3 : 1; }
+
+// The 40-byte "fmt " body of an extensible block: the common fields with
+// tag 0xFFFE, cbSize 22, valid bits, channel mask and the sub-format GUID
+// whose first two bytes are the format code.
+Bytes ExtensibleFormat(uint16_t channels, uint32_t rate, Sample s) {
+  const uint16_t bits = static_cast<uint16_t>(WaveBits(s));
+  const uint16_t align = static_cast<uint16_t>(channels * SampleBytes(s));
+  Bytes body;
+  vek_test::PutLe(body, 0xFFFE, 2);
+  vek_test::PutLe(body, channels, 2);
+  vek_test::PutLe(body, rate, 4);
+  vek_test::PutLe(body, uint64_t{rate} * align, 4);
+  vek_test::PutLe(body, align, 2);
+  vek_test::PutLe(body, bits, 2);
+  vek_test::PutLe(body, 22, 2);
+  vek_test::PutLe(body, bits, 2);
+  vek_test::PutLe(body, (1u << channels) - 1, 4);
+  vek_test::PutLe(body, FormatCode(s), 2);
+  const uint8_t tail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  body.insert(body.end(), tail, tail + sizeof tail);
+  return body;
+}
+
+// A RIFF WAVE file's header up to its first chunk after "fmt ".
+WaveBuilder WaveOf(uint16_t formatTag, uint16_t channels, Sample s) {
+  WaveBuilder wave;
+  if (formatTag == 0xFFFE)
+    wave.Chunk("fmt ", ExtensibleFormat(channels, 8000, s));
+  else
+    wave.Format(channels, 8000, static_cast<uint16_t>(WaveBits(s)), 16, "fmt ", formatTag);
+  return wave;
+}
 
 constexpr int kPlaceholder = -1;
 
@@ -123,8 +183,7 @@ AudioFile MakeAudio(const FileSpec& fixture, uint32_t seed) {
                              : fixture.claimedFrames
                                  ? static_cast<uint32_t>(fixture.claimedFrames) * frameBytes
                                  : static_cast<uint32_t>(data.size());
-  WaveBuilder wave;
-  wave.Format(static_cast<uint16_t>(fixture.channels), 8000, static_cast<uint16_t>(WaveBits(fixture.sample)));
+  WaveBuilder wave = WaveOf(fixture.formatTag, static_cast<uint16_t>(fixture.channels), fixture.sample);
   if (fixture.chunksAround) wave.Chunk("LIST", 26, 26).Chunk("fact", 4, 4);
   wave.Chunk("data", sizeField, 0);
   file.dataOffset = wave.size();
@@ -316,48 +375,79 @@ using vek::kTypeF64;
 using vek::kTypeWave;
 
 const FileSpec kFiles[] = {
-    // name, type, sample, channels, frames, partial bytes, chunks around, claimed frames
-    {"wav u8 mono 300", kTypeWave, Sample::kU8, 1, 300, 0, false, 0},
-    {"wav u8 stereo 1000", kTypeWave, Sample::kU8, 2, 1000, 0, false, 0},
-    {"wav s16 mono 300", kTypeWave, Sample::kS16, 1, 300, 0, false, 0},
-    {"wav s16 stereo 3 whole blocks", kTypeWave, Sample::kS16, 2, 384, 0, false, 0},
-    {"wav s16 3ch partial frame", kTypeWave, Sample::kS16, 3, 5000, 4, false, 0},
-    {"wav s16 stereo zeros entry", kTypeWave, Sample::kS16, 2, 256, 2, false, 0},
-    {"wav f32 mono 129", kTypeWave, Sample::kF32, 1, 129, 0, false, 0},
-    {"wav f32 stereo over several reads", kTypeWave, Sample::kF32, 2, 70001, 0, false, 0},
-    {"wav s16 chunks before and after data", kTypeWave, Sample::kS16, 2, 1000, 0, true, 0},
-    {"wav u8 6ch chunks around", kTypeWave, Sample::kU8, 6, 777, 3, true, 0},
-    {"wav truncated mid-block", kTypeWave, Sample::kS16, 2, 1000, 0, false, 4000},
-    {"wav truncated on a block boundary", kTypeWave, Sample::kS16, 1, 1024, 0, false, 3000},
-    {"wav truncated on a read boundary", kTypeWave, Sample::kS16, 2, 65536, 0, false, 100000},
-    {"wav one frame", kTypeWave, Sample::kS16, 2, 1, 0, false, 0},
-    {"wav placeholder size", kTypeWave, Sample::kS16, 2, 1000, 0, false, kPlaceholder},
-    {"wav placeholder size, partial frame", kTypeWave, Sample::kF32, 3, 70001, 5, false, kPlaceholder},
-    {"wav placeholder size, partial frame alone", kTypeWave, Sample::kU8, 2, 256, 1, false, kPlaceholder},
-    {"i08 mono 127", kTypeI08, Sample::kU8, 1, 127, 0, false, 0},
-    {"i08 stereo partial frame", kTypeI08, Sample::kU8, 2, 1000, 1, false, 0},
-    {"i08 mono exactly one read", kTypeI08, Sample::kU8, 1, 262144, 0, false, 0},
-    {"i16 mono 300", kTypeI16, Sample::kS16, 1, 300, 0, false, 0},
-    {"i16 stereo zeros entry", kTypeI16, Sample::kS16, 2, 128, 2, false, 0},
-    {"i16 stereo two whole reads", kTypeI16, Sample::kS16, 2, 131072, 0, false, 0},
-    {"i16 3ch over several reads", kTypeI16, Sample::kS16, 3, 200000, 5, false, 0},
-    {"i16 8ch", kTypeI16, Sample::kS16, 8, 1000, 0, false, 0},
-    {"i16 9ch", kTypeI16, Sample::kS16, 9, 1000, 7, false, 0},
-    {"i16 16ch", kTypeI16, Sample::kS16, 16, 300, 0, false, 0},
-    {"i32 mono 1000", kTypeI32, Sample::kS32, 1, 1000, 0, false, 0},
-    {"i32 5ch partial frame", kTypeI32, Sample::kS32, 5, 333, 3, false, 0},
-    {"f32 stereo 300", kTypeF32, Sample::kF32, 2, 300, 0, false, 0},
-    {"f32 7ch 129", kTypeF32, Sample::kF32, 7, 129, 0, false, 0},
-    {"f64 mono over several reads", kTypeF64, Sample::kF64, 1, 196608, 0, false, 0},
-    {"f64 stereo partial frame", kTypeF64, Sample::kF64, 2, 1000, 8, false, 0},
-    {"f64 4ch 130", kTypeF64, Sample::kF64, 4, 130, 0, false, 0},
+    // name, type, format tag, sample, channels, frames, partial bytes, chunks around, claimed frames
+    {"wav u8 mono 300", kTypeWave, 1, Sample::kU8, 1, 300, 0, false, 0},
+    {"wav u8 stereo 1000", kTypeWave, 1, Sample::kU8, 2, 1000, 0, false, 0},
+    {"wav s16 mono 300", kTypeWave, 1, Sample::kS16, 1, 300, 0, false, 0},
+    {"wav s16 stereo 3 whole blocks", kTypeWave, 1, Sample::kS16, 2, 384, 0, false, 0},
+    {"wav s16 3ch partial frame", kTypeWave, 1, Sample::kS16, 3, 5000, 4, false, 0},
+    {"wav s16 stereo zeros entry", kTypeWave, 1, Sample::kS16, 2, 256, 2, false, 0},
+    {"wav f32 mono 129", kTypeWave, 3, Sample::kF32, 1, 129, 0, false, 0},
+    {"wav f32 stereo over several reads", kTypeWave, 3, Sample::kF32, 2, 70001, 0, false, 0},
+    {"wav s16 chunks before and after data", kTypeWave, 1, Sample::kS16, 2, 1000, 0, true, 0},
+    {"wav u8 6ch chunks around", kTypeWave, 1, Sample::kU8, 6, 777, 3, true, 0},
+    {"wav truncated mid-block", kTypeWave, 1, Sample::kS16, 2, 1000, 0, false, 4000},
+    {"wav truncated on a block boundary", kTypeWave, 1, Sample::kS16, 1, 1024, 0, false, 3000},
+    {"wav truncated on a read boundary", kTypeWave, 1, Sample::kS16, 2, 65536, 0, false, 100000},
+    {"wav one frame", kTypeWave, 1, Sample::kS16, 2, 1, 0, false, 0},
+    {"wav placeholder size", kTypeWave, 1, Sample::kS16, 2, 1000, 0, false, kPlaceholder},
+    {"wav placeholder size, partial frame", kTypeWave, 3, Sample::kF32, 3, 70001, 5, false, kPlaceholder},
+    {"wav placeholder size, partial frame alone", kTypeWave, 1, Sample::kU8, 2, 256, 1, false, kPlaceholder},
+    // 24-bit samples, widened for the kernels: blocks of 384 bytes per
+    // channel, reads of 261888 bytes (43648 stereo frames).
+    {"wav s24 mono 300", kTypeWave, 1, Sample::kS24, 1, 300, 0, false, 0},
+    {"wav s24 mono 129, one frame in the last block", kTypeWave, 1, Sample::kS24, 1, 129, 0, false, 0},
+    {"wav s24 stereo 1000", kTypeWave, 1, Sample::kS24, 2, 1000, 0, false, 0},
+    {"wav s24 stereo one frame", kTypeWave, 1, Sample::kS24, 2, 1, 0, false, 0},
+    {"wav s24 stereo exactly one read", kTypeWave, 1, Sample::kS24, 2, 43648, 0, false, 0},
+    {"wav s24 stereo over several reads, a sample and a byte more", kTypeWave, 1, Sample::kS24, 2, 100001, 4,
+     false, 0},
+    {"wav s24 stereo zeros entry", kTypeWave, 1, Sample::kS24, 2, 256, 5, false, 0},
+    {"wav s24 stereo truncated mid-block", kTypeWave, 1, Sample::kS24, 2, 1000, 0, false, 4000},
+    {"wav s24 mono placeholder size, partial frame", kTypeWave, 1, Sample::kS24, 1, 70001, 2, false, kPlaceholder},
+    {"wav s24 3ch partial frame", kTypeWave, 1, Sample::kS24, 3, 5000, 8, false, 0},
+    {"wav s24 4ch extensible", kTypeWave, 0xFFFE, Sample::kS24, 4, 2000, 0, false, 0},
+    {"wav s24 5ch extensible", kTypeWave, 0xFFFE, Sample::kS24, 5, 333, 0, false, 0},
+    {"wav s24 6ch extensible", kTypeWave, 0xFFFE, Sample::kS24, 6, 1000, 0, false, 0},
+    {"wav s24 6ch extensible, chunks around, partial frame", kTypeWave, 0xFFFE, Sample::kS24, 6, 70001, 7, true, 0},
+    {"wav s24 8ch extensible", kTypeWave, 0xFFFE, Sample::kS24, 8, 1000, 0, false, 0},
+    {"wav s24 9ch extensible", kTypeWave, 0xFFFE, Sample::kS24, 9, 300, 0, false, 0},
+    // 32-bit integer and 64-bit float WAV.
+    {"wav s32 mono 1000", kTypeWave, 1, Sample::kS32, 1, 1000, 0, false, 0},
+    {"wav s32 stereo over several reads, partial frame", kTypeWave, 1, Sample::kS32, 2, 70001, 3, false, 0},
+    {"wav s32 6ch extensible, chunks around", kTypeWave, 0xFFFE, Sample::kS32, 6, 777, 0, true, 0},
+    {"wav f32 stereo extensible", kTypeWave, 0xFFFE, Sample::kF32, 2, 1000, 0, false, 0},
+    {"wav f64 mono 300", kTypeWave, 3, Sample::kF64, 1, 300, 0, false, 0},
+    {"wav f64 stereo over several reads, partial frame", kTypeWave, 3, Sample::kF64, 2, 70001, 9, false, 0},
+    {"wav f64 6ch extensible, chunks around", kTypeWave, 0xFFFE, Sample::kF64, 6, 1000, 0, true, 0},
+    {"i08 mono 127", kTypeI08, 0, Sample::kU8, 1, 127, 0, false, 0},
+    {"i08 stereo partial frame", kTypeI08, 0, Sample::kU8, 2, 1000, 1, false, 0},
+    {"i08 mono exactly one read", kTypeI08, 0, Sample::kU8, 1, 262144, 0, false, 0},
+    {"i16 mono 300", kTypeI16, 0, Sample::kS16, 1, 300, 0, false, 0},
+    {"i16 stereo zeros entry", kTypeI16, 0, Sample::kS16, 2, 128, 2, false, 0},
+    {"i16 stereo two whole reads", kTypeI16, 0, Sample::kS16, 2, 131072, 0, false, 0},
+    {"i16 3ch over several reads", kTypeI16, 0, Sample::kS16, 3, 200000, 5, false, 0},
+    {"i16 8ch", kTypeI16, 0, Sample::kS16, 8, 1000, 0, false, 0},
+    {"i16 9ch", kTypeI16, 0, Sample::kS16, 9, 1000, 7, false, 0},
+    {"i16 16ch", kTypeI16, 0, Sample::kS16, 16, 300, 0, false, 0},
+    {"i32 mono 1000", kTypeI32, 0, Sample::kS32, 1, 1000, 0, false, 0},
+    {"i32 5ch partial frame", kTypeI32, 0, Sample::kS32, 5, 333, 3, false, 0},
+    {"f32 stereo 300", kTypeF32, 0, Sample::kF32, 2, 300, 0, false, 0},
+    {"f32 7ch 129", kTypeF32, 0, Sample::kF32, 7, 129, 0, false, 0},
+    {"f64 mono over several reads", kTypeF64, 0, Sample::kF64, 1, 196608, 0, false, 0},
+    {"f64 stereo partial frame", kTypeF64, 0, Sample::kF64, 2, 1000, 8, false, 0},
+    {"f64 4ch 130", kTypeF64, 0, Sample::kF64, 4, 130, 0, false, 0},
     // Data of several pieces (16 reads, 4 MiB for 16-bit stereo): the pass
     // makes its pieces on its threads.
-    {"i16 stereo many pieces, partial frame", kTypeI16, Sample::kS16, 2, 4000000, 3, false, 0},
-    {"i08 mono many pieces", kTypeI08, Sample::kU8, 1, 12000001, 0, false, 0},
-    {"wav f32 3ch truncated in a late piece", kTypeWave, Sample::kF32, 3, 1200000, 0, false, 1600000},
-    {"wav s16 stereo truncated on a piece boundary", kTypeWave, Sample::kS16, 2, 3145728, 0, false, 4000000},
-    {"wav s16 3ch chunks around, many pieces", kTypeWave, Sample::kS16, 3, 2400000, 0, true, 0},
+    {"i16 stereo many pieces, partial frame", kTypeI16, 0, Sample::kS16, 2, 4000000, 3, false, 0},
+    {"i08 mono many pieces", kTypeI08, 0, Sample::kU8, 1, 12000001, 0, false, 0},
+    {"wav f32 3ch truncated in a late piece", kTypeWave, 3, Sample::kF32, 3, 1200000, 0, false, 1600000},
+    {"wav s16 stereo truncated on a piece boundary", kTypeWave, 1, Sample::kS16, 2, 3145728, 0, false, 4000000},
+    {"wav s16 3ch chunks around, many pieces", kTypeWave, 1, Sample::kS16, 3, 2400000, 0, true, 0},
+    {"wav s24 stereo many pieces, truncated in a late one", kTypeWave, 1, Sample::kS24, 2, 2000000, 0, false,
+     2500000},
+    {"wav s24 mono many pieces, partial frame", kTypeWave, 1, Sample::kS24, 1, 3000001, 2, false, 0},
+    {"wav s24 6ch extensible, many pieces", kTypeWave, 0xFFFE, Sample::kS24, 6, 700000, 0, false, 0},
 };
 
 // Both kernel sets (the widest the processor has, and SSE2 alone) must give
@@ -408,6 +498,17 @@ TEST_P(PeakCacheKernels, CacheExtremesAndProgressMatchBlockByBlockReference) {
     ASSERT_EQ(levels.EntryBytes(), want.size());
     EXPECT_TRUE(levels.EntryCount() == 0 ||
                 std::memcmp(levels.EntryAt(0, 0), want.data(), want.size()) == 0);
+    // And the levels the pass built as the entries came are those of the
+    // whole cache at once.
+    const vek::PeakLevels atOnce(want, vek::EncodingOf(load.record.type, load.record.format), fixture.channels);
+    ASSERT_EQ(levels.LevelCount(), atOnce.LevelCount());
+    for (int k = 1; k < atOnce.LevelCount(); ++k) {
+      ASSERT_EQ(levels.CountAt(k), atOnce.CountAt(k)) << "level " << k;
+      EXPECT_EQ(std::memcmp(levels.EntryAt(k, 0), atOnce.EntryAt(k, 0),
+                            static_cast<size_t>(atOnce.CountAt(k) * atOnce.EntrySize())),
+                0)
+          << "level " << k;
+    }
 
     const Extremes e = ExpectedExtremes(fixture, audio);
     EXPECT_EQ(load.out.dataMaximum, e.dataMaximum);
@@ -460,6 +561,36 @@ TEST(PeakCache, MonoSixteenBitThreeHundredFramesWaveAndRaw) {
   }
 }
 
+// 24-bit entries written out byte by byte, stereo: in the first block the
+// two ends of the range among samples of -1 (FF FF FF) on channel 0, and
+// 65280 (00 FF 00) with one -256 (00 FF FF) on channel 1; a last block of
+// two frames. A sample that is not sign-extended would make -1 the highest
+// value and -2^23 (00 00 80) higher than 2^23 - 1.
+TEST(PeakCache, TwentyFourBitEntriesWrittenOut) {
+  Bytes data;
+  for (int i = 0; i < 130; ++i) {
+    AppendSample(data, i == 3 ? kS24Min : i == 100 ? kS24Max : i == 129 ? 128 : -1, Sample::kS24);
+    AppendSample(data, i == 7 ? -256 : 65280, Sample::kS24);
+  }
+  const Bytes want = {
+      0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F,  0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00,  // frames 0-127
+      0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00,  0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00,  // frames 128-129
+  };
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.File("s24.wav");
+  ASSERT_TRUE(vek_test::WriteBytes(path, WaveBuilder().Format(2, 8000, 24).Chunk("data", data).bytes()));
+  Load load;
+  ASSERT_TRUE(Prepare(load, path, kTypeWave, 0));
+  ASSERT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 1);
+  EXPECT_EQ(vek::PeakEntrySize(load.record), 12);
+  EXPECT_EQ(ReadAll(load.record.peakPath), want);
+  EXPECT_EQ(load.out.dataMaximum, kS24Max);
+  EXPECT_EQ(load.out.dataMinimum, kS24Min);
+  EXPECT_EQ(load.out.channelMaxima, (std::vector<double>{kS24Max, 65280}));
+  EXPECT_EQ(load.out.channelMinima, (std::vector<double>{kS24Min, -256}));
+}
+
 // Channel 0 starts from the first sample, the others from 0.
 TEST(PeakCache, ExtremesOfOtherChannelsStartFromZero) {
   struct Row {
@@ -474,6 +605,12 @@ TEST(PeakCache, ExtremesOfOtherChannelsStartFromZero) {
       {"all 5, i16", kTypeI16, Sample::kS16, 5, 5, 0},
       {"all 5, wav 8-bit", kTypeWave, Sample::kU8, 5, 5, 0},
       {"all -2.5, f32", kTypeF32, Sample::kF32, -2.5, 0, -2.5},
+      {"all 5, wav 24-bit", kTypeWave, Sample::kS24, 5, 5, 0},
+      {"all -2^23, wav 24-bit", kTypeWave, Sample::kS24, kS24Min, 0, kS24Min},
+      {"all 2^23 - 1, wav 24-bit", kTypeWave, Sample::kS24, kS24Max, kS24Max, 0},
+      {"all -1, wav 24-bit", kTypeWave, Sample::kS24, -1, 0, -1},
+      {"all INT32_MIN, wav 32-bit", kTypeWave, Sample::kS32, INT32_MIN, 0, INT32_MIN},
+      {"all -2.5, wav f64", kTypeWave, Sample::kF64, -2.5, 0, -2.5},
   };
   TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -483,9 +620,8 @@ TEST(PeakCache, ExtremesOfOtherChannelsStartFromZero) {
     for (int i = 0; i < 2 * 500; ++i) AppendSample(data, row.value, row.sample);
     const std::string path = dir.File(std::string("fives") + Extension(row.type));
     ASSERT_TRUE(vek_test::WriteBytes(
-        path, row.type == kTypeWave
-                  ? WaveBuilder().Format(2, 8000, static_cast<uint16_t>(WaveBits(row.sample))).Chunk("data", data).bytes()
-                  : data));
+        path, row.type == kTypeWave ? WaveOf(FormatCode(row.sample), 2, row.sample).Chunk("data", data).bytes()
+                                    : data));
     Load load;
     ASSERT_TRUE(Prepare(load, path, row.type, 2));
     ASSERT_EQ(vek::BuildPeakCache(load.Job(), nullptr), 1);
@@ -518,13 +654,13 @@ TEST(PeakCache, RefusedPassesProduceNoExtremes) {
     Bytes file;
     int type;
   };
-  Bytes s24;
-  for (int i = 0; i < 3 * 400; ++i) s24.push_back(static_cast<uint8_t>(i));
+  Bytes samples;
+  for (int i = 0; i < 3 * 400; ++i) samples.push_back(static_cast<uint8_t>(i));
   const Row rows[] = {
       // name, file, type
-      {"24-bit wav", WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave},
-      {"24-bit wav in a folder without a cache",
-       WaveBuilder().Format(1, 8000, 24).Chunk("data", s24).bytes(), kTypeWave},
+      {"A-law wav", WaveBuilder().Format(1, 8000, 8, 16, "fmt ", 6).Chunk("data", samples).bytes(), kTypeWave},
+      {"24-bit float wav in a folder without a cache",
+       WaveBuilder().Format(1, 8000, 24, 16, "fmt ", 3).Chunk("data", samples).bytes(), kTypeWave},
   };
   TempDir dir;
   ASSERT_TRUE(dir.ok());

@@ -68,6 +68,108 @@ Bytes Int16Cache(int64_t entries, int channels, bool minimumFirst) {
   return b;
 }
 
+// Sample values as the cache stores them, written and read here without
+// the core's codec: little-endian, 24-bit values in three bytes of two's
+// complement.
+void PutValue(SampleEncoding encoding, double v, uint8_t* p) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: *p = static_cast<uint8_t>(v); return;
+    case SampleEncoding::kSigned16: {
+      const int16_t i = static_cast<int16_t>(v);
+      std::memcpy(p, &i, 2);
+      return;
+    }
+    case SampleEncoding::kSigned24: {
+      const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
+      for (int b = 0; b < 3; ++b) p[b] = static_cast<uint8_t>(u >> (8 * b));
+      return;
+    }
+    case SampleEncoding::kSigned32: {
+      const int32_t i = static_cast<int32_t>(v);
+      std::memcpy(p, &i, 4);
+      return;
+    }
+    case SampleEncoding::kFloat32: {
+      const float f = static_cast<float>(v);
+      std::memcpy(p, &f, 4);
+      return;
+    }
+    case SampleEncoding::kFloat64: std::memcpy(p, &v, 8); return;
+    case SampleEncoding::kNone: return;
+  }
+}
+
+double GetValue(SampleEncoding encoding, const uint8_t* p) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: return *p;
+    case SampleEncoding::kSigned16: {
+      int16_t i;
+      std::memcpy(&i, p, 2);
+      return i;
+    }
+    case SampleEncoding::kSigned24: {
+      const int32_t u = p[0] | p[1] << 8 | p[2] << 16;
+      return u >= (1 << 23) ? u - (1 << 24) : u;
+    }
+    case SampleEncoding::kSigned32: {
+      int32_t i;
+      std::memcpy(&i, p, 4);
+      return i;
+    }
+    case SampleEncoding::kFloat32: {
+      float f;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+    case SampleEncoding::kFloat64: {
+      double d;
+      std::memcpy(&d, p, 8);
+      return d;
+    }
+    case SampleEncoding::kNone: break;
+  }
+  return 0;
+}
+
+// The range of values of an encoding.
+std::pair<double, double> RangeOf(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: return {0, 255};
+    case SampleEncoding::kSigned16: return {-32768, 32767};
+    case SampleEncoding::kSigned24: return {-8388608, 8388607};
+    case SampleEncoding::kSigned32: return {-2147483648.0, 2147483647.0};
+    default: return {-1e6, 1e6};
+  }
+}
+
+// A cache of any encoding, as Int16Cache: (low, high) pairs around a slow
+// swell that fills the range, so that many of them lie at its ends (for
+// 24-bit samples, where a wrong sign extension turns the lowest value into
+// one of the highest).
+Bytes PairCache(SampleEncoding encoding, int64_t entries, int channels, bool minimumFirst) {
+  const int size = vek::EncodingSize(encoding);
+  const auto [lowest, highest] = RangeOf(encoding);
+  const double middle = (lowest + highest) / 2, half = (highest - lowest) / 2;
+  const bool integer = !vek::IsFloatEncoding(encoding);
+  Bytes b(static_cast<size_t>(entries * channels * 2 * size));
+  for (int64_t e = 0; e < entries; ++e)
+    for (int c = 0; c < channels; ++c) {
+      const uint32_t h = Hash(static_cast<uint64_t>(e) * 16 + c);
+      const double swell = std::sin(static_cast<double>(e) / (3000.0 + 700 * c));
+      const double centre = middle + half * (0.9 * swell + (h % 4001 - 2000.0) / 10000.0);
+      const double spread = half * ((h >> 12) % 9000) / 30000.0;
+      double low = std::max(lowest, centre - spread), high = std::min(highest, centre + spread);
+      if (integer) {
+        low = std::floor(low);
+        high = std::floor(high);
+      }
+      uint8_t* pair = b.data() + (e * channels + c) * 2 * size;
+      PutValue(encoding, minimumFirst ? low : high, pair);
+      PutValue(encoding, minimumFirst ? high : low, pair + size);
+    }
+  return b;
+}
+
 // A float cache with NaNs now and then: where one falls, the order of the
 // values decides a column, and the levels must not change it.
 Bytes FloatCacheWithNans(int64_t entries, int channels) {
@@ -222,34 +324,86 @@ TEST(PeakLevels, NansInAFloatCacheDrawAsFromTheSingleLevel) {
   ExpectLevelsDrawTheSingleLevelColumns(file, 1);
 }
 
-// The levels above hold each group's lowest and highest values, whole
-// groups only, and take at most 1/15 of the entries' bytes.
+// The levels above hold each group's lowest and highest values (in the
+// cache's own encoding and layout: for 24-bit samples three bytes each),
+// whole groups only, and take at most 1/15 of the entries' bytes. Level 0
+// is the cache itself.
 TEST(PeakLevels, EachLevelSummarizesTheGroupsBelow) {
+  struct Row {
+    const char* name;
+    SampleEncoding encoding;
+    int channels;
+    bool minimumFirst;
+  };
+  const Row rows[] = {
+      // name, encoding, channels, minimum first
+      {"16-bit, 3 channels", SampleEncoding::kSigned16, 3, true},
+      {"8-bit stereo, raw order", SampleEncoding::kUnsigned8, 2, false},
+      {"24-bit mono", SampleEncoding::kSigned24, 1, true},
+      {"24-bit stereo", SampleEncoding::kSigned24, 2, true},
+      {"24-bit, 6 channels", SampleEncoding::kSigned24, 6, true},
+      {"32-bit stereo", SampleEncoding::kSigned32, 2, true},
+      {"64-bit float stereo", SampleEncoding::kFloat64, 2, true},
+  };
   const int64_t entries = 16 * 16 * 16 + 16 * 5 + 3;
-  const PeakLevels levels(Int16Cache(entries, 3, true), SampleEncoding::kSigned16, 3);
-  ASSERT_EQ(levels.LevelCount(), 4);
-  EXPECT_EQ(levels.CountAt(1), entries / 16);
-  EXPECT_EQ(levels.CountAt(2), entries / 256);
-  EXPECT_EQ(levels.CountAt(3), 1);
-  EXPECT_LE(levels.LevelBytes() * 15, levels.EntryBytes());
-  for (int k = 1; k < levels.LevelCount(); ++k)
-    for (int64_t i = 0; i < levels.CountAt(k); ++i)
-      for (int c = 0; c < 3; ++c) {
-        int16_t low = 32767, high = -32768;
-        for (int64_t j = 0; j < 16; ++j) {
-          const uint8_t* below = levels.EntryAt(k - 1, i * 16 + j) + c * 4;
-          for (int s = 0; s < 2; ++s) {
-            int16_t v;
-            std::memcpy(&v, below + 2 * s, 2);
-            low = std::min(low, v);
-            high = std::max(high, v);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int size = vek::EncodingSize(row.encoding);
+    const Bytes cache = PairCache(row.encoding, entries, row.channels, row.minimumFirst);
+    const PeakLevels levels(cache, row.encoding, row.channels);
+    ASSERT_EQ(levels.LevelCount(), 4);
+    EXPECT_EQ(levels.EntrySize(), 2 * size * row.channels);
+    ASSERT_EQ(levels.EntryCount(), entries);
+    EXPECT_EQ(std::memcmp(levels.EntryAt(0, 0), cache.data(), cache.size()), 0);
+    EXPECT_EQ(levels.CountAt(1), entries / 16);
+    EXPECT_EQ(levels.CountAt(2), entries / 256);
+    EXPECT_EQ(levels.CountAt(3), 1);
+    EXPECT_LE(levels.LevelBytes() * 15, levels.EntryBytes());
+    for (int k = 1; k < levels.LevelCount(); ++k)
+      for (int64_t i = 0; i < levels.CountAt(k); ++i)
+        for (int c = 0; c < row.channels; ++c) {
+          double low = HUGE_VAL, high = -HUGE_VAL;
+          for (int64_t j = 0; j < 16; ++j) {
+            const uint8_t* below = levels.EntryAt(k - 1, i * 16 + j) + c * 2 * size;
+            for (int s = 0; s < 2; ++s) {
+              low = std::min(low, GetValue(row.encoding, below + s * size));
+              high = std::max(high, GetValue(row.encoding, below + s * size));
+            }
           }
+          const uint8_t* got = levels.EntryAt(k, i) + c * 2 * size;
+          ASSERT_EQ(GetValue(row.encoding, got), low) << "level " << k << " entry " << i << " channel " << c;
+          ASSERT_EQ(GetValue(row.encoding, got + size), high)
+              << "level " << k << " entry " << i << " channel " << c;
         }
-        int16_t got[2];
-        std::memcpy(got, levels.EntryAt(k, i) + c * 4, 4);
-        ASSERT_EQ(got[0], low) << "level " << k << " entry " << i << " channel " << c;
-        ASSERT_EQ(got[1], high) << "level " << k << " entry " << i << " channel " << c;
-      }
+  }
+}
+
+// The same columns from the levels as from level 0 for the other sample
+// widths: 24-bit entries of three bytes, 32-bit integers and 64-bit floats.
+TEST(PeakLevels, ColumnsOfEveryWidthWithLevelsEqualTheSingleLevelColumns) {
+  struct Row {
+    const char* name;
+    SampleEncoding encoding;
+    int64_t minutes;
+    int channels;
+  };
+  const Row rows[] = {
+      // name, encoding, minutes, channels
+      {"10 minutes stereo 24-bit", SampleEncoding::kSigned24, 10, 2},
+      {"10 minutes 6 channels 24-bit", SampleEncoding::kSigned24, 10, 6},
+      {"60 minutes mono 24-bit", SampleEncoding::kSigned24, 60, 1},
+      {"10 minutes stereo 32-bit", SampleEncoding::kSigned32, 10, 2},
+      {"10 minutes stereo 64-bit float", SampleEncoding::kFloat64, 10, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int64_t frames = row.minutes * 60 * kRate + 77;  // a last partial entry
+    const int64_t entries = (frames + kPerEntry - 1) / kPerEntry;
+    const CacheFile file(PairCache(row.encoding, entries, row.channels, true), row.encoding, row.channels,
+                         frames);
+    ExpectLevelsDrawTheSingleLevelColumns(file, 0);
+    if (row.channels > 1) ExpectLevelsDrawTheSingleLevelColumns(file, row.channels - 1);
+  }
 }
 
 // Levels built while the entries arrive, in batches of any size, are the
@@ -273,6 +427,8 @@ TEST(PeakLevels, LevelsBuiltAsTheEntriesArriveEqualThoseBuiltAtOnce) {
       {"batches of one", SampleEncoding::kUnsigned8, 1, 16 * 16 + 15, 16 * 16 + 15, {1}},
       {"a batch the pass gives", SampleEncoding::kSigned16, 2, 16 * 16 * 16 * 5 + 9, 80000, {8193}},
       {"guess too small", SampleEncoding::kSigned32, 2, 16 * 16 * 3 + 1, 20, {100}},
+      {"24-bit, odd batches", SampleEncoding::kSigned24, 6, 16 * 16 * 16 + 16 * 5 + 3, 5000, {7, 0, 33}},
+      {"24-bit mono, a batch the pass gives", SampleEncoding::kSigned24, 1, 16 * 16 * 16 * 3 + 5, 12293, {5461}},
       {"guess too large", SampleEncoding::kSigned16, 8, 16 * 16 + 1, 1 << 20, {50}},
       {"nothing before Finish", SampleEncoding::kFloat64, 1, 16 * 16 * 2, 16 * 16 * 2, {}},
       {"float with NaNs", SampleEncoding::kFloat32, 2, 16 * 16 * 16 + 77, 16 * 16 * 16 + 77, {300, 1}},

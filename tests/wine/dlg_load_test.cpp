@@ -556,15 +556,14 @@ TEST(DlgLoad, EndsWhenThereIsNothingToLoad) {
   };
   const Row rows[] = {
       // name, a job is given
-      {"12-bit file: the pass refuses it", true},
+      {"A-law file: the pass refuses it", true},
       {"no job", false},
   };
   TempFolder dir;
   ASSERT_TRUE(dir.ok());
-  // 12-bit samples in 2-byte containers: a width that is not decoded.
-  Bytes s12(2 * 2 * 500, 0x11);
-  const std::string path = dir.File("odd.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 12, s12)));
+  const Bytes alaw(2 * 500, 0xD5);
+  const std::string path = dir.File("alaw.wav");
+  ASSERT_TRUE(WriteBytes(path, wine_test::WaveFile(2, 44100, 8, alaw, {}, {}, 6)));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Load load;
