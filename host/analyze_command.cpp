@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -146,50 +147,42 @@ struct OpenedFile {
   int64_t lastFrame = -1;
 };
 
-// Opens the file the way the plug-in does (extension, header, layout);
-// false with a message when it cannot be analysed.
+// Opens the file the way the plug-in does: the plug-in's portable reader
+// decides which files play (RIFF WAVE in its whole family: PCM of 8 to 32
+// bits, float of 32 and 64, extensible, RF64; raw files), and a refused
+// file gets the reason the plug-in gives. False with a message otherwise.
 bool OpenForScan(const std::string& path, const AnalyzeOptions& options, OpenedFile& opened,
                  std::string& error) {
   const int type = vek::TypeFromExtension(path.c_str());
-  if (type == vek::kTypeNone) {
-    error = path + ": not an audio file the plug-in reads (.wav, .i08, .i16, .i32, .f32, .f64)";
-    return false;
-  }
   if (type == vek::kTypeWave && options.raw) {
     error = "--raw is for headerless files; " + path + " is a .wav file";
     return false;
   }
+  // The scan would read samples the plug-in does not decode as silence and
+  // write a spectrum of zeros that looks like a result.
+  const std::string reason = RefusalReason(path);
+  if (!reason.empty()) {
+    error = path + ": " + reason;
+    return false;
+  }
   std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path.c_str());
   if (!stream) {
-    error = "cannot open " + path;
+    error = path + ": cannot be opened";
     return false;
   }
   vek::SourceFile record;
   record.type = type;
   record.audioStream = stream;
   if (type == vek::kTypeWave) {
-    vek::StreamReader reader(*stream);
-    if (vek::ParseWaveHeader(reader, &opened.format) != 1 || opened.format.channels == 0 ||
-        opened.format.dataSize == 0) {
-      error = path + ": not a RIFF WAVE file with sample data";
-      return false;
-    }
-    // The scan would read such samples as silence and write a spectrum of
-    // zeros that looks like a result.
-    const std::string widthProblem = SampleWidthProblem(opened.format.bitsPerSample);
-    if (!widthProblem.empty()) {
-      error = path + ": " + widthProblem;
-      return false;
-    }
-    if (!vek::SetWaveLayout(record, &opened.format)) {
-      error = path + ": sample data beyond what a record holds (2 GiB)";
+    if (vek::CheckWave(*stream, &opened.format) != vek::kSourceOk || !vek::SetWaveLayout(record, &opened.format)) {
+      error = path + ": sample data beyond what a record holds (2^31 frames)";
       return false;
     }
   } else {
     const int channels = options.raw ? static_cast<int>(options.rawChannels) : vek::kDefaultRawChannels;
     const int rate = options.raw ? static_cast<int>(options.rawRate) : vek::kDefaultRawSampleRate;
-    if (stream->Size() == 0 || !vek::SetRawLayout(record, stream->Size(), channels, rate)) {
-      error = path + ": empty, or larger than a record holds (2 GiB)";
+    if (!vek::SetRawLayout(record, stream->Size(), channels, rate)) {
+      error = path + ": larger than a record holds (2^31 frames)";
       return false;
     }
   }
@@ -205,12 +198,16 @@ bool OpenForScan(const std::string& path, const AnalyzeOptions& options, OpenedF
   return true;
 }
 
-// Progress on standard error, a line per tenth of the total.
+// Progress on standard error, a line per tenth of the total. The scan
+// counts the frames of every channel in its total; the line tells the
+// frames of the stretch.
 class ErrorStreamProgress final : public vek::ScanProgress {
  public:
+  ErrorStreamProgress(int64_t frames, int channels) : frames_(frames), channels_(channels) {}
   void InitProgress(int32_t total) override {
     total_ = total;
-    std::fprintf(stderr, "vekhost: scanning %d frames\n", total);
+    std::fprintf(stderr, "vekhost: scanning %lld frames of %d channel%s\n", static_cast<long long>(frames_),
+                 channels_, channels_ == 1 ? "" : "s");
   }
   void UpdateProgress(int32_t framesDone) override {
     if (total_ <= 0) return;
@@ -222,6 +219,8 @@ class ErrorStreamProgress final : public vek::ScanProgress {
   bool StopSignalled() override { return false; }
 
  private:
+  int64_t frames_;
+  int channels_;
   int32_t total_ = 0;
   int lastTenth_ = 0;
 };
@@ -256,7 +255,12 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseAnalyzeOptions(args, options, error)) return Fail(kExitUsage, error);
 
-  const std::string path = HostPath(options.file);
+  std::string path, csvPath;
+  if (!ToHostPath(options.file, path, error)) return Fail(kExitUsage, error);
+  if (!options.csv.empty()) {
+    if (!ToHostPath(options.csv, csvPath, error)) return Fail(kExitUsage, error);
+    if (SamePath(csvPath, path)) return Fail(kExitUsage, "--csv " + csvPath + " is the file analysed");
+  }
   const int fftSize = static_cast<int>(options.size);
   OpenedFile opened;
   if (!OpenForScan(path, options, opened, error)) return Fail(kExitFailure, error);
@@ -270,8 +274,9 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
                                 std::to_string(opened.lastFrame));
 
   const vek::SourceFile& first = opened.records.front();
-  std::fprintf(stderr, "vekhost: %s: %d channels, %d Hz, frames %lld to %lld, N = %d, window %s, overlap %d %%\n",
-               path.c_str(), first.channelCount, first.sampleRate, static_cast<long long>(start),
+  std::fprintf(stderr, "vekhost: %s: %d channel%s, %d Hz, frames %lld to %lld, N = %d, window %s, overlap %d %%\n",
+               path.c_str(), first.channelCount, first.channelCount == 1 ? "" : "s", first.sampleRate,
+               static_cast<long long>(start),
                static_cast<long long>(end), fftSize, WindowNameOf(options.window),
                static_cast<int>(options.overlapPercent));
 
@@ -283,7 +288,9 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   in.fftSize = fftSize;
   in.windowType = options.window;
   in.overlap = static_cast<double>(options.overlapPercent) / 100.0;
-  ErrorStreamProgress progress;
+  // The stretch the scan reads: from the start up to the end, which stops
+  // at the last frame.
+  ErrorStreamProgress progress(std::min(end, opened.lastFrame) - start, in.channelCount);
   vek::ScanState state;
   vek::RunFftScan(in, progress, state);
   if (state.result.size() != opened.records.size()) return Fail(kExitFailure, "the scan ran out of memory");
@@ -296,7 +303,6 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
     if (!WriteCsv(stdout, state.result, fftSize, first.sampleRate) || std::fflush(stdout) != 0)
       return Fail(kExitFailure, "cannot write the CSV to standard output");
   } else {
-    const std::string csvPath = HostPath(options.csv);
     FILE* out = std::fopen(csvPath.c_str(), "wb");
     if (!out) return Fail(kExitFailure, "cannot write " + csvPath);
     const bool written = WriteCsv(out, state.result, fftSize, first.sampleRate);

@@ -28,6 +28,24 @@ uint32_t HeaderSize(const AudioFormat& format) {
   return 12 + 8 + FormatBlockSize(format) + (HasFactChunk(format) ? 12 : 0) + 8;
 }
 
+// One sample of the tone (v within -1 ... 1) in the tone's format, little
+// endian: integers at full scale, floats as they are.
+void WriteToneSample(double v, const ToneSettings& tone, uint8_t* out) {
+  if (tone.isFloat && tone.bits == 64) {
+    std::memcpy(out, &v, 8);
+  } else if (tone.isFloat) {
+    const float f = static_cast<float>(v);
+    std::memcpy(out, &f, 4);
+  } else if (tone.bits == 8) {
+    out[0] = static_cast<uint8_t>(128 + std::lround(v * 127));
+  } else {
+    const int width = tone.bits / 8;
+    const double fullScale = std::ldexp(1.0, tone.bits - 1) - 1;
+    const int64_t s = std::llround(v * fullScale);
+    for (int i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(static_cast<uint64_t>(s) >> (8 * i));
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> WaveHeader(const AudioFormat& format, uint32_t dataBytes) {
@@ -129,16 +147,7 @@ bool WriteTone(const std::string& path, const ToneSettings& tone) {
       const double hiss = ((noise >> 8) / 16777216.0 - 0.5) * 0.04;
       const double frequency = 440.0 + 220.0 * c;
       const double v = 0.5 * std::sin(2 * pi * frequency * i / tone.sampleRate) + hiss;
-      uint8_t* out = &frame[static_cast<size_t>(c) * width];
-      if (tone.isFloat) {
-        const float f = static_cast<float>(v);
-        std::memcpy(out, &f, 4);
-      } else if (tone.bits == 8) {
-        out[0] = static_cast<uint8_t>(128 + std::lround(v * 127));
-      } else {
-        const int16_t s = static_cast<int16_t>(std::lround(v * 32767));
-        std::memcpy(out, &s, 2);
-      }
+      WriteToneSample(v, tone, &frame[static_cast<size_t>(c) * width]);
     }
     if (!writer.Append(frame.data(), frame.size())) return false;
   }

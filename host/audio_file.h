@@ -48,7 +48,8 @@ class AudioFileWriter {
 };
 
 // The demo recording: one sine per channel (440 Hz, 660 Hz, ...) at half
-// scale with a little noise. bits: 8 (unsigned PCM), 16 (PCM) or 32 (float).
+// scale with a little noise. bits: 8 (unsigned PCM), 16, 24 or 32 (PCM),
+// or with isFloat 32 or 64 (IEEE float).
 struct ToneSettings {
   double seconds = 3.0;
   int sampleRate = 44100;

@@ -189,8 +189,9 @@ bool ParseToneOptions(const std::vector<std::string>& args, ToneOptions& options
       }
     } else if (arg == "--bits") {
       options.bits = args[++i];
-      if (options.bits != "8" && options.bits != "16" && options.bits != "32f") {
-        error = "bad value for --bits: " + options.bits + " (8, 16 or 32f)";
+      const std::string& b = options.bits;
+      if (b != "8" && b != "16" && b != "24" && b != "32" && b != "32f" && b != "64f") {
+        error = "bad value for --bits: " + options.bits + " (8, 16, 24, 32, 32f or 64f)";
         return false;
       }
     } else {

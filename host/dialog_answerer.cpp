@@ -57,12 +57,12 @@ void DialogAnswerer::OnActivate(HWND window) {
   const std::string caption = OneLine(WindowText(window));
   HWND textItem = GetDlgItem(window, kMessageBoxTextId);
   if (textItem) {
-    const std::string text = OneLine(WindowText(textItem));
+    boxes_.push_back({WindowText(window), WindowText(textItem)});
+    const std::string text = OneLine(boxes_.back().text);
     std::fprintf(stderr, "vekhost: message box \"%s\": \"%s\" (answered OK)\n", caption.c_str(),
                  text.c_str());
     std::fflush(stderr);
     log_.Line("messagebox caption=\"%s\" text=\"%s\" answer=OK", caption.c_str(), text.c_str());
-    ++answered_;
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   } else {
     log_.Line("dialog caption=\"%s\"", caption.c_str());

@@ -9,10 +9,17 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "line_log.h"
 
 namespace host {
+
+// A message box as it was shown: its caption and its text, line breaks kept.
+struct ShownBox {
+  std::string caption;
+  std::string text;
+};
 
 class DialogAnswerer {
  public:
@@ -24,7 +31,9 @@ class DialogAnswerer {
 
   // A window the host shows itself (the editor) is not reported.
   void IgnoreWindow(HWND window) { ignored_.insert(window); }
-  int AnsweredBoxes() const { return answered_; }
+  int AnsweredBoxes() const { return static_cast<int>(boxes_.size()); }
+  // Every message box answered so far, in the order shown.
+  const std::vector<ShownBox>& Boxes() const { return boxes_; }
   // Dialogs other than message boxes reported so far with this caption.
   int DialogsSeen(const std::string& caption) const;
 
@@ -36,7 +45,7 @@ class DialogAnswerer {
   HHOOK hook_ = nullptr;
   std::set<HWND> seen_;
   std::set<HWND> ignored_;
-  int answered_ = 0;
+  std::vector<ShownBox> boxes_;
   std::map<std::string, int> dialogs_;
 };
 

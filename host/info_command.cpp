@@ -32,7 +32,8 @@ int InfoCommand(const std::vector<std::string>& args) {
     int64_t value = 0;
     if (i + 1 >= args.size()) return Fail(kExitUsage, "unknown option or missing value: " + args[i]);
     if (args[i] == "--plugin") {
-      pluginPath = PluginPath(args[++i]);
+      std::string error;
+      if (!ToPluginPath(args[++i], pluginPath, error)) return Fail(kExitUsage, error);
     } else if (args[i] == "--pins" && ParseInteger(args[i + 1], 0, kMaxPins, value)) {
       session.SetOutputPins(static_cast<int>(value));
       ++i;

@@ -1,12 +1,15 @@
 // vekhost: a reference host for effect plug-ins of the ZelEffect kind.
-#include <cstring>
+// The command line is taken as wide text (wmain), so that a name in any
+// script reaches the path conversion whole; it is parsed as UTF-8.
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "paths.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(host::Utf8FromWide(argv[i]));
   if (args.empty()) {
     host::PrintUsage(stderr);
     return host::kExitUsage;

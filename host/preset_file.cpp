@@ -37,14 +37,15 @@ bool SavePresetFile(HostSession& session, PluginInstance& plugin, const std::str
 }
 
 bool LoadPresetFile(HostSession& session, PluginInstance& plugin, const std::string& path,
-                    size_t& bytes, std::string& error) {
-  std::vector<uint8_t> preset;
-  if (!ReadWholeFile(path, preset)) {
+                    size_t& bytes, std::string& error, std::vector<uint8_t>* preset) {
+  std::vector<uint8_t> read;
+  if (!ReadWholeFile(path, read)) {
     error = "cannot read preset " + path;
     return false;
   }
-  bytes = preset.size();
-  session.BeginPresetRestore(std::move(preset));
+  bytes = read.size();
+  if (preset) *preset = read;
+  session.BeginPresetRestore(std::move(read));
   session.Log().Line("call LoadState bytes=%u", static_cast<unsigned>(bytes));
   plugin.ops().loadState(plugin.get());
   return true;

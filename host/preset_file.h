@@ -17,8 +17,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // asked, so an unwritable path leaves the plug-in alone.
 bool SavePresetFile(HostSession& session, PluginInstance& plugin, const std::string& path,
                     size_t& bytes, std::string& error);
-// LoadState (slot 18) from path.
+// LoadState (slot 18) from path; the preset's bytes are copied to
+// `preset` when given.
 bool LoadPresetFile(HostSession& session, PluginInstance& plugin, const std::string& path,
-                    size_t& bytes, std::string& error);
+                    size_t& bytes, std::string& error, std::vector<uint8_t>* preset = nullptr);
 
 }  // namespace host

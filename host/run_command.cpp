@@ -1,10 +1,12 @@
 // vekhost run: the plug-in driven by the options, in the order given.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio_file.h"
 #include "command_line.h"
@@ -49,6 +51,72 @@ void ClickButton(HWND dialog, HWND button) {
                reinterpret_cast<LPARAM>(button));
 }
 
+constexpr int kDefaultRawRate = 44100;  // what the plug-in plays a raw file at
+
+constexpr char kNoDisplayMessage[] =
+    "the plug-in could not create its editor window: there is no display (no X display, "
+    "and the Wine prefix does not use the null display driver); run in the build's "
+    "headless prefix: source scripts/wine-env.sh";
+
+// Whether this process can make a window at all.
+bool WindowsCanBeCreated() {
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (!probe) return false;
+  DestroyWindow(probe);
+  return true;
+}
+
+// Turns every path of the steps into the host path the plug-in gets.
+bool ResolvePaths(std::vector<RunStep>& steps, std::string& error) {
+  for (RunStep& step : steps) {
+    switch (step.action) {
+      case Action::kPlugin:
+        if (!ToPluginPath(step.text, step.text, error)) return false;
+        break;
+      case Action::kDebugLog:
+      case Action::kHostLog:
+      case Action::kOpen:
+      case Action::kLoadPreset:
+      case Action::kSavePreset:
+      case Action::kScreenshot:
+        if (!ToHostPath(step.text, step.text, error)) return false;
+        break;
+      case Action::kRender:
+        if (!step.out.empty() && !ToHostPath(step.out, step.out, error)) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+const char* InputName(Action action) {
+  switch (action) {
+    case Action::kOpen: return "the recording of --open";
+    case Action::kLoadPreset: return "the preset of --load-preset";
+    case Action::kSavePreset: return "the preset of --save-preset";
+    default: return nullptr;
+  }
+}
+
+// A render's --out may not name a recording or a preset of the same
+// command line, wherever they stand in it.
+bool CheckOutputs(const std::vector<RunStep>& steps, std::string& error) {
+  for (const RunStep& render : steps) {
+    if (render.action != Action::kRender || render.out.empty()) continue;
+    for (const RunStep& step : steps) {
+      const char* name = InputName(step.action);
+      if (name && SamePath(render.out, step.text)) {
+        error = "--out " + render.out + " is " + name + " (" + step.text + "); the render would overwrite it";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Writes each cycle's pins interleaved into the output file. The file's
 // channel count is the pin count at the start; pins added later are left
 // out, pins removed later are written as zeros.
@@ -89,7 +157,12 @@ class Runner {
   int Apply(const RunStep& step);
   int EnsurePlugin();
   int Open(const std::string& path);
-  bool PluginHolds(const std::string& path);
+  std::vector<StateRecord> OpenFiles();
+  std::string ReasonShownSince(size_t boxesBefore) const;
+  size_t BoxesShown() const { return answerer_ ? answerer_->Boxes().size() : 0; }
+  void AdoptOpenedFiles(const std::vector<StateRecord>& open, const std::string& firstName);
+  void NoteRateMismatch() const;
+  void NotePinsMismatch() const;
   int Render(int64_t frames, const std::string& out);
   int Screenshot(const std::string& path);
   int SavePreset(const std::string& path);
@@ -104,6 +177,15 @@ class Runner {
   DebugCapture debug_;
   std::string pluginPath_ = ExeDirectory() + "\\VekReader.dll";
   bool realtime_ = false;
+  // --rate and --pins given so far: a value given on purpose is kept when
+  // a file opens, one not given follows the file.
+  bool rateGiven_ = false;
+  bool pinsGiven_ = false;
+  // What the files open now ask for: the first one's path and sample rate
+  // (0 for a raw file), the channels that have views (-1: nothing open).
+  std::string firstFile_;
+  int fileRate_ = 0;
+  int shownChannels_ = -1;
   PluginLibrary library_;
   PluginInstance plugin_;
   std::unique_ptr<Processor> processor_;
@@ -130,10 +212,12 @@ int Runner::Run(const std::vector<RunStep>& steps) {
 int Runner::Apply(const RunStep& step) {
   switch (step.action) {
     case Action::kPlugin:
-      pluginPath_ = PluginPath(step.text);
+      pluginPath_ = step.text;
       return kExitOk;
     case Action::kRate:
       session_.SetSampleRate(static_cast<int>(step.number));
+      rateGiven_ = true;
+      NoteRateMismatch();
       return kExitOk;
     case Action::kBlock:
       session_.SetBlockFrames(static_cast<int>(step.number));
@@ -144,6 +228,8 @@ int Runner::Apply(const RunStep& step) {
     case Action::kPins:
       session_.SetOutputPins(static_cast<int>(step.number));
       session_.Log().Line("note pins=%d", static_cast<int>(step.number));
+      pinsGiven_ = true;
+      NotePinsMismatch();
       return kExitOk;
     case Action::kFill:
       session_.SetFillByte(static_cast<uint8_t>(step.number));
@@ -151,17 +237,13 @@ int Runner::Apply(const RunStep& step) {
     case Action::kRealtime:
       realtime_ = true;
       return kExitOk;
-    case Action::kDebugLog: {
-      const std::string path = HostPath(step.text);
-      if (!debug_.Start(path)) return Fail(kExitFailure, "cannot write debug log " + path);
+    case Action::kDebugLog:
+      if (!debug_.Start(step.text)) return Fail(kExitFailure, "cannot write debug log " + step.text);
       OutputDebugStringA("vekhost: capturing debugger output\n");
       return kExitOk;
-    }
-    case Action::kHostLog: {
-      const std::string path = HostPath(step.text);
-      if (!session_.Log().Open(path)) return Fail(kExitFailure, "cannot write host log " + path);
+    case Action::kHostLog:
+      if (!session_.Log().Open(step.text)) return Fail(kExitFailure, "cannot write host log " + step.text);
       return kExitOk;
-    }
     case Action::kDisplayState: {
       const int code = EnsurePlugin();
       if (code != kExitOk) return code;
@@ -170,15 +252,15 @@ int Runner::Apply(const RunStep& step) {
       return kExitOk;
     }
     case Action::kOpen:
-      return Open(HostPath(step.text));
+      return Open(step.text);
     case Action::kLoadPreset:
-      return LoadPreset(HostPath(step.text));
+      return LoadPreset(step.text);
     case Action::kSavePreset:
-      return SavePreset(HostPath(step.text));
+      return SavePreset(step.text);
     case Action::kRender:
-      return Render(step.number, step.out.empty() ? std::string() : HostPath(step.out));
+      return Render(step.number, step.out);
     case Action::kScreenshot:
-      return Screenshot(HostPath(step.text));
+      return Screenshot(step.text);
     case Action::kGui:
       return Gui();
     case Action::kScan:
@@ -195,6 +277,9 @@ int Runner::EnsurePlugin() {
   if (!library_.Load(pluginPath_, error)) return Fail(kExitFailure, error);
   session_.Log().Line("call LoadEffect plugin=\"%s\"", OneLine(pluginPath_).c_str());
   if (!plugin_.Create(library_, &HostSession::Callback, error)) return Fail(kExitFailure, error);
+  // Without a display no window can be made, the plug-in's editor neither;
+  // everything the plug-in does happens in that editor.
+  if (!EditorWindow(plugin_) && !WindowsCanBeCreated()) return Fail(kExitFailure, kNoDisplayMessage);
   processor_.reset(new Processor(session_, plugin_));
   if (answerer_) answerer_->IgnoreWindow(EditorWindow(plugin_));
   return kExitOk;
@@ -203,23 +288,76 @@ int Runner::EnsurePlugin() {
 int Runner::Open(const std::string& path) {
   const int code = EnsurePlugin();
   if (code != kExitOk) return code;
+  const size_t boxesBefore = BoxesShown();
   session_.Log().Line("call OpenFileByName path=\"%s\"", OneLine(path).c_str());
   // Whether the plug-in takes the file is its own business; the host only
   // looks afterwards, so that a refused file does not go on as if opened.
   plugin_.ops().openFileByName(plugin_.get(), 0, path.c_str(), 0);
   PumpMessagesFor(0);
-  if (!PluginHolds(path)) return Fail(kExitFailure, NotOpenedMessage(path));
+  const std::vector<StateRecord> open = OpenFiles();
+  if (!NamesFile(open, path))
+    return Fail(kExitFailure, NotOpenedMessage(path, ReasonShownSince(boxesBefore)));
+  // The open replaced what was open: the first record is this file.
+  AdoptOpenedFiles(open, path);
   std::printf("open: %s (output pins now %d)\n", path.c_str(), session_.OutputPins());
   return kExitOk;
 }
 
 // OpenFileByName answers nothing: what the plug-in saves as its state is
 // what the host can see of the files it holds.
-bool Runner::PluginHolds(const std::string& path) {
+std::vector<StateRecord> Runner::OpenFiles() {
   session_.BeginPresetSave();
   session_.Log().Line("call SaveState purpose=\"see what is open\"");
   plugin_.ops().saveState(plugin_.get());
-  return StateNamesFile(session_.SavedPreset(), path);
+  return StateRecords(session_.SavedPreset());
+}
+
+// The reason of the last refusal box the plug-in showed since then.
+std::string Runner::ReasonShownSince(size_t boxesBefore) const {
+  if (!answerer_) return std::string();
+  const std::vector<ShownBox>& boxes = answerer_->Boxes();
+  for (size_t i = boxes.size(); i > boxesBefore; --i) {
+    const std::string reason = PluginReason(boxes[i - 1].caption, boxes[i - 1].text);
+    if (!reason.empty()) return reason;
+  }
+  return std::string();
+}
+
+// A host gives the plug-in as many output pins as it fills and answers
+// the sample rate of what it plays: the first file's (a raw file plays at
+// 44100 Hz), unless --rate or --pins said otherwise.
+void Runner::AdoptOpenedFiles(const std::vector<StateRecord>& open, const std::string& firstName) {
+  if (open.empty()) return;
+  firstFile_ = firstName;
+  fileRate_ = WaveSampleRate(firstFile_);
+  shownChannels_ = ShownChannels(open);
+  if (!rateGiven_) {
+    const int rate = fileRate_ > 0 ? fileRate_ : kDefaultRawRate;
+    session_.SetSampleRate(rate);
+    session_.Log().Line("note rate=%d", rate);
+  }
+  NoteRateMismatch();
+  if (!pinsGiven_ && shownChannels_ != session_.OutputPins()) {
+    session_.SetOutputPins(shownChannels_);
+    session_.Log().Line("note pins=%d", shownChannels_);
+  }
+  NotePinsMismatch();
+}
+
+void Runner::NoteRateMismatch() const {
+  if (fileRate_ <= 0 || fileRate_ == session_.SampleRate()) return;
+  std::fprintf(stderr, "vekhost: note: --rate %d is not the %d Hz of %s; the host answers %d Hz as asked\n",
+               session_.SampleRate(), fileRate_, firstFile_.c_str(), session_.SampleRate());
+  std::fflush(stderr);
+}
+
+void Runner::NotePinsMismatch() const {
+  if (shownChannels_ < 0 || shownChannels_ == session_.OutputPins()) return;
+  std::fprintf(stderr,
+               "vekhost: note: --pins %d, but the plug-in shows %d channel%s; it leaves the "
+               "buffers alone until the counts match\n",
+               session_.OutputPins(), shownChannels_, shownChannels_ == 1 ? "" : "s");
+  std::fflush(stderr);
 }
 
 int Runner::Render(int64_t frames, const std::string& out) {
@@ -295,8 +433,24 @@ int Runner::LoadPreset(const std::string& path) {
   if (code != kExitOk) return code;
   size_t bytes = 0;
   std::string error;
-  if (!LoadPresetFile(session_, plugin_, path, bytes, error)) return Fail(kExitFailure, error);
+  std::vector<uint8_t> preset;
+  const size_t boxesBefore = BoxesShown();
+  if (!LoadPresetFile(session_, plugin_, path, bytes, error, &preset)) return Fail(kExitFailure, error);
   PumpMessagesFor(0);
+  // Restored is what the plug-in now holds of the files the preset names;
+  // a file that was open before and stays open does not count.
+  const std::vector<StateRecord> named = StateRecords(preset);
+  const std::vector<StateRecord> open = OpenFiles();
+  bool restored = false;
+  for (const StateRecord& record : open) restored = restored || NamesFile(named, record.path);
+  if (!restored) {
+    if (named.empty()) return Fail(kExitFailure, "nothing restored from " + path + ": it names no file");
+    std::string reason = ReasonShownSince(boxesBefore);
+    if (reason.empty()) reason = RefusalReason(named.front().path);
+    return Fail(kExitFailure, "nothing restored from " + path + ": none of the files it names opened (" +
+                                  named.front().path + (reason.empty() ? "" : ": " + reason) + ")");
+  }
+  AdoptOpenedFiles(open, open.front().path);
   std::printf("preset loaded: %u bytes from %s (output pins now %d)\n",
               static_cast<unsigned>(bytes), path.c_str(), session_.OutputPins());
   return kExitOk;
@@ -311,6 +465,22 @@ int Runner::Scan(int64_t first, int64_t last) {
   if (code != kExitOk) return code;
   HWND editor = EditorWindow(plugin_);
   if (!editor || !IsWindow(editor)) return Fail(kExitFailure, "the plug-in has no editor window");
+  // The plug-in scans frames before the end of each file and runs an empty
+  // scan of a stretch past it: refused here, with the file's length.
+  const std::vector<StateRecord> open = OpenFiles();
+  const std::string range = std::to_string(first) + " " + std::to_string(last);
+  if (open.empty())
+    return Fail(kExitFailure, "the plug-in ran no scan of frames " + std::to_string(first) + " to " +
+                                  std::to_string(last) + ": no file is open (--open or --load-preset one first)");
+  int64_t lastFrame = -1;
+  for (const StateRecord& record : open) lastFrame = std::max(lastFrame, LastFrameOf(record));
+  if (lastFrame >= 0 && first >= lastFrame) {
+    const std::string files = open.size() > 1         ? std::string("the open files")
+                              : NamesFile(open, firstFile_) ? firstFile_
+                                                            : open.front().path;
+    return Fail(kExitFailure, "--scan " + range + " lies outside " + files + ", whose frames are 0 to " +
+                                  std::to_string(lastFrame));
+  }
   if (!TypeIntoField(editor, kSelectionStartField, first) ||
       !TypeIntoField(editor, kSelectionStopField, last))
     return Fail(kExitFailure, "the editor has no Selection fields");
@@ -323,8 +493,11 @@ int Runner::Scan(int64_t first, int64_t last) {
   if (answerer_ && answerer_->DialogsSeen(kScanDialogCaption) == dialogsBefore)
     return Fail(kExitFailure, "the plug-in ran no scan of frames " + std::to_string(first) + " to " +
                                   std::to_string(last) + " (is a file open, and is it long enough?)");
-  std::printf("scan: frames %lld to %lld\n", static_cast<long long>(first),
-              static_cast<long long>(last));
+  std::printf("scan: frames %lld to %lld%s\n", static_cast<long long>(first),
+              static_cast<long long>(last),
+              lastFrame >= 0 && last > lastFrame
+                  ? (" (stopped at the last frame, " + std::to_string(lastFrame) + ")").c_str()
+                  : "");
   return kExitOk;
 }
 
@@ -372,6 +545,9 @@ int RunCommand(const std::vector<std::string>& args) {
   std::vector<RunStep> steps;
   std::string error;
   if (!ParseRunOptions(args, steps, error)) return Fail(kExitUsage, error);
+  // Before any step runs: a path that cannot be handed over, or a render
+  // that would overwrite an input, must not leave half a run behind.
+  if (!ResolvePaths(steps, error) || !CheckOutputs(steps, error)) return Fail(kExitUsage, error);
   bool gui = false;
   for (const RunStep& step : steps) gui = gui || step.action == Action::kGui;
   Runner runner(!gui);

@@ -30,6 +30,8 @@ add_executable(vekhost
   ${CMAKE_SOURCE_DIR}/src/spectrum/plan_home_win32.cpp)
 target_include_directories(vekhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(vekhost PRIVATE ${VEK_WARNINGS})
+# wmain: the command line as wide text, whatever the 8-bit code page holds.
+target_link_options(vekhost PRIVATE -municode)
 # zlib's static archive (the MinGW zlib package): the host needs no zlib1.dll.
 find_library(VEK_ZLIB_STATIC NAMES libz.a REQUIRED)
 target_link_libraries(vekhost PRIVATE vek_core ${VEK_ZLIB_STATIC} user32 gdi32 comdlg32 kernel32)

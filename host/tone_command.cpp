@@ -1,5 +1,7 @@
 // vekhost tone: a short demo recording, without any other tool.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "audio_file.h"
 #include "command_line.h"
@@ -16,9 +18,10 @@ int ToneCommand(const std::vector<std::string>& args) {
   tone.seconds = options.seconds;
   tone.sampleRate = static_cast<int>(options.rate);
   tone.channels = static_cast<int>(options.channels);
-  tone.isFloat = options.bits == "32f";
-  tone.bits = tone.isFloat ? 32 : options.bits == "8" ? 8 : 16;
-  const std::string path = HostPath(options.out);
+  tone.isFloat = options.bits.back() == 'f';
+  tone.bits = std::atoi(options.bits.c_str());  // the digits before any "f"
+  std::string path;
+  if (!ToHostPath(options.out, path, error)) return Fail(kExitUsage, error);
   // Refused before anything is written: a recording too long for one WAVE
   // file would otherwise leave gigabytes behind a failed header.
   if (!ToneFitsOneFile(tone)) return Fail(kExitUsage, "tone: the recording is too long for one file");

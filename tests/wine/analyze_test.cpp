@@ -43,17 +43,17 @@ Outcome RunHost(const std::vector<std::string>& args) {
                        &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE in = open("NUL", false), out = open(stem + ".out", true), err = open(stem + ".err", true);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::vector<char> writable(commandLine.begin(), commandLine.end());
-  writable.push_back('\0');
+  std::wstring writable = wine_test::WideFromUtf8(commandLine);
+  writable.push_back(L'\0');
   PROCESS_INFORMATION info = {};
   const bool started =
-      CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info) != FALSE;
+      CreateProcessW(nullptr, &writable[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info) != FALSE;
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
@@ -128,7 +128,12 @@ long double Level(long double magnitude, int n) {
 // ---------------------------------------------------------------------------
 // Files and the reference
 
-enum class Kind { Wav8, Wav16, Wav32f, I16, F32, F64, I08 };
+// The WAV family as other tools write it, and the raw types. Extensible
+// blocks carry 3 channels' worth of speakers; RF64 takes its sizes from
+// "ds64"; JunkFirst puts a JUNK placeholder and an odd-sized LIST chunk
+// (with its pad byte) before "fmt ".
+enum class Kind { Wav8, Wav16, Wav24, Wav32, Wav32f, Wav64f, Extensible24, Extensible32f, Rf64, JunkFirst,
+                  I16, F32, F64, I08 };
 
 struct Signal {
   Kind kind;
@@ -146,9 +151,100 @@ double SampleValue(const Signal& s, int f, int c) {
     case Kind::Wav8:
     case Kind::I08: return std::floor(128 + 90 * tone + 60 * noise);
     case Kind::Wav16:
+    case Kind::Rf64:
+    case Kind::JunkFirst:
     case Kind::I16: return std::floor(20000 * tone + 5000 * noise);
+    case Kind::Wav24:
+    case Kind::Extensible24: return std::floor(5000000 * tone + 1000000 * noise);
+    case Kind::Wav32: return std::floor(1500000000 * tone + 300000000 * noise);
     default: return 0.7 * tone + 0.2 * noise;
   }
+}
+
+void AppendInt24(Bytes& out, int32_t v) {
+  for (int b = 0; b < 3; ++b) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
+}
+
+void AppendId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+// The 16 common bytes of a format block.
+void AppendFormatFields(Bytes& out, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  wine_test::Append<uint16_t>(out, tag);
+  wine_test::Append<uint16_t>(out, channels);
+  wine_test::Append<uint32_t>(out, rate);
+  wine_test::Append<uint32_t>(out, rate * channels * (bits / 8));
+  wine_test::Append<uint16_t>(out, static_cast<uint16_t>(channels * (bits / 8)));
+  wine_test::Append<uint16_t>(out, bits);
+}
+
+// WAVE_FORMAT_EXTENSIBLE: a 40-byte "fmt " whose sub-format GUID carries
+// the format code; `standardGuid` false gives a GUID of no known format.
+Bytes ExtensibleWave(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t code, const Bytes& data,
+                     bool standardGuid = true) {
+  static const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  Bytes format;
+  AppendFormatFields(format, 0xFFFE, channels, rate, bits);
+  wine_test::Append<uint16_t>(format, 22);    // cbSize
+  wine_test::Append<uint16_t>(format, bits);  // valid bits
+  wine_test::Append<uint32_t>(format, (1u << channels) - 1);
+  wine_test::Append<uint16_t>(format, code);
+  format.insert(format.end(), kGuidTail, kGuidTail + 14);
+  if (!standardGuid) format.back() ^= 0xFF;
+  Bytes out;
+  AppendId(out, "RIFF");
+  wine_test::Append<uint32_t>(out, static_cast<uint32_t>(4 + 8 + format.size() + 8 + data.size()));
+  AppendId(out, "WAVE");
+  AppendId(out, "fmt ");
+  wine_test::Append<uint32_t>(out, static_cast<uint32_t>(format.size()));
+  out.insert(out.end(), format.begin(), format.end());
+  AppendId(out, "data");
+  wine_test::Append<uint32_t>(out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// RF64: the 32-bit sizes are 0xFFFFFFFF, the real ones are in "ds64".
+Bytes Rf64Wave(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data) {
+  Bytes out;
+  AppendId(out, "RF64");
+  wine_test::Append<uint32_t>(out, 0xFFFFFFFFu);
+  AppendId(out, "WAVE");
+  AppendId(out, "ds64");
+  wine_test::Append<uint32_t>(out, 28);
+  wine_test::Append<uint64_t>(out, 4 + 36 + 24 + 8 + data.size());      // RIFF size
+  wine_test::Append<uint64_t>(out, data.size());                        // data size
+  wine_test::Append<uint64_t>(out, data.size() / (channels * (bits / 8)));  // samples per channel
+  wine_test::Append<uint32_t>(out, 0);                                  // no table
+  AppendId(out, "fmt ");
+  wine_test::Append<uint32_t>(out, 16);
+  AppendFormatFields(out, 1, channels, rate, bits);
+  AppendId(out, "data");
+  wine_test::Append<uint32_t>(out, 0xFFFFFFFFu);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// A JUNK placeholder and a LIST chunk of odd size before "fmt ".
+Bytes JunkFirstWave(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data) {
+  Bytes out;
+  AppendId(out, "RIFF");
+  const size_t size = 4 + (8 + 28) + (8 + 5 + 1) + (8 + 16) + 8 + data.size();
+  wine_test::Append<uint32_t>(out, static_cast<uint32_t>(size));
+  AppendId(out, "WAVE");
+  AppendId(out, "JUNK");
+  wine_test::Append<uint32_t>(out, 28);
+  out.resize(out.size() + 28, 0);
+  AppendId(out, "LIST");
+  wine_test::Append<uint32_t>(out, 5);
+  out.insert(out.end(), {'I', 'N', 'F', 'O', 'x', 0});  // five bytes and the pad
+  AppendId(out, "fmt ");
+  wine_test::Append<uint32_t>(out, 16);
+  AppendFormatFields(out, 1, channels, rate, bits);
+  AppendId(out, "data");
+  wine_test::Append<uint32_t>(out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
 }
 
 Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels) {
@@ -157,18 +253,28 @@ Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels
   for (int f = 0; f < s.frames; ++f) {
     for (int c = 0; c < s.channels; ++c) {
       const double v = SampleValue(s, f, c);
+      bool narrowed = false;  // stored as a 32-bit float
       switch (s.kind) {
         case Kind::Wav8:
         case Kind::I08: wine_test::Append<uint8_t>(data, static_cast<uint8_t>(v)); break;
         case Kind::Wav16:
+        case Kind::Rf64:
+        case Kind::JunkFirst:
         case Kind::I16: wine_test::Append<int16_t>(data, static_cast<int16_t>(v)); break;
+        case Kind::Wav24:
+        case Kind::Extensible24: AppendInt24(data, static_cast<int32_t>(v)); break;
+        case Kind::Wav32: wine_test::Append<int32_t>(data, static_cast<int32_t>(v)); break;
         case Kind::Wav32f:
-        case Kind::F32: wine_test::Append<float>(data, static_cast<float>(v)); break;
+        case Kind::Extensible32f:
+        case Kind::F32:
+          wine_test::Append<float>(data, static_cast<float>(v));
+          narrowed = true;
+          break;
+        case Kind::Wav64f:
         case Kind::F64: wine_test::Append<double>(data, v); break;
       }
-      const long double stored = s.kind == Kind::Wav32f || s.kind == Kind::F32
-                                     ? static_cast<long double>(static_cast<float>(v))
-                                     : static_cast<long double>(v);
+      const long double stored = narrowed ? static_cast<long double>(static_cast<float>(v))
+                                          : static_cast<long double>(v);
       (*channels)[static_cast<size_t>(c)].push_back(stored);
     }
   }
@@ -177,7 +283,14 @@ Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels
   switch (s.kind) {
     case Kind::Wav8: return wine_test::WaveFile(channels16, rate, 8, data);
     case Kind::Wav16: return wine_test::WaveFile(channels16, rate, 16, data);
+    case Kind::Wav24: return wine_test::WaveFile(channels16, rate, 24, data);
+    case Kind::Wav32: return wine_test::WaveFile(channels16, rate, 32, data);
     case Kind::Wav32f: return wine_test::WaveFile(channels16, rate, 32, data, {}, {}, 3);
+    case Kind::Wav64f: return wine_test::WaveFile(channels16, rate, 64, data, {}, {}, 3);
+    case Kind::Extensible24: return ExtensibleWave(channels16, rate, 24, 1, data);
+    case Kind::Extensible32f: return ExtensibleWave(channels16, rate, 32, 3, data);
+    case Kind::Rf64: return Rf64Wave(channels16, rate, 16, data);
+    case Kind::JunkFirst: return JunkFirstWave(channels16, rate, 16, data);
     default: return data;
   }
 }
@@ -268,6 +381,18 @@ TEST(HostAnalyze, CsvMatchesADirectComputation) {
       {"f64 raw mono", {Kind::F64, 1, 44100, 1500}, {"--raw", "1,44100", "--size", "64"}, 64, 0, 0.5, -1, -1},
       {"i08 raw without --raw: mono 44100", {Kind::I08, 1, 44100, 1000}, {"--size", "64", "--window", "hann"}, 64,
        2, 0.5, -1, -1},
+      {"wav 24-bit stereo", {Kind::Wav24, 2, 48000, 3000}, {"--size", "128", "--window", "hann"}, 128, 2, 0.5, -1,
+       -1},
+      {"wav 32-bit integer mono", {Kind::Wav32, 1, 44100, 2000}, {"--size", "64"}, 64, 0, 0.5, -1, -1},
+      {"wav 64-bit float stereo", {Kind::Wav64f, 2, 96000, 2500}, {"--size", "128", "--window", "hamming"}, 128, 1,
+       0.5, -1, -1},
+      {"extensible 24-bit 3 channels", {Kind::Extensible24, 3, 48000, 2000}, {"--size", "64", "--overlap", "75"}, 64,
+       0, 0.75, -1, -1},
+      {"extensible float 6 channels", {Kind::Extensible32f, 6, 44100, 1500}, {"--size", "64"}, 64, 0, 0.5, -1, -1},
+      {"RF64 16-bit stereo", {Kind::Rf64, 2, 44100, 3000}, {"--size", "256", "--start", "100", "--end", "2800"}, 256,
+       0, 0.5, 100, 2800},
+      {"JUNK and LIST before fmt", {Kind::JunkFirst, 2, 44100, 2000}, {"--size", "64", "--window", "blackman"}, 64, 4,
+       0.5, -1, -1},
   };
   int serial = 0;
   for (const Row& row : rows) {
@@ -279,14 +404,20 @@ TEST(HostAnalyze, CsvMatchesADirectComputation) {
     args.insert(args.end(), row.options.begin(), row.options.end());
     const Outcome outcome = RunHost(args);
     ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
-    EXPECT_NE(outcome.err.find("vekhost: scanning "), std::string::npos) << outcome.err;
+    const int start = row.start < 0 ? 0 : row.start;
+    const int end = row.end < 0 ? row.signal.frames - 1 : row.end;
+    // The frames of the stretch, once, whatever the channel count.
+    const std::string scanning = "vekhost: scanning " + std::to_string(std::min(end, row.signal.frames - 1) - start) +
+                                 " frames of " + std::to_string(row.signal.channels) +
+                                 (row.signal.channels == 1 ? " channel\n" : " channels\n");
+    std::string errLines = outcome.err;
+    errLines.erase(std::remove(errLines.begin(), errLines.end(), '\r'), errLines.end());
+    EXPECT_NE(errLines.find(scanning), std::string::npos) << "expected \"" << scanning << "\" in\n" << outcome.err;
     EXPECT_NE(outcome.err.find("vekhost: 100 %"), std::string::npos) << outcome.err;
 
     const Csv csv = ParseCsv(outcome.out);
     EXPECT_EQ(csv.header, ExpectedHeader(row.signal.channels));
     ASSERT_EQ(csv.rows.size(), static_cast<size_t>(row.n / 2 + 1));
-    const int start = row.start < 0 ? 0 : row.start;
-    const int end = row.end < 0 ? row.signal.frames - 1 : row.end;
     std::vector<std::vector<long double>> expected;
     for (const auto& x : samples) expected.push_back(DirectScan(x, row.n, row.window, row.overlap, start, end));
     for (size_t k = 0; k < csv.rows.size(); ++k) {
@@ -367,13 +498,23 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
   const std::string empty = Temp().File("empty.i16");
   ASSERT_TRUE(wine_test::WriteBytes(empty, Bytes()));
   const std::string noFolder = Temp().File("no_such_folder") + "\\out.csv";
-  // Sample widths the plug-in does not play: the scan must not pass their
-  // samples off as silence.
-  const std::string deep = Temp().File("deep24.wav");
-  ASSERT_TRUE(wine_test::WriteBytes(deep, wine_test::WaveFile(2, 44100, 24, Bytes(6 * 3000, 0x40))));
-  const std::string wide = Temp().File("wide64.wav");
-  ASSERT_TRUE(wine_test::WriteBytes(wide, wine_test::WaveFile(1, 44100, 64, Bytes(8 * 3000, 0x40), {}, {}, 3)));
-  const std::string deepCsv = Temp().File("deep24.csv");
+  // Samples the plug-in does not decode: the scan must not pass them off
+  // as silence. The reasons are the plug-in's.
+  const std::string odd = Temp().File("odd12.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(odd, wine_test::WaveFile(2, 44100, 12, Bytes(4 * 3000, 0x40))));
+  const std::string alaw = Temp().File("alaw.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(alaw, wine_test::WaveFile(1, 8000, 8, Bytes(3000, 0xD5), {}, {}, 6)));
+  const std::string extAlaw = Temp().File("extensible_alaw.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(extAlaw, ExtensibleWave(3, 8000, 8, 6, Bytes(3 * 3000, 0xD5))));
+  const std::string extUnknown = Temp().File("extensible_unknown.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(extUnknown, ExtensibleWave(3, 44100, 16, 1, Bytes(6 * 3000, 0x40), false)));
+  const std::string ten = Temp().File("ten.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(ten, wine_test::WaveFile(10, 44100, 16, Bytes(20 * 3000, 0x40))));
+  Bytes noData = wine_test::WaveFile(2, 44100, 16, Bytes());
+  noData.resize(noData.size() - 8);
+  const std::string headerOnly = Temp().File("no_data.wav");
+  ASSERT_TRUE(wine_test::WriteBytes(headerOnly, noData));
+  const std::string refusedCsv = Temp().File("refused.csv");
   struct Row {
     std::vector<std::string> args;
     DWORD exitCode;
@@ -398,15 +539,20 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
       {{"analyze", wav, "--start", "500", "--end", "100"}, 2, "--start must be below --end"},
       {{"analyze", wav, "--start", "2999"}, 2, "--start must be below --end"},
       {{"analyze", wav, "--start", "2999", "--end", "5000"}, 2, "is not below the last frame 2999"},
-      {{"analyze", Temp().File("missing.wav")}, 1, "cannot open"},
-      {{"analyze", notWave}, 1, "not a RIFF WAVE file"},
-      {{"analyze", mp3}, 1, "not an audio file the plug-in reads"},
-      {{"analyze", empty, "--raw", "1,8000"}, 1, "empty"},
+      {{"analyze", wav, "--csv", wav}, 2, "is the file analysed"},
+      {{"analyze", Temp().File("missing.wav")}, 1, "missing.wav: cannot be opened: no such file"},
+      {{"analyze", notWave}, 1, "text.wav: not a RIFF WAVE file"},
+      {{"analyze", mp3}, 1, "song.mp3: not a file VekReader reads (.wav, .i08, .i16, .i32, .f32 or .f64)"},
+      {{"analyze", empty, "--raw", "1,8000"}, 1, "empty.i16: an empty file"},
       {{"analyze", wav, "--raw", "1,8000"}, 1, "--raw is for headerless files"},
       {{"analyze", wav, "--csv", noFolder}, 1, "cannot write"},
-      {{"analyze", deep}, 1, "deep24.wav: 24-bit samples, which the plug-in does not play"},
-      {{"analyze", deep, "--csv", deepCsv}, 1, "24-bit samples, which the plug-in does not play"},
-      {{"analyze", wide, "--window", "hann"}, 1, "64-bit samples, which the plug-in does not play"},
+      {{"analyze", odd, "--csv", refusedCsv}, 1, "odd12.wav: 12-bit integer samples, which VekReader does not decode"},
+      {{"analyze", alaw, "--csv", refusedCsv}, 1, "alaw.wav: A-law samples, which VekReader does not decode"},
+      {{"analyze", extAlaw}, 1, "extensible_alaw.wav: A-law samples, which VekReader does not decode"},
+      {{"analyze", extUnknown, "--window", "hann"}, 1,
+       "extensible_unknown.wav: extensible-format samples, which VekReader does not decode"},
+      {{"analyze", ten, "--csv", refusedCsv}, 1, "ten.wav: 10 channels, more than 8"},
+      {{"analyze", headerOnly}, 1, "no_data.wav: no data chunk"},
   };
   for (const Row& row : rows) {
     std::string joined;
@@ -417,7 +563,8 @@ TEST(HostAnalyze, BadOptionsAndFilesExitWithAMessage) {
         << joined << ": got \"" << outcome.err << "\", expected \"" << row.message << "\"";
     EXPECT_TRUE(outcome.out.empty()) << joined << ": no CSV after a failure";
   }
-  EXPECT_EQ(GetFileAttributesA(deepCsv.c_str()), INVALID_FILE_ATTRIBUTES) << "a CSV of a 24-bit file";
+  EXPECT_EQ(GetFileAttributesA(refusedCsv.c_str()), INVALID_FILE_ATTRIBUTES) << "a CSV of a refused file";
+  EXPECT_EQ(wine_test::ReadBytes(wav).size(), 44u + 2 * 3000) << "--csv over the analysed file wrote it";
 }
 
 TEST(HostAnalyze, HelpDescribesTheCommand) {

@@ -1,6 +1,7 @@
 // vekhost.exe run as a separate process by the Windows tests: its place
-// beside the test program, a command line built from arguments, and its
-// standard output and error caught in files of a temporary folder.
+// beside the test program, a command line built from arguments (UTF-8
+// text, handed over as wide characters, so that any name gets through),
+// and its standard output and error caught in files of a temporary folder.
 //
 //   wine_test::HostProcess process({"info", "--pins", "3"});
 //   const wine_test::HostOutcome outcome = process.Wait();
@@ -64,6 +65,15 @@ class InheritedFile {
   HANDLE handle_;
 };
 
+inline std::wstring WideFromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+  return wide;
+}
+
 struct HostOutcome {
   DWORD exitCode = 0xFFFFFFFF;
   bool finished = false;
@@ -82,16 +92,16 @@ class HostProcess {
     commandLine_ = Quote(HostExe());
     for (const std::string& arg : args) commandLine_ += " " + Quote(arg);
     InheritedFile in("NUL", false), out(outPath_, true), err(errPath_, true);
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in.get();
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
-    std::vector<char> writable(commandLine_.begin(), commandLine_.end());
-    writable.push_back('\0');
-    started_ = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &info_) != FALSE;
+    std::wstring writable = WideFromUtf8(commandLine_);
+    writable.push_back(L'\0');
+    started_ = CreateProcessW(nullptr, &writable[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                              &startup, &info_) != FALSE;
   }
   ~HostProcess() {
     if (!started_) return;

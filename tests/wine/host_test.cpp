@@ -18,6 +18,7 @@
 #include "host/dialog_answerer.h"
 #include "host/host_session.h"
 #include "host/open_check.h"
+#include "source/refusal.h"
 #include "wine/host_process.h"
 #include "wine/wine_support.h"
 
@@ -80,6 +81,55 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Names in any script: UTF-8 in the tests, wide for the file system.
+bool ExistsUtf8(const std::string& path) {
+  return GetFileAttributesW(wine_test::WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteUtf8Named(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(wine_test::WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  return CloseHandle(file) && ok;
+}
+
+void DeleteUtf8Named(const std::string& path) { DeleteFileW(wine_test::WideFromUtf8(path).c_str()); }
+
+// The name in the system's 8-bit code page, as the plug-in gets it; empty
+// when the code page cannot hold it.
+std::string InCodePage(const std::string& utf8) {
+  const std::wstring wide = wine_test::WideFromUtf8(utf8);
+  char text[1024] = "";
+  BOOL stoodIn = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, text, sizeof text,
+                                         nullptr, GetACP() == CP_UTF8 ? nullptr : &stoodIn);
+  return length > 0 && !stoodIn ? std::string(text) : std::string();
+}
+
+// The Unix name Wine gives a Windows path (UTF-8), or empty outside Wine.
+std::string UnixPath(const std::string& utf8) {
+  using UnixNameFn = char*(__cdecl*)(const wchar_t*);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  const auto unixName = reinterpret_cast<UnixNameFn>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  if (!unixName) return std::string();
+  char* name = unixName(wine_test::WideFromUtf8(utf8).c_str());
+  if (!name) return std::string();
+  const std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+std::string Uppercased(std::string text) {
+  CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
 // Command line
 
 TEST(HostCommandLine, InfoReportsNameKindInfoWordsAndPins) {
@@ -100,7 +150,7 @@ TEST(HostCommandLine, HelpNamesEveryCommandAndOption) {
        {"vekhost info", "vekhost run", "vekhost tone", "--plugin", "--rate", "--block", "--type",
         "--pins", "--open", "--load-preset", "--save-preset", "--render", "--out", "--realtime",
         "--debug-log", "--host-log", "--screenshot", "--gui", "--seconds", "--channels", "--bits",
-        "the plug-in did not open PATH"})
+        "8|16|24|32|32f|64f", "the plug-in did not open PATH", "nothing restored", "code page"})
     EXPECT_TRUE(Contains(outcome.out, word)) << word;
 }
 
@@ -130,6 +180,7 @@ TEST(HostCommandLine, FailuresExitWithAMessage) {
       {{"run", "--render", "10", "--plugin", missingDll}, 2, "--plugin must come before"},
       {{"tone"}, 2, "tone needs an output path"},
       {{"tone", "x.wav", "--bits", "12"}, 2, "bad value for --bits"},
+      {{"tone", "x.wav", "--bits", "64"}, 2, "bad value for --bits"},
       {{"tone", Temp().File("huge.wav"), "--seconds", "3600", "--rate", "384000", "--channels", "8",
         "--bits", "32f"},
        2, "too long for one file"},
@@ -331,6 +382,110 @@ TEST(HostRender, OpenedRecordingPlaysItsSamples) {
   }
 }
 
+// Without --pins the host gives the plug-in as many pins as the opened
+// file shows channels, and every channel plays; a --pins given on purpose
+// is kept, noted, and the plug-in then leaves the buffers alone.
+TEST(HostRender, PinsFollowTheOpenedFile) {
+  struct Row {
+    int channels;
+    int pins;  // --pins, or -1 for none
+    int expectedPins;
+    bool note;
+  };
+  static const Row kRows[] = {
+      // channels pins expected note
+      {1, -1, 1, false},
+      {2, -1, 2, false},
+      {6, -1, 6, false},
+      {8, -1, 8, false},
+      {6, 2, 2, true},
+      {1, 1, 1, false},
+  };
+  const int frames = 1000;
+  const uint8_t fill = 0x5A;
+  for (const Row& row : kRows) {
+    const std::string name = std::to_string(row.channels) + "ch_pins" + std::to_string(row.pins);
+    SCOPED_TRACE(name);
+    const std::string tone = Temp().File("pins_" + name + ".wav");
+    const std::string channels = std::to_string(row.channels);
+    ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.1", "--channels", channels}).exitCode, 0u);
+    const WaveFile source = ParseWave(ReadBytes(tone));
+    ASSERT_EQ(source.problem, "");
+    const std::string out = Temp().File("pins_" + name + "_render.wav");
+    std::vector<std::string> args = {"run", "--type", "i16", "--block", "256", "--fill", std::to_string(fill)};
+    if (row.pins >= 0) args.insert(args.end(), {"--pins", std::to_string(row.pins)});
+    args.insert(args.end(), {"--open", tone, "--render", std::to_string(frames), "--out", out});
+    const Outcome outcome = RunHost(args);
+    ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+    const std::string pinsNow = "(output pins now " + std::to_string(row.expectedPins) + ")";
+    EXPECT_TRUE(Contains(outcome.out, pinsNow)) << outcome.out;
+    EXPECT_EQ(Contains(outcome.err, "but the plug-in shows " + channels + " channel"), row.note)
+        << outcome.err;
+    const WaveFile played = ParseWave(ReadBytes(out));
+    ASSERT_EQ(played.problem, "");
+    ASSERT_EQ(played.channels, row.expectedPins);
+    const size_t bytes = static_cast<size_t>(frames) * row.expectedPins * 2;
+    ASSERT_EQ(played.data.size(), bytes);
+    if (row.expectedPins == row.channels) {
+      // Interleaved pins in channel order: the file's own bytes.
+      EXPECT_TRUE(std::equal(played.data.begin(), played.data.end(), source.data.begin()))
+          << "the render is not the recording";
+    } else {
+      EXPECT_EQ(std::count(played.data.begin(), played.data.end(), fill), static_cast<long>(bytes))
+          << "the plug-in wrote into pins that do not match its channels";
+    }
+  }
+}
+
+// Without --rate the host answers the opened file's sample rate (a raw
+// file plays at 44100 Hz); a --rate given on purpose, before or after the
+// open, is kept and a mismatch is noted. The render's header tells the
+// rate the host ran at.
+TEST(HostRender, RateFollowsTheOpenedFile) {
+  const std::string wav48 = Temp().File("rate48000.wav"), wav22 = Temp().File("rate22050.wav");
+  ASSERT_EQ(RunHost({"tone", wav48, "--seconds", "0.1", "--rate", "48000"}).exitCode, 0u);
+  ASSERT_EQ(RunHost({"tone", wav22, "--seconds", "0.1", "--rate", "22050"}).exitCode, 0u);
+  const std::string raw = Temp().File("rate.i16");
+  const std::vector<uint8_t> samples(2000, 0x10);
+  ASSERT_TRUE(WriteBytes(raw, samples.data(), samples.size()));
+  struct Row {
+    const char* what;
+    std::vector<std::string> before, after;  // options around --open FILE
+    std::string file;
+    uint32_t expectedRate;
+    const char* note;  // nullptr: no note
+  };
+  const Row rows[] = {
+      // what                 before              after               file   rate   note
+      {"48 kHz file", {}, {}, wav48, 48000, nullptr},
+      {"22.05 kHz file", {}, {}, wav22, 22050, nullptr},
+      {"--rate differs", {"--rate", "44100"}, {}, wav48, 44100, "--rate 44100 is not the 48000 Hz of "},
+      {"--rate agrees", {"--rate", "48000"}, {}, wav48, 48000, nullptr},
+      {"--rate after the open", {}, {"--rate", "96000"}, wav22, 96000, "--rate 96000 is not the 22050 Hz of "},
+      {"raw file", {}, {}, raw, 44100, nullptr},
+      {"raw file, --rate", {"--rate", "8000"}, {}, raw, 8000, nullptr},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string out = Temp().File("rate_render" + std::to_string(++serial) + ".wav");
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), row.before.begin(), row.before.end());
+    args.insert(args.end(), {"--open", row.file});
+    args.insert(args.end(), row.after.begin(), row.after.end());
+    args.insert(args.end(), {"--render", "100", "--out", out});
+    const Outcome outcome = RunHost(args);
+    ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+    const WaveFile played = ParseWave(ReadBytes(out));
+    ASSERT_EQ(played.problem, "");
+    EXPECT_EQ(played.sampleRate, row.expectedRate);
+    if (row.note)
+      EXPECT_TRUE(Contains(outcome.err, std::string("vekhost: note: ") + row.note + row.file)) << outcome.err;
+    else
+      EXPECT_FALSE(Contains(outcome.err, "note:")) << outcome.err;
+  }
+}
+
 // Presets
 
 TEST(HostPreset, SaveWithNothingOpenWritesTheThreeListValues) {
@@ -345,20 +500,89 @@ TEST(HostPreset, SaveWithNothingOpenWritesTheThreeListValues) {
   EXPECT_TRUE(overlap == 25 || overlap == 50 || overlap == 75) << overlap;
 }
 
-// Restoring a file-less preset and saving again gives the same bytes, with
-// any number of output pins; the restore reads nothing but the preset.
+// A preset record as the plug-in saves it: the lower-case path padded to
+// 262 bytes, the channel mask, the channel count and the marker.
+std::vector<uint8_t> PresetRecord(std::string path, uint32_t mask, uint32_t channels, bool last) {
+  CharLowerBuffA(&path[0], static_cast<DWORD>(path.size()));
+  std::vector<uint8_t> record(262, 0);
+  std::memcpy(record.data(), path.data(), path.size());
+  const uint32_t words[3] = {mask, channels, last ? 0xABCDEFu : 0u};
+  const uint8_t* raw = reinterpret_cast<const uint8_t*>(words);
+  record.insert(record.end(), raw, raw + sizeof words);
+  return record;
+}
+
+std::vector<uint8_t> PresetOf(const int32_t (&values)[3], const std::vector<std::vector<uint8_t>>& records) {
+  std::vector<uint8_t> preset(reinterpret_cast<const uint8_t*>(values),
+                              reinterpret_cast<const uint8_t*>(values) + sizeof values);
+  for (const std::vector<uint8_t>& record : records) preset.insert(preset.end(), record.begin(), record.end());
+  return preset;
+}
+
+// Restoring a preset and saving again gives the same bytes (the list
+// values too, none of them the lists' first), with any number of output
+// pins; the restore reads nothing but the preset.
 TEST(HostPreset, LoadThenSaveGivesTheSameBytes) {
+  const std::string tone = Temp().File("restored_tone.wav");
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.2"}).exitCode, 0u);
   const int32_t values[3] = {3, 2048, 25};
+  const std::vector<uint8_t> preset = PresetOf(values, {PresetRecord(tone, 3, 2, true)});
   const std::string in = Temp().File("in.vpreset");
-  ASSERT_TRUE(WriteBytes(in, values, sizeof values));
+  ASSERT_TRUE(WriteBytes(in, preset.data(), preset.size()));
   for (const char* pins : {"0", "2"}) {
     const std::string out = Temp().File(std::string("out") + pins + ".vpreset");
     const Outcome outcome =
         RunHost({"run", "--pins", pins, "--load-preset", in, "--save-preset", out});
     ASSERT_EQ(outcome.exitCode, 0u) << pins << " pins\n" << outcome.err;
-    const std::vector<uint8_t> saved = ReadBytes(out);
-    ASSERT_EQ(saved.size(), sizeof values) << pins << " pins";
-    EXPECT_EQ(std::memcmp(saved.data(), values, sizeof values), 0) << pins << " pins";
+    EXPECT_TRUE(Contains(outcome.out, "(output pins now 2)")) << outcome.out;
+    EXPECT_EQ(ReadBytes(out), preset) << pins << " pins";
+  }
+}
+
+// A preset after which the plug-in holds none of the files it names ends
+// the run with exit status 1, and no later step runs: a preset of list
+// values only, an empty or garbage file, a file gone, and a file that was
+// open before the preset and stays open.
+TEST(HostPreset, PresetThatRestoresNothingEndsTheRun) {
+  const std::string tone = Temp().File("before_preset.wav");
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.2"}).exitCode, 0u);
+  const int32_t values[3] = {1, 1024, 50};
+  const std::string gone = Temp().File("gone_since.wav");
+  std::string goneLowered = gone;
+  CharLowerBuffA(&goneLowered[0], static_cast<DWORD>(goneLowered.size()));
+  const std::string goneReason =
+      "none of the files it names opened (" + goneLowered + ": cannot be opened: no such file)";
+  const std::string text = "no preset, only some words that happen to be in a file";
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> preset;
+    bool openFirst;      // --open the tone before the preset
+    std::string reason;  // after "nothing restored from PATH: "
+  };
+  const Row rows[] = {
+      // what                  preset                                              open  reason
+      {"list values only", PresetOf(values, {}), false, "it names no file"},
+      {"list values, a file open", PresetOf(values, {}), true, "it names no file"},
+      {"an empty file", {}, false, "it names no file"},
+      {"words", std::vector<uint8_t>(text.begin(), text.end()), false, "it names no file"},
+      {"a file gone", PresetOf(values, {PresetRecord(gone, 1, 1, true)}), false, goneReason},
+      {"a file gone, another open", PresetOf(values, {PresetRecord(gone, 1, 1, true)}), true, goneReason},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string preset = Temp().File("nothing" + std::to_string(++serial) + ".vpreset");
+    ASSERT_TRUE(WriteBytes(preset, row.preset.data(), row.preset.size()));
+    const std::string saved = preset + ".saved";
+    std::vector<std::string> args = {"run"};
+    if (row.openFirst) args.insert(args.end(), {"--open", tone});
+    args.insert(args.end(), {"--load-preset", preset, "--save-preset", saved});
+    const Outcome outcome = RunHost(args);
+    EXPECT_EQ(outcome.exitCode, 1u) << outcome.err;
+    const std::string message = "vekhost: nothing restored from " + preset + ": " + row.reason;
+    EXPECT_TRUE(Contains(outcome.err, message)) << "expected \"" << message << "\", got\n" << outcome.err;
+    EXPECT_FALSE(Contains(outcome.out, "preset loaded")) << outcome.out;
+    EXPECT_FALSE(Exists(saved)) << "a step after the preset ran";
   }
 }
 
@@ -510,7 +734,11 @@ TEST(HostTone, RecordingOfEveryWidth) {
       // bits channels rate  seconds tag width
       {"8", 3, 8000, 0.5, 1, 1},
       {"16", 2, 44100, 0.25, 1, 2},
+      {"24", 2, 48000, 0.25, 1, 3},
+      {"24", 1, 8001, 1.0, 1, 3},  // an odd data size needs a pad byte
+      {"32", 6, 22050, 0.2, 1, 4},
       {"32f", 1, 22050, 1.0, 3, 4},
+      {"64f", 8, 96000, 0.1, 3, 8},
       {"8", 1, 8001, 1.0, 1, 1},  // an odd data size needs a pad byte
   };
   for (const Row& row : kRows) {
@@ -534,14 +762,20 @@ TEST(HostTone, RecordingOfEveryWidth) {
     for (size_t i = 0; i < frames; ++i) {
       const uint8_t* sample = &wave.data[i * row.channels * row.width];
       double v;
-      if (row.width == 1) {
-        v = (sample[0] - 128) / 127.0;
-      } else if (row.width == 2) {
-        v = static_cast<int16_t>(sample[0] | sample[1] << 8) / 32767.0;
-      } else {
+      if (row.formatTag == 3 && row.width == 8) {
+        std::memcpy(&v, sample, 8);
+      } else if (row.formatTag == 3) {
         float f;
         std::memcpy(&f, sample, 4);
         v = f;
+      } else if (row.width == 1) {
+        v = (sample[0] - 128) / 127.0;
+      } else {
+        // Little-endian signed integers of 2, 3 or 4 bytes, at full scale.
+        uint32_t bits = 0;
+        for (int b = 0; b < row.width; ++b) bits |= static_cast<uint32_t>(sample[b]) << (8 * b);
+        const int shift = 32 - 8 * row.width;
+        v = static_cast<int32_t>(bits << shift) / 2147483648.0;
       }
       low = v < low ? v : low;
       high = v > high ? v : high;
@@ -999,6 +1233,16 @@ std::vector<uint8_t> WaveWithoutData() {
   return wave;
 }
 
+// A header of any format tag over `frames` frames of zeros-and-ones.
+std::vector<uint8_t> WaveTagged(uint16_t tag, int channels, int bits, size_t frames) {
+  const size_t frameBytes = static_cast<size_t>(channels) * (bits / 8 > 0 ? bits / 8 : 1);
+  return wine_test::WaveFile(static_cast<uint16_t>(channels), 44100, static_cast<uint16_t>(bits),
+                             std::vector<uint8_t>(frames * frameBytes, 0x11), {}, {}, tag);
+}
+
+// The host's own reading of a file, for when the plug-in says nothing: the
+// path as the system sees it, then the header through the plug-in's own
+// reader, in the plug-in's words.
 TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
   const std::string folder = Temp().File("folder.wav");
   const std::string tooLong = std::string(300, 'n') + ".wav";  // past what the system's calls take
@@ -1011,29 +1255,31 @@ TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
   };
   const Row rows[] = {
       // name              write bytes                       reason
-      {"absent.wav", false, {}, "no such file"},
-      {nullptr, false, {}, "a folder, not a file"},
-      {"take.mp3", true, Text("ID3 and more"), "not a file the plug-in reads (.wav, .i08"},
-      {"no_extension", true, WaveOf(2, 16, 10), "not a file the plug-in reads"},
+      {"absent.wav", false, {}, "cannot be opened: no such file"},
+      {nullptr, false, {}, "cannot be opened: a folder, not a file"},
+      {"take.mp3", true, Text("ID3 and more"), "not a file VekReader reads (.wav, .i08"},
+      {"no_extension", true, WaveOf(2, 16, 10), "not a file VekReader reads"},
       {"text.wav", true, Text("just some text, not a header"), "not a RIFF WAVE file"},
       {"short.wav", true, Text("RIFF"), "not a RIFF WAVE file"},
-      {"no_data.wav", true, WaveWithoutData(), "not a RIFF WAVE file (it has no data chunk)"},
+      {"no_data.wav", true, WaveWithoutData(), "no data chunk"},
       {"empty_data.wav", true, WaveOf(2, 16, 0), "no samples (its data chunk is empty)"},
       {"zero_channels.wav", true, WaveOf(0, 16, 10), "a format of 0 channels"},
-      {"ten_channels.wav", true, WaveOf(10, 16, 10), "10 channels, more than the 8 the plug-in opens"},
-      {"b24.wav", true, WaveOf(2, 24, 10), "24-bit samples, which the plug-in does not play"},
-      {"b64.wav", true, WaveOf(1, 64, 10), "64-bit samples, which the plug-in does not play"},
-      {"b12.wav", true, WaveOf(1, 12, 10), "12-bit samples, which the plug-in does not play"},
-      {"empty.wav", true, {}, "an empty file"},
+      {"ten_channels.wav", true, WaveOf(10, 16, 10), "10 channels, more than 8"},
+      {"b12.wav", true, WaveOf(1, 12, 10), "12-bit integer samples, which VekReader does not decode"},
+      {"b64.wav", true, WaveOf(1, 64, 10), "64-bit integer samples, which VekReader does not decode"},
+      {"alaw.wav", true, WaveTagged(6, 1, 8, 10), "A-law samples, which VekReader does not decode"},
+      {"mp3.wav", true, WaveTagged(0x55, 2, 16, 10), "MPEG layer 3 samples, which VekReader does not decode"},
       {"empty.f32", true, {}, "an empty file"},
       {"one_byte.i16", true, {0x01}, "only 1 byte, less than the plug-in plays"},
       {"three_bytes.i32", true, {1, 2, 3}, "only 3 bytes, less than the plug-in plays"},
+      {"b24.wav", true, WaveOf(2, 24, 10), ""},
+      {"f64.wav", true, WaveTagged(3, 1, 64, 10), ""},
       {"good16.wav", true, WaveOf(2, 16, 10), ""},
       {"good8.WAV", true, WaveOf(1, 8, 3), ""},
       {"good32.wav", true, WaveOf(8, 32, 2), ""},
       {"good.i16", true, {1, 2, 3, 4}, ""},
       {"two_bytes.i08", true, {1, 2}, ""},
-      {tooLong.c_str(), false, {}, "the file cannot be read ("},
+      {tooLong.c_str(), false, {}, "cannot be opened: "},
   };
   for (const Row& row : rows) {
     const std::string path = row.name ? Temp().File(std::string("check_") + row.name) : folder;
@@ -1047,6 +1293,39 @@ TEST(HostOpenCheck, ReasonFromThePathAndTheHeader) {
       EXPECT_EQ(reason.compare(0, std::strlen(row.reason), row.reason), 0)
           << path << ": got \"" << reason << "\", expected \"" << row.reason << "...\"";
   }
+}
+
+// The reason of the plug-in's refusal box is its last line, after the
+// headline, a blank line and the file's "PATH:" line; a box of another
+// kind or of the older form without a reason line gives none, and the
+// message then falls back to the host's own reading.
+TEST(HostOpenCheck, ReasonFromThePluginsWarning) {
+  struct Row {
+    const char* caption;
+    const char* text;
+    const char* reason;
+  };
+  static const Row kRows[] = {
+      // caption    text                                                              reason
+      {"Warning!", "No RIFF Wave File\n\nZ:\\a.wav:\nno data chunk", "no data chunk"},
+      {"Warning!", "Unable to open the file\n\nZ:\\a.wav:\ncannot be opened: no such file",
+       "cannot be opened: no such file"},
+      {"Warning!", "Unable to open files with\nmore than 8 channels\n\nZ:\\t.wav:\n10 channels, more than 8",
+       "10 channels, more than 8"},
+      {"Warning!", "No RIFF Wave File\r\n\r\nZ:\\a.wav:\r\nno data chunk", "no data chunk"},
+      {"Warning!", "No RIFF Wave File", ""},
+      {"Warning!", "Unable to open files with\nmore than 8 channels", ""},
+      {"Warning!", "", ""},
+      {"Out", "No RIFF Wave File\n\nZ:\\a.wav:\nno data chunk", ""},
+  };
+  for (const Row& row : kRows)
+    EXPECT_EQ(host::PluginReason(row.caption, row.text), row.reason) << row.text;
+
+  const std::string absent = Temp().File("never_written.wav");
+  EXPECT_EQ(host::NotOpenedMessage(absent, "no data chunk"),
+            "the plug-in did not open " + absent + ": no data chunk");
+  EXPECT_EQ(host::NotOpenedMessage(absent, ""),
+            "the plug-in did not open " + absent + ": cannot be opened: no such file");
 }
 
 // The saved state: three list values, then 274-byte records (path, mask,
@@ -1089,10 +1368,39 @@ TEST(HostOpenCheck, StateNamesTheFilesOfItsRecords) {
       {"an empty state", {}, "z:\\tmp\\a.wav", false},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(host::StateNamesFile(row.state, row.path), row.named) << row.what;
+    EXPECT_EQ(host::NamesFile(host::StateRecords(row.state), row.path), row.named) << row.what;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// The channels that have views, as the host sizes its pins: the set bits
+// of every record's mask below its channel count, up to the last record.
+TEST(HostOpenCheck, ShownChannelsCountEveryRecordsMask) {
+  const int32_t values[3] = {0, 4096, 50};
+  std::vector<uint8_t> pastTheLast = PresetOf(values, {PresetRecord("z:\\a.wav", 3, 2, true)});
+  const std::vector<uint8_t> more = PresetRecord("z:\\b.wav", 1, 1, true);
+  pastTheLast.insert(pastTheLast.end(), more.begin(), more.end());
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> state;
+    int records, shown;
+  };
+  const Row rows[] = {
+      // what                       state                                                       records shown
+      {"nothing open", PresetOf(values, {}), 0, 0},
+      {"a stereo file", PresetOf(values, {PresetRecord("z:\\a.wav", 3, 2, true)}), 1, 2},
+      {"four channels, two shown", PresetOf(values, {PresetRecord("z:\\a.wav", 5, 4, true)}), 1, 2},
+      {"bits past the count", PresetOf(values, {PresetRecord("z:\\a.wav", 0xFF, 2, true)}), 1, 2},
+      {"two files",
+       PresetOf(values, {PresetRecord("z:\\a.wav", 0x3F, 6, false), PresetRecord("z:\\b.wav", 1, 1, true)}), 2, 7},
+      {"a record after the last", pastTheLast, 1, 2},
+      {"an empty path ends the list",
+       PresetOf(values, {PresetRecord("", 3, 2, false), PresetRecord("z:\\b.wav", 1, 1, true)}), 0, 0},
+  };
+  for (const Row& row : rows) {
+    const std::vector<host::StateRecord> records = host::StateRecords(row.state);
+    EXPECT_EQ(static_cast<int>(records.size()), row.records) << row.what;
+    EXPECT_EQ(host::ShownChannels(records), row.shown) << row.what;
+  }
+}
 
 // A file the plug-in does not take ends the run at once: exit 1 with the
 // reason, and none of the later steps writes a render or a preset that
@@ -1104,13 +1412,16 @@ TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
     const char* name;
     bool write;
     std::vector<uint8_t> bytes;
-    const char* reason;  // nullptr: the plug-in opens it
+    const char* reason;  // the plug-in's, nullptr: the plug-in opens it
   };
   const Row rows[] = {
-      // name           write bytes                            reason
-      {"gone.wav", false, {}, "no such file"},
-      {"deep.wav", true, WaveOf(2, 24, 4410), "24-bit samples, which the plug-in does not play"},
+      // name            write bytes                                   reason
+      {"gone.wav", false, {}, "cannot be opened: no such file"},
       {"words.wav", true, Text("RIFX and then some words that are not a header"), "not a RIFF WAVE file"},
+      {"no_data.wav", true, WaveWithoutData(), "no data chunk"},
+      {"alaw.wav", true, WaveTagged(6, 2, 8, 4410), "A-law samples, which VekReader does not decode"},
+      {"ten.wav", true, WaveOf(10, 16, 441), "10 channels, more than 8"},
+      {"deep.wav", true, WaveOf(2, 24, 4410), nullptr},
       {"fine.wav", true, WaveOf(2, 16, 4410), nullptr},
       {longest.c_str(), true, WaveOf(2, 16, 4410), nullptr},
   };
@@ -1134,11 +1445,167 @@ TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
       continue;
     }
     EXPECT_EQ(outcome.exitCode, 1u) << outcome.err;
+    // The reason is the plug-in's: the last line of its box, after the path.
+    const std::string box = path + ":\\n" + row.reason + "\" (answered OK)\n";
+    EXPECT_TRUE(Contains(outcome.err, "vekhost: message box \"Warning!\": \"") && Contains(outcome.err, box))
+        << "expected a box ending \"" << box << "\", got\n" << outcome.err;
     const std::string message = "vekhost: the plug-in did not open " + path + ": " + row.reason + "\n";
     EXPECT_TRUE(Contains(outcome.err, message)) << "expected \"" << message << "\", got\n" << outcome.err;
     EXPECT_FALSE(Contains(outcome.out, "open:")) << outcome.out;
     EXPECT_FALSE(Exists(render)) << "a render after a refused open";
     EXPECT_FALSE(Exists(preset)) << "a preset after a refused open";
+  }
+}
+
+// An --out that names a recording or a preset of the same command line,
+// in any spelling that reaches the same file, ends the run with exit
+// status 2 before any step: the input keeps its bytes and no log, render
+// or preset is written.
+TEST(HostOutputs, OutNamingAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string tone = Temp().File("kept_tone.wav");
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "0.1"}).exitCode, 0u);
+  const std::vector<uint8_t> toneBytes = ReadBytes(tone);
+  const std::string preset = Temp().File("kept.vpreset");
+  const int32_t values[3] = {0, 4096, 50};
+  ASSERT_TRUE(WriteBytes(preset, values, sizeof values));
+  const std::string newPreset = Temp().File("written_later.vpreset");
+  const std::string unixTone = UnixPath(tone);
+  ASSERT_FALSE(unixTone.empty()) << "no Unix name for " << tone;
+  const std::string folder = tone.substr(0, tone.find_last_of('\\'));
+  const std::string dotted = folder + "\\.\\" + tone.substr(folder.size() + 1);
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;  // after "run --host-log LOG"
+    const char* input;              // what the message names, nullptr: not refused
+  };
+  const Row rows[] = {
+      // what                         arguments                                                 input
+      {"the recording", {"--open", tone, "--render", "10", "--out", tone}, "the recording of --open"},
+      {"in capitals", {"--open", tone, "--render", "10", "--out", Uppercased(tone)}, "the recording of --open"},
+      {"as a Unix path", {"--open", unixTone, "--render", "10", "--out", tone}, "the recording of --open"},
+      {"through a dot", {"--open", tone, "--render", "10", "--out", dotted}, "the recording of --open"},
+      {"render first", {"--render", "10", "--out", tone, "--open", tone}, "the recording of --open"},
+      {"the preset loaded", {"--load-preset", preset, "--render", "10", "--out", Uppercased(preset)},
+       "the preset of --load-preset"},
+      {"the preset saved", {"--render", "10", "--out", newPreset, "--save-preset", newPreset},
+       "the preset of --save-preset"},
+      {"another file", {"--open", tone, "--render", "10", "--out", tone + ".out.wav"}, nullptr},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string log = Temp().File("outputs" + std::to_string(++serial) + ".log");
+    std::vector<std::string> args = {"run", "--host-log", log};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Outcome outcome = RunHost(args);
+    if (!row.input) {
+      EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+      EXPECT_TRUE(Exists(tone + ".out.wav"));
+      continue;
+    }
+    EXPECT_EQ(outcome.exitCode, 2u) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, std::string("is ") + row.input)) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "the render would overwrite it")) << outcome.err;
+    EXPECT_FALSE(Exists(log)) << "the host log was written";
+    EXPECT_FALSE(Exists(newPreset)) << "the preset was written";
+    EXPECT_EQ(ReadBytes(tone), toneBytes) << "the recording changed";
+    EXPECT_EQ(ReadBytes(preset).size(), sizeof values) << "the preset changed";
+  }
+}
+
+// Names in any script, given as Windows or as Unix paths, reach the plug-in
+// whole in the system's 8-bit code page; a name that code page cannot hold
+// ends the run with exit status 2 before anything is written.
+TEST(HostPaths, NamesOfAnyScriptAsWindowsAndUnixPaths) {
+  const std::string folder = Temp().File("");  // ends with the separator
+  const std::string unixFolder = UnixPath(folder.substr(0, folder.size() - 1)) + "/";
+  ASSERT_NE(unixFolder, "/");
+  const std::string plain = Temp().File("plain_for_names.wav");
+  ASSERT_EQ(RunHost({"tone", plain, "--seconds", "0.1"}).exitCode, 0u);
+  struct Row {
+    const char* name;  // UTF-8
+    bool unixPaths;
+  };
+  static const Row kRows[] = {
+      // name                        Unix
+      {"t\xC3\xABst caf\xC3\xA9.wav", true},    // tëst café.wav
+      {"t\xC3\xABst caf\xC3\xA9.wav", false},
+      {"\xC3\x9F\xC3\xB8 \xC2\xB5.wav", true},  // ßø µ.wav
+      {"\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.wav", true},  // тест.wav
+      {"\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.wav", false},
+      {"\xE6\xBC\xA2\xE5\xAD\x97.wav", true},  // 漢字.wav
+  };
+  int serial = 0;
+  for (const Row& row : kRows) {
+    const std::string stem = std::to_string(++serial) + "_";
+    const std::string recording = folder + stem + row.name;
+    const std::string rendered = folder + stem + "out_" + row.name;
+    SCOPED_TRACE(recording + (row.unixPaths ? " (Unix paths)" : " (Windows paths)"));
+    const std::string cache = recording.substr(0, recording.size() - 4) + ".vpk";
+    const std::string given = row.unixPaths ? unixFolder + stem + row.name : recording;
+    const std::string givenOut = row.unixPaths ? unixFolder + stem + "out_" + row.name : rendered;
+    const std::string inCodePage = InCodePage(recording);
+    // The host writes the recording itself, through the same conversion.
+    const Outcome made = RunHost({"tone", given, "--seconds", "0.1"});
+    if (inCodePage.empty()) {
+      EXPECT_EQ(made.exitCode, 2u) << made.err;
+      EXPECT_TRUE(Contains(made.err, "code page")) << made.err;
+      EXPECT_FALSE(ExistsUtf8(recording));
+      ASSERT_TRUE(WriteUtf8Named(recording, ReadBytes(plain)));
+      const Outcome run = RunHost({"run", "--open", given, "--render", "10", "--out", givenOut});
+      EXPECT_EQ(run.exitCode, 2u) << run.err;
+      EXPECT_TRUE(Contains(run.err, "code page")) << run.err;
+      EXPECT_FALSE(ExistsUtf8(rendered)) << "a render of a name the plug-in cannot take";
+      DeleteUtf8Named(recording);
+      continue;
+    }
+    ASSERT_EQ(made.exitCode, 0u) << made.err;
+    EXPECT_TRUE(ExistsUtf8(recording));
+    const Outcome run = RunHost({"run", "--open", given, "--render", "10", "--out", givenOut});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_TRUE(Contains(run.out, "open: " + inCodePage + " (output pins now 2)")) << run.out;
+    EXPECT_TRUE(ExistsUtf8(rendered));
+    // The folder's own clean-up lists names in the code page only.
+    for (const std::string& file : {recording, rendered, cache}) DeleteUtf8Named(file);
+  }
+}
+
+// --scan of a stretch that starts at or past the last frame of the open
+// file ends with exit status 1 and says why; an end past the last frame
+// stops there; with nothing open there is nothing to scan.
+TEST(HostScanRange, StretchOutsideTheFileEndsTheRun) {
+  const std::string tone = Temp().File("scan_range.wav");  // frames 0 to 44099
+  ASSERT_EQ(RunHost({"tone", tone, "--seconds", "1"}).exitCode, 0u);
+  struct Row {
+    bool open;
+    const char *first, *last;
+    DWORD exitCode;
+    const char* message;  // in standard output for 0, standard error otherwise
+  };
+  static const Row kRows[] = {
+      // open first    last     exit message
+      {true, "0", "1000", 0, "scan: frames 0 to 1000\n"},
+      {true, "44098", "50000", 0, "scan: frames 44098 to 50000 (stopped at the last frame, 44099)\n"},
+      {true, "44099", "50000", 1, "--scan 44099 50000 lies outside "},
+      {true, "50000", "60000", 1, "--scan 50000 60000 lies outside "},
+      {false, "0", "1000", 1, "the plug-in ran no scan of frames 0 to 1000: no file is open"},
+  };
+  int serial = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::string(row.first) + " " + row.last);
+    std::vector<std::string> args = {"run"};
+    if (row.open) args.insert(args.end(), {"--open", tone});
+    const std::string png = Temp().File("scan_range" + std::to_string(++serial) + ".png");
+    args.insert(args.end(), {"--scan", row.first, row.last, "--screenshot", png});
+    const Outcome outcome = RunHost(args);
+    EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.err;
+    EXPECT_TRUE(Contains(row.exitCode == 0 ? outcome.out : outcome.err, row.message))
+        << outcome.out << outcome.err;
+    if (row.exitCode == 0) continue;
+    if (row.open) {
+      EXPECT_TRUE(Contains(outcome.err, tone + ", whose frames are 0 to 44099")) << outcome.err;
+    }
+    EXPECT_FALSE(Exists(png)) << "a step after the refused scan ran";
   }
 }
 
