@@ -50,6 +50,9 @@ std::string HeaderReason(WaveHeaderFault fault) {
 std::string FormatBlockReason(const WaveFormat& f) {
   if (f.channels == 0) return "a format of 0 channels";
   if (f.blockAlign == 0) return "a format with a block align of 0";
+  // A compressed format of fewer than 8 bits (IMA ADPCM has 4) is named
+  // for what it is: its samples are not decoded, whatever their width.
+  if (f.sampleFormat != kWaveFormatPcm && f.sampleFormat != kWaveFormatFloat) return SamplesRefusal(f);
   return std::to_string(f.bitsPerSample) + " bits per sample, fewer than 8";
 }
 
