@@ -42,7 +42,6 @@ constexpr int kSplitter = 5;
 constexpr int kMargin = 10;
 constexpr int kBottomStrip = 95;
 constexpr int kFieldChars = 500;
-constexpr int kDropPathSize = 262;
 
 // Bottom controls right of the two buttons, as offsets from (W, Y): W is
 // the "Open File" button's width and Y the wave area's bottom.
@@ -579,12 +578,14 @@ bool PropDialog::OpenFileBracketed(const char* path, const int* raw, int fftSize
 void PropDialog::OnDropFiles(HDROP drop) {
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   if (count == 1) {
-    // A path longer than the record's fields is refused whole rather than
-    // cut into the name of another file.
+    // Read whole, whatever its length: a path longer than the record's
+    // fields is refused by the open, which says so, rather than cut into
+    // the name of another file.
     const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-    char path[kDropPathSize] = {};
-    if (length > 0 && length < kDropPathSize && DragQueryFileA(drop, 0, path, kDropPathSize)) {
-      OpenFileBracketed(path, nullptr, 4096, 0, 0.5);
+    std::string path(length + 1, '\0');
+    if (length > 0 && DragQueryFileA(drop, 0, &path[0], length + 1) == length) {
+      path.resize(length);
+      OpenFileBracketed(path.c_str(), nullptr, 4096, 0, 0.5);
       RefreshAfterOpen();
     }
   }

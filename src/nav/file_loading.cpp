@@ -1,9 +1,12 @@
 // NavManager: opening and adding files. Every check that needs no peak
 // pass comes before what is open is closed, so that a refused file leaves
-// the open one as it was; only the pass itself can fail after the close,
-// and then the user is told.
+// the open one as it was; only the pass itself can fail after the close.
+// Every refusal of a file says why, in one warning (refusal_message.h).
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "nav/nav_manager.h"
 #include "plugin/host_protocol.h"
@@ -11,13 +14,62 @@
 #include "resources/resource.h"
 #include "source/dlg_load.h"
 #include "source/peak_cache.h"
+#include "source/refusal.h"
 #include "source/sample_codec.h"
+#include "toolkit/handles.h"
 #include "toolkit/module.h"
 #include "wave/wave_nav.h"
 
 namespace {
 
-constexpr int kMaxChannels = 8;
+// The system's message for an error, as one line without a full stop.
+std::string SystemMessage(DWORD error) {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                 text, sizeof text, nullptr);
+  std::string message = text;
+  while (!message.empty() && std::strchr(" .\r\n", message.back())) message.pop_back();
+  if (message.empty()) return "error " + std::to_string(error);
+  message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+  return message;
+}
+
+std::string ErrorReason(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: return "no such file";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "in use by another program";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return "not a valid file name";
+    default: return SystemMessage(error);
+  }
+}
+
+// Why a path does not open for reading, as the system sees it, opening it
+// the way the record's streams do; empty when it opens after all.
+std::string WhyNotOpened(const char* path) {
+  if (!*path) return "no file name";
+  if (std::strlen(path) > vek::kMaxPathLength)
+    return "the path is longer than " + std::to_string(vek::kMaxPathLength) + " characters";
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return "a folder, not a file";
+  const tk::KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return ErrorReason(GetLastError());
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return "a device, not a file";
+  return std::string();
+}
+
+FileRefusal CannotOpen(LoadMode mode, const char* path) {
+  vek::SourceVerdict verdict;
+  verdict.check = vek::kSourceCannotOpen;
+  return SourceRefusal(verdict, mode, WhyNotOpened(path));
+}
 
 }  // namespace
 
@@ -48,15 +100,16 @@ LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode,
   if (mode == LoadMode::kOpen) loaded = 1;
 
   const bool measured = RunLoader();
-  if (mode == LoadMode::kAdd)
-    return measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum,
-                                    keptMinimum, fftSize, windowType, overlap)
-               ? LoadResult::kLoaded
-               : LoadResult::kRefused;
+  if (mode == LoadMode::kAdd) {
+    if (measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum, keptMinimum,
+                                 fftSize, windowType, overlap))
+      return LoadResult::kLoaded;
+    return Refuse(SamplesNotRead(mode), path);
+  }
   if (!measured || !FinishOpening(fftSize, windowType, overlap)) {
     // What was open is gone already: say why the views stay empty.
     CloseAll();
-    Warn(kMsgNoRiffWave);
+    Warn(SamplesNotRead(mode), path);
     return LoadResult::kFailed;
   }
   return LoadResult::kLoaded;
@@ -64,63 +117,58 @@ LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode,
 
 LoadResult NavManager::CheckFile(const char* path, const int* raw, LoadMode mode,
                                  Candidate* out) const {
-  // The file opens and is acceptable, with an extension.
-  if (!path || !vek::CheckAudioFile(path) || vek::FindExtensionDot(path) <= 0)
-    return LoadResult::kRefused;
+  if (!path) return LoadResult::kRefused;  // nothing to name in a warning
+  // The file opens, has one of the six extensions, and for ".wav" a header
+  // and samples that are read.
+  const vek::SourceVerdict verdict = vek::InspectSource(path);
+  if (verdict.check == vek::kSourceCannotOpen) return Refuse(CannotOpen(mode, path), path);
+  if (verdict.check != vek::kSourceOk) return Refuse(SourceRefusal(verdict, mode), path);
   char cachePath[vek::kPathFieldSize] = {};
-  if (!vek::MakePeakPath(path, cachePath)) return LoadResult::kRefused;
-  const int type = vek::TypeFromExtension(path);
-  if (type == vek::kTypeNone) return LoadResult::kRefused;
+  if (!vek::MakePeakPath(path, cachePath))
+    return Refuse(PlainRefusal(mode, "no name for its peak cache file"), path);
   std::shared_ptr<const vek::ByteStream> stream = vek::OpenFileStream(path);
-  if (!stream) return LoadResult::kRefused;
+  if (!stream) return Refuse(CannotOpen(mode, path), path);
 
   // A fresh record; an added file keeps the cursor and selection.
   vek::SourceFile& record = out->record;
-  record.type = type;
+  record.type = verdict.type;
   std::memcpy(record.peakPath, cachePath, sizeof cachePath);
-  if (!vek::SetPathField(record.audioPath, path)) return LoadResult::kRefused;
+  if (!vek::SetPathField(record.audioPath, path)) return Refuse(CannotOpen(mode, path), path);
   record.audioStream = stream;
   const bool adding = mode == LoadMode::kAdd;
   record.cursor = adding && firstView ? firstView->Record().cursor : 0;
   record.selectionEnd = adding && firstView ? firstView->Record().selectionEnd : 0;
 
   const int openChannels = GetChannelCount();
-  auto channelsRefused = [&](int channels) {
-    if (adding && channels + openChannels > kMaxChannels) {
-      Warn(kMsgAddTooManyChannels);
-      return true;
-    }
-    if (!adding && channels > kMaxChannels) {
-      Warn(kMsgOpenTooManyChannels);
-      return true;
-    }
-    return false;
+  auto overLimit = [&](int channels) {
+    return adding ? channels + openChannels > kMaxOpenChannels : channels > kMaxOpenChannels;
   };
 
-  int64_t lastFrame = 0;
-  if (type == vek::kTypeWave) {
-    vek::WaveFormat wave;
-    if (vek::CheckWave(*stream, &wave) != vek::kSourceOk) {
-      Warn(kMsgNoRiffWave);
-      return LoadResult::kRefused;
-    }
-    if (channelsRefused(wave.channels)) return LoadResult::kRefused;
-    // Data beyond what the record's fields can hold is refused like an
-    // unreadable file; so are samples the peak pass cannot read.
-    if (!vek::SetWaveLayout(record, &wave)) return LoadResult::kRefused;
-    if (vek::EncodingOf(type, &wave) == vek::SampleEncoding::kNone) return LoadResult::kRefused;
-    lastFrame = vek::LastFrame(record);
+  if (record.type == vek::kTypeWave) {
+    // The header once more, from the stream the views will read.
+    vek::SourceVerdict wave = verdict;
+    wave.check = vek::CheckWave(*stream, &wave.format, &wave.fault);
+    if (wave.check != vek::kSourceOk) return Refuse(SourceRefusal(wave, mode), path);
+    if (overLimit(wave.format.channels))
+      return Refuse(ChannelLimitRefusal(mode, wave.format.channels, openChannels), path);
+    // Data beyond what the record's fields can hold.
+    if (!vek::SetWaveLayout(record, &wave.format))
+      return Refuse(wave.format.sampleRate > INT_MAX ? SampleRateTooHigh(mode, wave.format.sampleRate)
+                                                     : TooManyFrames(mode),
+                    path);
   } else {
     const int channels = raw && raw[0] > 0 ? raw[0] : vek::kDefaultRawChannels;
     const int rate = raw && raw[1] > 0 ? raw[1] : vek::kDefaultRawSampleRate;
-    if (channelsRefused(channels)) return LoadResult::kRefused;
-    const uint64_t length = stream->Size();
-    if (!vek::SetRawLayout(record, length, channels, rate)) return LoadResult::kRefused;
-    lastFrame = vek::LastFrame(record);
+    if (overLimit(channels)) return Refuse(ChannelLimitRefusal(mode, channels, openChannels), path);
+    if (!vek::SetRawLayout(record, stream->Size(), channels, rate))
+      return Refuse(TooManyFrames(mode), path);
   }
-  // Data shorter than one frame gives views without a sample: no open.
-  if (!adding && (record.channelCount <= 0 || record.dataEnd <= 0 || vek::LastFrame(record) < 0))
-    return LoadResult::kRefused;
+  // An opened file needs a sample to show and a last byte beyond offset 0;
+  // an added one two whole frames.
+  const int64_t lastFrame = vek::LastFrame(record);
+  const bool tooShort = adding ? lastFrame <= 0 : record.dataEnd <= 0 || lastFrame < 0;
+  if (record.channelCount <= 0 || tooShort)
+    return Refuse(TooShort(mode, lastFrame, record.dataEnd - record.dataStart + 1), path);
   if (!adding) {
     record.viewStart = 0;
     record.viewEnd = static_cast<int>(lastFrame);
@@ -129,10 +177,8 @@ LoadResult NavManager::CheckFile(const char* path, const int* raw, LoadMode mode
   }
   record.amplitudeTop = defaultTop;
   record.amplitudeBottom = defaultBottom;
-  if (adding && record.sampleRate != GetSampleRate()) {
-    Warn(kMsgDifferentRates);
-    return LoadResult::kRefused;
-  }
+  if (adding && record.sampleRate != GetSampleRate())
+    return Refuse(RateRefusal(record.sampleRate, GetSampleRate()), path);
   out->lastFrame = lastFrame;
   return LoadResult::kLoaded;
 }

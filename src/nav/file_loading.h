@@ -6,6 +6,9 @@
 //     case LoadResult::kRefused: ...     // what was open is still open
 //     case LoadResult::kFailed: ...      // the pass failed: nothing is open
 //   }
+//
+// A refused or failed file has had its warning (refusal_message.h); the
+// caller shows nothing more.
 #pragma once
 
 enum class LoadMode {
@@ -16,6 +19,7 @@ enum class LoadMode {
 enum class LoadResult {
   kLoaded,   // the file's views show it
   kBusy,     // a load or a scan runs, or the plug-in is going: nothing changed
-  kRefused,  // the file is not acceptable here: nothing changed
+  kRefused,  // the file is not acceptable here: nothing changed (silent only
+             // for a null path, or an add with nothing open)
   kFailed,   // the peak pass failed after what was open had been closed
 };

@@ -23,12 +23,6 @@ static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI
                   vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
               "sample-type flags");
 
-const char kMsgNoRiffWave[] = "No RIFF Wave File";
-const char kMsgOpenTooManyChannels[] = "Unable to open files with\nmore than 8 channels";
-const char kMsgAddTooManyChannels[] = "Unable to handle more than\n8 channels.";
-const char kMsgDifferentRates[] = "Unable to add files with\ndifferent sample rates.";
-const char kWarningCaption[] = "Warning!";
-
 namespace {
 
 constexpr int kSpectrumCreationValue = 123;
@@ -69,8 +63,17 @@ void NavManager::SendToDialog(UINT message, WPARAM w, LPARAM l) const {
   if (HWND hwnd = DialogWindow()) SendMessageA(hwnd, message, w, l);
 }
 
-void NavManager::Warn(const char* text) const {
-  MessageBoxA(DialogWindow(), text, kWarningCaption, MB_ICONINFORMATION | MB_OK);
+void NavManager::Warn(const FileRefusal& refusal, const char* path) const {
+  // The box runs a modal loop in which the host may ask for the plug-in's
+  // destruction: it waits until the box is answered and the caller is out.
+  ModalWork work(host);
+  MessageBoxA(DialogWindow(), RefusalText(refusal, path).c_str(), kWarningCaption,
+              MB_ICONINFORMATION | MB_OK);
+}
+
+LoadResult NavManager::Refuse(const FileRefusal& refusal, const char* path) const {
+  Warn(refusal, path);
+  return LoadResult::kRefused;
 }
 
 template <typename Op>

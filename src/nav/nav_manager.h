@@ -25,6 +25,7 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "nav/file_loading.h"
+#include "nav/refusal_message.h"
 #include "nav/stack_layout.h"
 #include "wave/playback.h"
 
@@ -33,13 +34,6 @@ class WaveNav;
 class FFTNav;
 class TrackerNav;
 struct BufferDescriptor;
-
-// Texts of the four refusals shown to the user.
-extern const char kMsgNoRiffWave[];
-extern const char kMsgOpenTooManyChannels[];
-extern const char kMsgAddTooManyChannels[];
-extern const char kMsgDifferentRates[];
-extern const char kWarningCaption[];
 
 class NavManager {
  public:
@@ -178,7 +172,9 @@ class NavManager {
                     int windowType, double overlap);
   bool FinishOpening(int fftSize, int windowType, double overlap);
   bool RunLoader();
-  void Warn(const char* text) const;
+  // Shows the refusal's warning, owned by the dialog: one box per refusal.
+  void Warn(const FileRefusal& refusal, const char* path) const;
+  LoadResult Refuse(const FileRefusal& refusal, const char* path) const;
   void RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType, double overlap);
   void ApplyButtonColours();
   std::vector<COLORREF> OverviewColours() const;

@@ -117,8 +117,10 @@ TEST_F(NavTest, ChannelAndRateLimitsWarnAndKeepWhatIsOpen) {
   EXPECT_FALSE(Add(otherRate));
   EXPECT_EQ(nav->GetChannelCount(), 6);
   const std::vector<std::string> expected = {
-      "Unable to handle more than\n8 channels.", "Unable to handle more than\n8 channels.",
-      "Unable to add files with\ndifferent sample rates."};
+      "Unable to handle more than\n8 channels.\n\n" + three + ":\n3 channels and 6 open, more than 8",
+      "Unable to handle more than\n8 channels.\n\n" + threeOtherRate + ":\n3 channels and 6 open, more than 8",
+      "Unable to add files with\ndifferent sample rates.\n\n" + otherRate +
+          ":\n22050 Hz, not the 44100 Hz of the open files"};
   EXPECT_EQ(boxes.Texts(), expected);
   for (const auto& box : boxes.boxes()) EXPECT_EQ(box.caption, "Warning!");
 
@@ -133,28 +135,39 @@ TEST_F(NavTest, ChannelAndRateLimitsWarnAndKeepWhatIsOpen) {
 }
 
 // Every refusal that needs no peak pass comes before the open file is
-// closed: it stays open, as it was.
-TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
+// closed: it stays open, as it was, and one warning says why.
+TEST_F(NavTest, RefusedOpensKeepWhatIsOpenAndSayWhy) {
   struct Row {
     const char* name;
     Bytes bytes;
-    const char* message;  // null: refused without a message
+    const char* headline;
+    const char* reason;
   };
   std::vector<int16_t> some(200, 5);
   const Bytes data = wine_test::SampleBytes(some);
-  Bytes data24(600, 1);
   const Row rows[] = {
+      // name  bytes  headline  reason
       {"nine.wav", wine_test::WaveFile(9, 44100, 16, Bytes(9 * 2 * 50, 1)),
-       "Unable to open files with\nmore than 8 channels"},
-      {"four_bits.wav", wine_test::WaveFile(1, 44100, 4, data), "No RIFF Wave File"},
-      {"deep.wav", wine_test::WaveFile(1, 44100, 24, data24), nullptr},
-      {"notriff.wav", Bytes(100, 'x'), nullptr},
-      {"one_byte.i16", Bytes(1, 7), nullptr},
+       "Unable to open files with\nmore than 8 channels", "9 channels, more than 8"},
+      // 4 bits in 1 channel: a block align of 0.
+      {"four_bits.wav", wine_test::WaveFile(1, 44100, 4, data), "No RIFF Wave File",
+       "a format with a block align of 0"},
+      {"twelve.wav", wine_test::WaveFile(1, 44100, 12, data), "Unable to open the file",
+       "12-bit integer samples, which VekReader does not decode"},
+      {"notriff.wav", Bytes(100, 'x'), "No RIFF Wave File", "not a RIFF WAVE file"},
+      {"fast.wav", wine_test::WaveFile(1, 0x80000000u, 16, data), "Unable to open the file",
+       "a sample rate of 2147483648 Hz, more than VekReader plays"},
+      {"one_byte.i16", Bytes(1, 7), "Unable to open the file", "less than one frame of samples"},
+      // One frame, but no byte beyond offset 0.
+      {"one_byte.i08", Bytes(1, 7), "Unable to open the file", "only 1 byte of samples"},
       // Data shorter than one frame: no sample to show or play.
-      {"sliver.wav", wine_test::WaveFile(1, 44100, 16, Bytes(1, 7)), nullptr},
-      {"half_frame.wav", wine_test::WaveFile(2, 44100, 16, Bytes(2, 7)), nullptr},
-      {"empty.f32", Bytes(), nullptr},
-      {"odd.txt", data, nullptr},
+      {"sliver.wav", wine_test::WaveFile(1, 44100, 16, Bytes(1, 7)), "Unable to open the file",
+       "no samples after its header"},
+      {"half_frame.wav", wine_test::WaveFile(2, 44100, 16, Bytes(2, 7)), "Unable to open the file",
+       "less than one frame of samples"},
+      {"empty.f32", Bytes(), "Unable to open the file", "an empty file"},
+      {"odd.txt", data, "Unable to open the file",
+       "not a file VekReader reads (.wav, .i08, .i16, .i32, .f32 or .f64)"},
   };
   const std::string first = Raw16("first.i16", 1, 300);
   ASSERT_TRUE(Open(first, 1, 44100));
@@ -168,13 +181,55 @@ TEST_F(NavTest, RefusedOpensKeepWhatIsOpen) {
     char shown[262] = {};
     ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr)) << row.name;
     EXPECT_EQ(std::string(shown), first) << row.name;
-    if (row.message) {
-      ASSERT_EQ(boxes.boxes().size(), 1u) << row.name;
-      EXPECT_EQ(boxes.boxes()[0].text, row.message);
-    } else {
-      EXPECT_TRUE(boxes.boxes().empty()) << row.name << ": " << boxes.boxes()[0].text;
-    }
+    ASSERT_EQ(boxes.boxes().size(), 1u) << row.name;
+    EXPECT_EQ(boxes.boxes()[0].text, std::string(row.headline) + "\n\n" + path + ":\n" + row.reason);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Warning!") << row.name;
+    EXPECT_EQ(boxes.boxes()[0].owner, plugIn->Dialog().hwnd()) << row.name;
   }
+}
+
+// A file that does not open says what the system found.
+TEST_F(NavTest, AFileThatDoesNotOpenSaysWhy) {
+  const std::string folder = dir.File("folder.wav");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  struct Row {
+    std::string path;
+    const char* reason;
+  };
+  const Row rows[] = {
+      // path                                  reason
+      {dir.File("missing.wav"), "cannot be opened: no such file"},
+      {dir.File("nowhere\\take.wav"), "cannot be opened: no such file"},
+      {folder, "cannot be opened: a folder, not a file"},
+      {"\\\\.\\NUL", "cannot be opened: a device, not a file"},
+      {dir.File("what?.wav"), "cannot be opened: not a valid file name"},
+      {dir.File(std::string(262, 'y')), "cannot be opened: the path is longer than 261 characters"},
+      {"", "cannot be opened: no file name"},
+  };
+  for (const Row& row : rows) {
+    boxes.Clear();
+    EXPECT_FALSE(Open(row.path)) << row.path;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to open the file\n\n" + row.path + ":\n" + row.reason})
+        << row.path;
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+// An added file needs two whole frames; refused before its peak pass, so
+// the manager's record and extremes stay those of the open file.
+TEST_F(NavTest, AnAddedFileOfOneFrameIsRefusedBeforeItsPass) {
+  const std::string first = Wav16("first.wav", 1, 44100, 400);
+  ASSERT_TRUE(Open(first));
+  const double top = nav->DataMaximum(), bottom = nav->DataMinimum();
+  const std::string single = WriteFile("single.i16", Bytes(2, 9));
+  boxes.Clear();
+  EXPECT_EQ(nav->LoadFile(single.c_str(), nullptr, LoadMode::kAdd, 4096, 0, 0.5), LoadResult::kRefused);
+  EXPECT_EQ(nav->GetChannelCount(), 1);
+  EXPECT_EQ(nav->DataMaximum(), top);
+  EXPECT_EQ(nav->DataMinimum(), bottom);
+  EXPECT_FALSE(wine_test::FileExists(dir.File("single.vpk"))) << "no pass ran";
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to add the file\n\n" + single +
+                                                    ":\nonly 1 frame of samples, fewer than the 2 an added file needs"});
 }
 
 // Every view's drawn image, first view first.
@@ -275,7 +330,7 @@ TEST_F(NavTest, LoadResultsNameTheOutcome) {
       // name          bytes                                           mode             result
       {"lone.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kRefused},
       {"ok.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kOpen, LoadResult::kLoaded},
-      {"deep.wav", wine_test::WaveFile(1, 44100, 24, Bytes(600, 1)), LoadMode::kOpen, LoadResult::kRefused},
+      {"twelve.wav", wine_test::WaveFile(1, 44100, 12, Bytes(600, 1)), LoadMode::kOpen, LoadResult::kRefused},
       {"rate.wav", wine_test::WaveFile(1, 22050, 16, data), LoadMode::kAdd, LoadResult::kRefused},
       {"more.wav", wine_test::WaveFile(1, 44100, 16, data), LoadMode::kAdd, LoadResult::kLoaded},
       {"some.txt", Bytes(10, 1), LoadMode::kOpen, LoadResult::kRefused},
@@ -296,14 +351,15 @@ TEST_F(NavTest, HostOpenOfARefusedFileKeepsTheOpenOne) {
   plugIn->table->openFileByName(plugIn, 0, first.c_str(), 0);
   ASSERT_EQ(nav->GetChannelCount(), 2);
   host.outputs = 2;
-  const std::string refused = dir.Write("refused.wav", wine_test::WaveFile(1, 44100, 24, Bytes(60, 1)));
+  const std::string refused = dir.Write("refused.wav", wine_test::WaveFile(1, 44100, 12, Bytes(60, 1)));
   plugIn->table->openFileByName(plugIn, 0, refused.c_str(), 0);
   EXPECT_EQ(nav->GetChannelCount(), 2);
   char shown[262] = {};
   ASSERT_TRUE(nav->GetChannelFile(0, shown, sizeof shown, nullptr, nullptr));
   EXPECT_EQ(std::string(shown), first);
   EXPECT_EQ(host.outputs, 2);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to open the file\n\n" + refused +
+                                                    ":\n12-bit integer samples, which VekReader does not decode"});
 }
 
 // While the loader thread reads the record, the main dialog takes no

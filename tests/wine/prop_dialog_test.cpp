@@ -2,10 +2,8 @@
 // fields, the splitter and resize limits, the streaming tick, the auto-scan
 // messages and dropped files.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "resources/resource.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
+#include "wine/file_drop.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
@@ -348,33 +347,20 @@ TEST_F(PropDialogTest, AutoScanQueryAndToggle) {
   EXPECT_EQ(SendMessageA(dialog->hwnd(), vek::WV_QUERYAUTOSCAN, 0, 0), 0);
 }
 
-// A dropped file list as the shell hands it over.
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-  size_t chars = 1;
-  for (const auto& p : paths) chars += p.size() + 1;
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = FALSE;
-  char* text = reinterpret_cast<char*>(drop + 1);
-  for (const auto& p : paths) {
-    std::memcpy(text, p.c_str(), p.size() + 1);
-    text += p.size() + 1;
-  }
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
-}
-
 TEST_F(PropDialogTest, DroppedFiles) {
   const std::string one = RawFile("drop.i16", 3000);
   const std::string other = RawFile("other.i16", 3000);
-  SendMessageA(dialog->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({one, other})), 0);
+  SendMessageA(dialog->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(wine_test::MakeDrop({one, other})), 0);
   EXPECT_EQ(Nav()->GetChannelCount(), 0) << "a drop of two does nothing";
-  SendMessageA(dialog->hwnd(), WM_DROPFILES,
-               reinterpret_cast<WPARAM>(MakeDrop({dir.File(std::string(300, 'x') + ".i16")})), 0);
+  EXPECT_TRUE(boxes.boxes().empty()) << "a drop of two says nothing";
+  // Read whole and refused whole, with the reason.
+  const std::string longPath = dir.File(std::string(300, 'x') + ".i16");
+  SendMessageA(dialog->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(wine_test::MakeDrop({longPath})), 0);
   EXPECT_EQ(Nav()->GetChannelCount(), 0) << "a path longer than the fields is refused";
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to open the file\n\n" + longPath +
+                                                    ":\ncannot be opened: the path is longer than 261 characters"});
   host.ClearCalls();
-  SendMessageA(dialog->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({one})), 0);
+  SendMessageA(dialog->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(wine_test::MakeDrop({one})), 0);
   EXPECT_EQ(Nav()->GetChannelCount(), 1);
   EXPECT_EQ(Text(IDC_VIEWSTOP), "2999");
   const std::vector<int> ops = host.Opcodes();
