@@ -143,9 +143,11 @@ TEST(RefusalMessage, AnImaAdpcmFileIsNamedForItsFormat) {
   const std::string path = dir.File("adpcm.wav");
   ASSERT_TRUE(vek_test::WriteBytes(path, file));
   const vek::SourceVerdict verdict = vek::InspectSource(path.c_str());
-  EXPECT_EQ(verdict.check, vek::kSourceBadFormatBlock);
+  // Its 4 bits per sample are its own format's: the file is refused as
+  // samples that are not decoded, not as a broken RIFF WAVE block.
+  EXPECT_EQ(verdict.check, vek::kSourceUnsupportedSamples);
   const FileRefusal r = SourceRefusal(verdict, LoadMode::kOpen);
-  EXPECT_STREQ(r.headline, kMsgNoRiffWave);
+  EXPECT_STREQ(r.headline, kMsgCannotOpen);
   EXPECT_EQ(r.reason, "IMA ADPCM samples, which VekReader does not decode");
 }
 
