@@ -1445,8 +1445,12 @@ TEST(HostOpen, RefusedFileEndsTheRunWithTheReason) {
       continue;
     }
     EXPECT_EQ(outcome.exitCode, 1u) << outcome.err;
-    // The reason is the plug-in's: the last line of its box, after the path.
-    const std::string box = path + ":\\n" + row.reason + "\" (answered OK)\n";
+    // The reason is the plug-in's: the last line of its box, after the path
+    // (the host prints the text escaped: a backslash doubled, "\\n" for a
+    // line break).
+    std::string escapedPath;
+    for (char c : path) escapedPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string box = escapedPath + ":\\n" + row.reason + "\" (answered OK)\n";
     EXPECT_TRUE(Contains(outcome.err, "vekhost: message box \"Warning!\": \"") && Contains(outcome.err, box))
         << "expected a box ending \"" << box << "\", got\n" << outcome.err;
     const std::string message = "vekhost: the plug-in did not open " + path + ": " + row.reason + "\n";

@@ -149,9 +149,9 @@ TEST_F(NavTest, RefusedOpensKeepWhatIsOpenAndSayWhy) {
       // name  bytes  headline  reason
       {"nine.wav", wine_test::WaveFile(9, 44100, 16, Bytes(9 * 2 * 50, 1)),
        "Unable to open files with\nmore than 8 channels", "9 channels, more than 8"},
-      // 4 bits in 1 channel: a block align of 0.
+      // 4 bits in 1 channel (and so a block align of 0): the width is what is wrong.
       {"four_bits.wav", wine_test::WaveFile(1, 44100, 4, data), "No RIFF Wave File",
-       "a format with a block align of 0"},
+       "4 bits per sample, fewer than 8"},
       {"twelve.wav", wine_test::WaveFile(1, 44100, 12, data), "Unable to open the file",
        "12-bit integer samples, which VekReader does not decode"},
       {"notriff.wav", Bytes(100, 'x'), "No RIFF Wave File", "not a RIFF WAVE file"},

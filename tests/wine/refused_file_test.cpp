@@ -318,7 +318,7 @@ struct OpenCase {
 std::vector<OpenCase> OpenCases() {
   return {
       // name  make  bytes  headline  reason  ways
-      {"adpcm.wav", Make::kBytes, ImaAdpcmWave(), "No RIFF Wave File",
+      {"adpcm.wav", Make::kBytes, ImaAdpcmWave(), "Unable to open the file",
        "IMA ADPCM samples, which VekReader does not decode", kEveryWay},
       {"mulaw.wav", Make::kBytes, TaggedWave(7), "Unable to open the file",
        "mu-law samples, which VekReader does not decode", kEveryWay},
@@ -399,7 +399,7 @@ TEST_F(RefusedFileTest, AddFileInTheOpenDialog) {
        "22050 Hz, not the 44100 Hz of the open files"},
       {"seven.wav", SilentWave(7, 44100), "Unable to handle more than\n8 channels.",
        "7 channels and 2 open, more than 8"},
-      {"adpcm.wav", ImaAdpcmWave(), "No RIFF Wave File", "IMA ADPCM samples, which VekReader does not decode"},
+      {"adpcm.wav", ImaAdpcmWave(), "Unable to add the file", "IMA ADPCM samples, which VekReader does not decode"},
       {"mulaw.wav", TaggedWave(7), "Unable to add the file", "mu-law samples, which VekReader does not decode"},
       {"one_frame.wav", wine_test::WaveFile(1, 44100, 16, Bytes(2, 5)), "Unable to add the file",
        "only 1 frame of samples, fewer than the 2 an added file needs"},
@@ -457,7 +457,7 @@ TEST_F(RefusedFileTest, PresetRestoreWarnsOfRefusedFilesAndSkipsMissingOnes) {
   plugIn->table->loadState(plugIn);
 
   const std::vector<std::string> expected = {
-      "No RIFF Wave File\n\n" + adpcm + ":\nIMA ADPCM samples, which VekReader does not decode",
+      "Unable to open the file\n\n" + adpcm + ":\nIMA ADPCM samples, which VekReader does not decode",
       "Unable to add files with\ndifferent sample rates.\n\n" + rate + ":\n22050 Hz, not the 44100 Hz of the open files",
   };
   EXPECT_EQ(boxes.Texts(), expected);
