@@ -7,12 +7,6 @@ list(APPEND VEK_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fft_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_core.cpp
 )
-# Where a thread keeps its own plan block: per platform.
-if(WIN32)
-  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plan_home_win32.cpp)
-else()
-  list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plan_home_posix.cpp)
-endif()
 
 # The spectrum view: colours and range arithmetic (portable) and the window.
 list(APPEND VEK_CORE_SOURCES
