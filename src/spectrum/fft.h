@@ -62,8 +62,11 @@ int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint)
 // -8 when either pointer is null, -17 when the plan is not alive.
 int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes);
 
-// In-place forward transform of data[0..N-1]. work may be null: the
-// transform then allocates what it needs itself (-9 if that fails).
+// In-place forward transform of data[0..N-1]. data needs no more than the
+// alignment of a Complex, and where it lies changes no bit of the result;
+// at a 64-byte boundary (ComplexBuffer) it is transformed fastest. work may
+// be null: the transform then allocates what it needs itself (-9 if that
+// fails).
 // Checks in order: null plan -8, plan not alive -17, null data -8.
 int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work);
 

@@ -483,6 +483,39 @@ TEST(SpectralFft, UnalignedDataAndWorkBuffers) {
   });
 }
 
+// Data off a 64-byte boundary, at every 8-byte step of a cache line, comes
+// out bit for bit as the same data at a boundary does, for every order with
+// its own pass schedule, with and without a work buffer.
+TEST(SpectralFft, MisalignedDataGivesTheAlignedResultExactly) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t order : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16}) {
+      const size_t n = size_t{1} << order;
+      const std::vector<Complex> input = RandomSignal(n, 480 + order);
+      FftPlan* plan = nullptr;
+      ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleSqrt, 0), vek::StatusSuccess);
+      int32_t bytes = 0;
+      ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
+      std::vector<uint8_t> work(static_cast<size_t>(bytes));
+      std::vector<Complex> storage(n + 128 / sizeof(Complex));
+      const uintptr_t line = (reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63};
+      std::vector<Complex> aligned;
+      for (size_t offset = 0; offset < 64; offset += 8) {
+        Complex* data = reinterpret_cast<Complex*>(line + offset);
+        for (bool withWork : {true, false}) {
+          std::memcpy(data, input.data(), sizeof(Complex) * n);
+          ASSERT_EQ(vek::ForwardFftInPlace(data, plan, withWork && bytes > 0 ? work.data() : nullptr),
+                    vek::StatusSuccess);
+          if (aligned.empty()) aligned.assign(data, data + n);
+          EXPECT_EQ(std::memcmp(data, aligned.data(), sizeof(Complex) * n), 0)
+              << "N=" << n << ", data " << offset << " bytes past a cache line, work buffer " << withWork;
+        }
+      }
+      vek::DestroyFftPlan(plan);
+    }
+  });
+}
+
 // The scratch is placed inside the work buffer according to where the data
 // lies in its 4 KiB page: for data at every 16-byte offset of a page, and a
 // work buffer at every alignment, the transform stays inside the reported

@@ -3,7 +3,8 @@
 // build's. Every implementation this processor has, against a textbook
 // transform in long double, for every order up to 2^16, with the data and
 // the work buffer at a 64-byte boundary and 8, 24 and 40 bytes past one
-// (the 32-bit heap hands out blocks 8 bytes past a 16-byte boundary).
+// (the 32-bit heap hands out blocks 8 bytes past a 16-byte boundary), the
+// misaligned results bit for bit the aligned one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +87,7 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
       ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0), vek::StatusSuccess);
       int32_t workBytes = 0;
       ASSERT_EQ(vek::GetFftWorkSize(plan, &workBytes), vek::StatusSuccess);
+      std::vector<Complex> aligned;
       for (size_t offset : {0, 8, 24, 40}) {
         PlacedBuffer data(n * sizeof(Complex), offset);
         PlacedBuffer work(static_cast<size_t>(workBytes), (offset + 16) % 64);
@@ -93,6 +95,10 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
         std::memcpy(x, input.data(), n * sizeof(Complex));
         ASSERT_EQ(vek::ForwardFftInPlace(x, plan, workBytes > 0 ? work.get() : nullptr), vek::StatusSuccess);
         EXPECT_LT(RelativeRmsError(x, expected), 1e-12)
+            << "implementation " << index << ", N = " << n << ", data " << offset << " bytes past 64";
+        // Where the data lies changes no bit of the result.
+        if (offset == 0) aligned.assign(x, x + n);
+        EXPECT_EQ(std::memcmp(x, aligned.data(), n * sizeof(Complex)), 0)
             << "implementation " << index << ", N = " << n << ", data " << offset << " bytes past 64";
       }
       EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
