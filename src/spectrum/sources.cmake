@@ -1,10 +1,8 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fft/sources.cmake)
+
+# The windows applied before a transform and the scan.
 list(APPEND VEK_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/spectral.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft_passes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spectral_avx.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_core.cpp
 )
 

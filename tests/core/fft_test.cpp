@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "spectrum/fft.h"
-#include "spectrum/spectral.h"
+#include "spectrum/fft/fft.h"
+#include "spectrum/fft/spectral.h"
 #include "spectrum/window.h"
 
 namespace {

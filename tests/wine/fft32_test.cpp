@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 

@@ -1,11 +1,11 @@
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 
-#include "spectrum/fft_tables.h"
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/fft_tables.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 namespace vek {
 namespace {

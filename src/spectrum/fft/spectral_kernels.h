@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 namespace fft_detail {

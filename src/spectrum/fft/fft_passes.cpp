@@ -1,4 +1,4 @@
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 namespace vek {
 namespace fft_detail {
