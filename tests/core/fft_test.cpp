@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "spectrum/fft/complex_buffer.h"
 #include "spectrum/fft/fft.h"
 #include "spectrum/fft/spectral.h"
 #include "spectrum/window.h"
@@ -514,6 +515,21 @@ TEST(SpectralFft, MisalignedDataGivesTheAlignedResultExactly) {
       vek::DestroyFftPlan(plan);
     }
   });
+}
+
+// The blocks the scan and the spectrum view transform are ComplexBuffers:
+// at a 64-byte boundary for every size they are given, made anew or grown.
+TEST(SpectralFft, ComplexBufferStartsAtACacheLine) {
+  vek::ComplexBuffer grown;
+  for (size_t n : {1, 2, 3, 64, 100, 4096, 65536}) {
+    vek::ComplexBuffer made(n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(made.data()) % 64, 0u) << "made with " << n << " values";
+    grown.resize(grown.size() + n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown.data()) % 64, 0u) << "grown to " << grown.size() << " values";
+    vek::ComplexBuffer assigned;
+    assigned.assign(n, Complex{1.0, 2.0});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(assigned.data()) % 64, 0u) << "assigned " << n << " values";
+  }
 }
 
 // The scratch is placed inside the work buffer according to where the data
