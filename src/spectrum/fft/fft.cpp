@@ -49,9 +49,9 @@ constexpr int32_t kBlockFromSlot = 2;
 // Callers hold a few plans at a time. Those live in a fixed set of blocks
 // in static storage, claimed with one atomic exchange and given back with a
 // store: making and dropping a plan then costs no heap call and holds no
-// lock that a thread stopped the hard way could leave taken. A destroyed plan's block
-// stays readable, so a second destroy sees the cleared tag. Plans beyond
-// the set come from the heap.
+// lock that a thread stopped the hard way could leave taken. A destroyed
+// plan's block stays readable, so a second destroy sees the cleared tag.
+// Plans beyond the set come from the heap.
 constexpr int kPlanSlotCount = 32;
 FftPlan planSlots[kPlanSlotCount];
 std::atomic<uint8_t> planSlotTaken[kPlanSlotCount];
