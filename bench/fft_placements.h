@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "spectrum/fft.h"
-#include "spectrum/spectral.h"
+#include "spectrum/fft/fft.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek_bench {
 

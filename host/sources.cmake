@@ -1,8 +1,8 @@
 # vekhost.exe: the reference host. It knows the plug-in only through the
 # library's exports and its own declarations of the interface (zel_abi.h);
 # it links nothing of the plug-in's interface or windows. The analyze
-# command runs the portable core's scan (vek_core) with the core's three
-# Windows back ends (file streams, debugger output, a thread's plan block).
+# command runs the portable core's scan (vek_core) with the core's two
+# Windows back ends (file streams, debugger output).
 add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage.cpp
@@ -26,8 +26,7 @@ add_executable(vekhost
   ${CMAKE_CURRENT_LIST_DIR}/line_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
   ${CMAKE_SOURCE_DIR}/src/source/byte_stream_win32.cpp
-  ${CMAKE_SOURCE_DIR}/src/toolkit/trace_win32.cpp
-  ${CMAKE_SOURCE_DIR}/src/spectrum/plan_home_win32.cpp)
+  ${CMAKE_SOURCE_DIR}/src/toolkit/trace_win32.cpp)
 target_include_directories(vekhost PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(vekhost PRIVATE ${VEK_WARNINGS})
 # wmain: the command line as wide text, whatever the 8-bit code page holds.

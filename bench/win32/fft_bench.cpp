@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../fft_placements.h"
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 
 namespace {
 

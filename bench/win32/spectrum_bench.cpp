@@ -21,7 +21,7 @@
 #include "bench_clock.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 #include "spectrum/fft_nav.h"
 #include "spectrum/window.h"
 

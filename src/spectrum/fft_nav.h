@@ -26,7 +26,7 @@
 #include <type_traits>
 
 #include "source/source_file.h"
-#include "spectrum/complex_buffer.h"
+#include "spectrum/fft/complex_buffer.h"
 #include "spectrum/scan_core.h"
 #include "spectrum/spectrum_curve.h"
 #include "spectrum/spectrum_labels.h"

@@ -8,7 +8,7 @@
 
 #include "source/int24.h"
 #include "source/sample_codec.h"
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 #include "spectrum/fft_nav.h"
 #include "spectrum/freq_range.h"
 #include "spectrum/window.h"

@@ -11,7 +11,7 @@
 
 #include "source/int24.h"
 #include "source/sample_codec.h"
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 #include "spectrum/window.h"
 #include "toolkit/trace.h"
 

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "source/source_file.h"
-#include "spectrum/complex_buffer.h"
-#include "spectrum/fft.h"
-#include "spectrum/spectral.h"
+#include "spectrum/fft/complex_buffer.h"
+#include "spectrum/fft/fft.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 

@@ -1,18 +1,10 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fft/sources.cmake)
+
+# The windows applied before a transform and the scan.
 list(APPEND VEK_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/spectral.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft_passes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spectral_avx.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fft_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_core.cpp
 )
-# Where a thread keeps its own plan block: per platform.
-if(WIN32)
-  list(APPEND VEK_WIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plan_home_win32.cpp)
-else()
-  list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plan_home_posix.cpp)
-endif()
 
 # The spectrum view: colours and range arithmetic (portable) and the window.
 list(APPEND VEK_CORE_SOURCES

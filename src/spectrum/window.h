@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/plan_blocks.h"
-#include "spectrum/fft.h"
-#include "spectrum/spectral.h"
+#include "spectrum/fft/complex_buffer.h"
+#include "spectrum/fft/fft.h"
+#include "spectrum/fft/spectral.h"
 #include "spectrum/window.h"
 
 namespace {
@@ -93,6 +93,26 @@ int32_t Transform(std::vector<Complex>& x, int32_t order, int32_t flag = vek::Sc
   status = vek::ForwardFftInPlace(x.data(), plan, giveWorkBuffer && bytes > 0 ? work.data() : nullptr);
   vek::DestroyFftPlan(plan);
   return status;
+}
+
+// Where a plan's block came from (FftPlan::ownsBlock).
+constexpr int32_t kFromHeap = 1;
+constexpr int32_t kFromTheSet = 2;
+
+// How many plans can be alive at once before one comes from the heap: the
+// free blocks of the fixed set.
+int PlansBeforeTheHeap() {
+  std::vector<FftPlan*> plans;
+  int outsideTheHeap = 0;
+  for (int i = 0; i < 100; ++i) {
+    FftPlan* plan = nullptr;
+    if (vek::CreateFftPlan(&plan, 4, vek::ScaleInverse, 0) != vek::StatusSuccess) break;
+    plans.push_back(plan);
+    if (plan->ownsBlock == kFromHeap) break;
+    ++outsideTheHeap;
+  }
+  for (FftPlan* plan : plans) vek::DestroyFftPlan(plan);
+  return outsideTheHeap;
 }
 
 // Runs a test body once for every implementation the processor has
@@ -464,6 +484,54 @@ TEST(SpectralFft, UnalignedDataAndWorkBuffers) {
   });
 }
 
+// Data off a 64-byte boundary, at every 8-byte step of a cache line, comes
+// out bit for bit as the same data at a boundary does, for every order with
+// its own pass schedule, with and without a work buffer.
+TEST(SpectralFft, MisalignedDataGivesTheAlignedResultExactly) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t order : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16}) {
+      const size_t n = size_t{1} << order;
+      const std::vector<Complex> input = RandomSignal(n, 480 + order);
+      FftPlan* plan = nullptr;
+      ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleSqrt, 0), vek::StatusSuccess);
+      int32_t bytes = 0;
+      ASSERT_EQ(vek::GetFftWorkSize(plan, &bytes), vek::StatusSuccess);
+      std::vector<uint8_t> work(static_cast<size_t>(bytes));
+      std::vector<Complex> storage(n + 128 / sizeof(Complex));
+      const uintptr_t line = (reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63};
+      std::vector<Complex> aligned;
+      for (size_t offset = 0; offset < 64; offset += 8) {
+        Complex* data = reinterpret_cast<Complex*>(line + offset);
+        for (bool withWork : {true, false}) {
+          std::memcpy(data, input.data(), sizeof(Complex) * n);
+          ASSERT_EQ(vek::ForwardFftInPlace(data, plan, withWork && bytes > 0 ? work.data() : nullptr),
+                    vek::StatusSuccess);
+          if (aligned.empty()) aligned.assign(data, data + n);
+          EXPECT_EQ(std::memcmp(data, aligned.data(), sizeof(Complex) * n), 0)
+              << "N=" << n << ", data " << offset << " bytes past a cache line, work buffer " << withWork;
+        }
+      }
+      vek::DestroyFftPlan(plan);
+    }
+  });
+}
+
+// The blocks the scan and the spectrum view transform are ComplexBuffers:
+// at a 64-byte boundary for every size they are given, made anew or grown.
+TEST(SpectralFft, ComplexBufferStartsAtACacheLine) {
+  vek::ComplexBuffer grown;
+  for (size_t n : {1, 2, 3, 64, 100, 4096, 65536}) {
+    vek::ComplexBuffer made(n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(made.data()) % 64, 0u) << "made with " << n << " values";
+    grown.resize(grown.size() + n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown.data()) % 64, 0u) << "grown to " << grown.size() << " values";
+    vek::ComplexBuffer assigned;
+    assigned.assign(n, Complex{1.0, 2.0});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(assigned.data()) % 64, 0u) << "assigned " << n << " values";
+  }
+}
+
 // The scratch is placed inside the work buffer according to where the data
 // lies in its 4 KiB page: for data at every 16-byte offset of a page, and a
 // work buffer at every alignment, the transform stays inside the reported
@@ -663,11 +731,11 @@ TEST(SpectralPlan, MorePlansThanTheFixedSet) {
     ASSERT_EQ(vek::ForwardFftInPlace(x.data(), plans[i], nullptr), vek::StatusSuccess);
     EXPECT_LT(RelativeRmsError(x, ref), 1e-12) << "plan " << i;
     EXPECT_EQ(plans[i]->hint, static_cast<int32_t>(i));
-    if (plans[i]->ownsBlock != plan_blocks::kFromHeap) ++fromTheSet;
+    if (plans[i]->ownsBlock != kFromHeap) ++fromTheSet;
   }
-  EXPECT_EQ(fromTheSet, 32) << "the thread's own block counted";
+  EXPECT_EQ(fromTheSet, 32);
   for (size_t i = plans.size(); i-- > 0;) {
-    const bool fromSet = plans[i]->ownsBlock != plan_blocks::kFromHeap;
+    const bool fromSet = plans[i]->ownsBlock != kFromHeap;
     ASSERT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusSuccess) << "plan " << i;
     if (fromSet) {
       EXPECT_EQ(vek::DestroyFftPlan(plans[i]), vek::StatusContextMismatch) << "plan " << i;
@@ -675,22 +743,20 @@ TEST(SpectralPlan, MorePlansThanTheFixedSet) {
   }
   FftPlan* again = nullptr;
   ASSERT_EQ(vek::CreateFftPlan(&again, 5, vek::ScaleForward, 0), vek::StatusSuccess);
-  EXPECT_NE(again->ownsBlock, plan_blocks::kFromHeap) << "a released block is handed out again";
+  EXPECT_NE(again->ownsBlock, kFromHeap) << "a released block is handed out again";
   EXPECT_EQ(vek::DestroyFftPlan(again), vek::StatusSuccess);
 }
 
 // A plain copy of a plan still says where its block came from; destroying
 // the copy kills only the copy, and the block stays with the plan it was
-// handed to. The first plan is the thread's own block, the second (made
-// while the first is alive) one of the shared set.
+// handed to.
 TEST(SpectralPlan, DestroyingACopyLeavesTheBlockToItsPlan) {
-  FftPlan* own = nullptr;
-  ASSERT_EQ(vek::CreateFftPlan(&own, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
-  FftPlan* shared = nullptr;
-  ASSERT_EQ(vek::CreateFftPlan(&shared, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
-  ASSERT_EQ(own->ownsBlock, plan_blocks::kThreadsOwn);
-  ASSERT_EQ(shared->ownsBlock, plan_blocks::kFromTheSet);
-  for (FftPlan* plan : {own, shared}) {
+  FftPlan* first = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&first, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  FftPlan* second = nullptr;
+  ASSERT_EQ(vek::CreateFftPlan(&second, 5, vek::ScaleInverse, 0), vek::StatusSuccess);
+  for (FftPlan* plan : {first, second}) {
+    ASSERT_EQ(plan->ownsBlock, kFromTheSet);
     FftPlan copy = *plan;
     EXPECT_EQ(vek::DestroyFftPlan(&copy), vek::StatusSuccess);
     FftPlan* next = nullptr;
@@ -702,64 +768,36 @@ TEST(SpectralPlan, DestroyingACopyLeavesTheBlockToItsPlan) {
     EXPECT_LT(RelativeRmsError(x, ref), 1e-12);
     EXPECT_EQ(vek::DestroyFftPlan(next), vek::StatusSuccess);
   }
-  EXPECT_EQ(vek::DestroyFftPlan(shared), vek::StatusSuccess);
-  EXPECT_EQ(vek::DestroyFftPlan(own), vek::StatusSuccess);
-  EXPECT_EQ(vek::DestroyFftPlan(own), vek::StatusContextMismatch) << "second destroy of the thread's own";
+  EXPECT_EQ(vek::DestroyFftPlan(second), vek::StatusSuccess);
+  EXPECT_EQ(vek::DestroyFftPlan(first), vek::StatusSuccess);
+  EXPECT_EQ(vek::DestroyFftPlan(first), vek::StatusContextMismatch) << "second destroy";
 }
 
-// A thread's own block goes back to the set when the thread ends: threads
-// one after another, more than the set holds, each making its plans, leave
-// as many blocks as there were. A plan of the thread's own block is made
-// again in the same block once destroyed.
-TEST(SpectralPlan, AThreadsOwnBlockGoesBackWhenTheThreadEnds) {
-  const int before = plan_blocks::PlansBeforeTheHeap();
+// Plans made on threads that have ended, each still alive: they work, are
+// destroyed on another thread once, and their blocks go back to the set
+// that every thread takes from.
+TEST(SpectralPlan, PlansOutliveTheThreadsThatMadeThem) {
+  const int before = PlansBeforeTheHeap();
   EXPECT_EQ(before, 32);
-  for (int t = 0; t < 80; ++t) {
-    bool sameBlockAgain = false;
-    int32_t firstOwner = 0;
-    std::thread([&] {
-      FftPlan* first = nullptr;
-      FftPlan* second = nullptr;
-      if (vek::CreateFftPlan(&first, 6, vek::ScaleInverse, 0) != vek::StatusSuccess) return;
-      firstOwner = first->ownsBlock;
-      vek::DestroyFftPlan(first);
-      if (vek::CreateFftPlan(&second, 7, vek::ScaleForward, 0) != vek::StatusSuccess) return;
-      sameBlockAgain = second == first && second->order == 7 && second->scaleForwardOn == 1;
-      vek::DestroyFftPlan(second);
-    }).join();
-    ASSERT_EQ(firstOwner, plan_blocks::kThreadsOwn) << "thread " << t;
-    ASSERT_TRUE(sameBlockAgain) << "thread " << t;
+  std::vector<FftPlan*> orphans(8, nullptr);
+  for (FftPlan*& orphan : orphans)
+    std::thread([&orphan] { vek::CreateFftPlan(&orphan, 5, vek::ScaleInverse, 0); }).join();
+  std::vector<FftPlan*> sorted = orphans;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two plans share a block";
+  EXPECT_EQ(PlansBeforeTheHeap(), before - 8) << "an alive plan's block was handed out";
+  const std::vector<Complex> input = RandomSignal(32, 78);
+  const std::vector<Complex> ref = FftwForward(input);
+  for (FftPlan* orphan : orphans) {
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->ownsBlock, kFromTheSet);
+    std::vector<Complex> x = input;
+    ASSERT_EQ(vek::ForwardFftInPlace(x.data(), orphan, nullptr), vek::StatusSuccess);
+    EXPECT_LT(RelativeRmsError(x, ref), 1e-12);
+    EXPECT_EQ(vek::DestroyFftPlan(orphan), vek::StatusSuccess);
+    EXPECT_EQ(vek::DestroyFftPlan(orphan), vek::StatusContextMismatch) << "second destroy";
   }
-  EXPECT_EQ(plan_blocks::PlansBeforeTheHeap(), before) << "a thread kept its block after it ended";
-}
-
-// A plan still alive when the thread that made it ends keeps its block:
-// the block is not handed out again, the plan works and is destroyed
-// elsewhere once. The block then stays out of the set (as a heap plan never
-// destroyed stays allocated), so this runs in a child process.
-TEST(SpectralPlanDeathTest, APlanOutlivingItsThreadKeepsItsBlock) {
-  EXPECT_EXIT(
-      {
-        FftPlan* orphan = nullptr;
-        std::thread([&] { vek::CreateFftPlan(&orphan, 5, vek::ScaleInverse, 0); }).join();
-        if (orphan == nullptr || orphan->ownsBlock != plan_blocks::kThreadsOwn) std::exit(2);
-        std::vector<FftPlan*> others;
-        for (int i = 0; i < 40; ++i) {
-          FftPlan* p = nullptr;
-          vek::CreateFftPlan(&p, 5, vek::ScaleInverse, 0);
-          if (p == orphan) std::exit(3);
-          others.push_back(p);
-        }
-        for (FftPlan* p : others) vek::DestroyFftPlan(p);
-        std::vector<Complex> x = RandomSignal(32, 78);
-        const std::vector<Complex> ref = FftwForward(x);
-        if (vek::ForwardFftInPlace(x.data(), orphan, nullptr) != vek::StatusSuccess) std::exit(4);
-        if (RelativeRmsError(x, ref) > 1e-12) std::exit(5);
-        if (vek::DestroyFftPlan(orphan) != vek::StatusSuccess) std::exit(6);
-        if (vek::DestroyFftPlan(orphan) != vek::StatusContextMismatch) std::exit(7);
-        std::exit(plan_blocks::PlansBeforeTheHeap() == 31 ? 0 : 8);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(PlansBeforeTheHeap(), before) << "a block did not go back to the set";
 }
 
 // Threads making and using their own plans at the same time, some of an

@@ -3,7 +3,8 @@
 // build's. Every implementation this processor has, against a textbook
 // transform in long double, for every order up to 2^16, with the data and
 // the work buffer at a 64-byte boundary and 8, 24 and 40 bytes past one
-// (the 32-bit heap hands out blocks 8 bytes past a 16-byte boundary).
+// (the 32-bit heap hands out blocks 8 bytes past a 16-byte boundary), the
+// misaligned results bit for bit the aligned one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +15,7 @@
 #include <random>
 #include <vector>
 
-#include <windows.h>
-
-#include "core/plan_blocks.h"
-#include "spectrum/fft.h"
-#include "toolkit/handles.h"
+#include "spectrum/fft/fft.h"
 
 namespace {
 
@@ -90,6 +87,7 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
       ASSERT_EQ(vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0), vek::StatusSuccess);
       int32_t workBytes = 0;
       ASSERT_EQ(vek::GetFftWorkSize(plan, &workBytes), vek::StatusSuccess);
+      std::vector<Complex> aligned;
       for (size_t offset : {0, 8, 24, 40}) {
         PlacedBuffer data(n * sizeof(Complex), offset);
         PlacedBuffer work(static_cast<size_t>(workBytes), (offset + 16) % 64);
@@ -98,6 +96,10 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
         ASSERT_EQ(vek::ForwardFftInPlace(x, plan, workBytes > 0 ? work.get() : nullptr), vek::StatusSuccess);
         EXPECT_LT(RelativeRmsError(x, expected), 1e-12)
             << "implementation " << index << ", N = " << n << ", data " << offset << " bytes past 64";
+        // Where the data lies changes no bit of the result.
+        if (offset == 0) aligned.assign(x, x + n);
+        EXPECT_EQ(std::memcmp(x, aligned.data(), n * sizeof(Complex)), 0)
+            << "implementation " << index << ", N = " << n << ", data " << offset << " bytes past 64";
       }
       EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
     }
@@ -105,73 +107,6 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
   vek::SetSpectralCapabilityIndex(saved);
   EXPECT_GE(implementations, 1);
   std::printf("%d implementation(s) tested\n", implementations);
-}
-
-// A thread keeps its first plan's block as its own; when a Win32 thread
-// ends, the block goes back to the set (told through the fiber-local
-// slot's callback), and a plan still alive then keeps its block.
-struct ThreadPlans {
-  vek::FftPlan* first = nullptr;
-  int32_t firstOwner = 0;
-  bool sameBlockAgain = false;
-  bool keepSecondAlive = false;
-  vek::FftPlan* second = nullptr;
-};
-
-DWORD WINAPI MakePlans(void* arg) {
-  ThreadPlans* t = static_cast<ThreadPlans*>(arg);
-  if (vek::CreateFftPlan(&t->first, 6, vek::ScaleInverse, 0) != vek::StatusSuccess) return 1;
-  t->firstOwner = t->first->ownsBlock;
-  vek::DestroyFftPlan(t->first);
-  if (vek::CreateFftPlan(&t->second, 6, vek::ScaleInverse, 0) != vek::StatusSuccess) return 1;
-  t->sameBlockAgain = t->second == t->first;
-  if (!t->keepSecondAlive) vek::DestroyFftPlan(t->second);
-  return 0;
-}
-
-void RunThread(ThreadPlans* plans) {
-  const tk::KernelHandle thread(CreateThread(nullptr, 0, MakePlans, plans, 0, nullptr));
-  ASSERT_TRUE(thread);
-  ASSERT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
-}
-
-TEST(Fft32Plans, AThreadsOwnBlockGoesBackWhenTheThreadEnds) {
-  const int before = plan_blocks::PlansBeforeTheHeap();
-  EXPECT_EQ(before, 32);
-  for (int t = 0; t < 80; ++t) {
-    ThreadPlans plans;
-    RunThread(&plans);
-    ASSERT_EQ(plans.firstOwner, plan_blocks::kThreadsOwn) << "thread " << t;
-    ASSERT_TRUE(plans.sameBlockAgain) << "thread " << t;
-  }
-  EXPECT_EQ(plan_blocks::PlansBeforeTheHeap(), before) << "a thread kept its block after it ended";
-}
-
-// Last in this program: the orphan's block stays out of the set for good.
-TEST(Fft32Plans, APlanOutlivingItsThreadKeepsItsBlock) {
-  const int before = plan_blocks::PlansBeforeTheHeap();
-  ThreadPlans plans;
-  plans.keepSecondAlive = true;
-  RunThread(&plans);
-  vek::FftPlan* orphan = plans.second;
-  ASSERT_NE(orphan, nullptr);
-  ASSERT_EQ(orphan->ownsBlock, plan_blocks::kThreadsOwn);
-  std::vector<vek::FftPlan*> others;
-  for (int i = 0; i < 40; ++i) {
-    vek::FftPlan* p = nullptr;
-    ASSERT_EQ(vek::CreateFftPlan(&p, 6, vek::ScaleInverse, 0), vek::StatusSuccess);
-    EXPECT_NE(p, orphan) << "plan " << i << " was given the orphan's block";
-    others.push_back(p);
-  }
-  for (vek::FftPlan* p : others) vek::DestroyFftPlan(p);
-  std::vector<Complex> input(64);
-  for (size_t i = 0; i < input.size(); ++i) input[i] = {std::sin(0.3 * static_cast<double>(i)), 0.0};
-  const std::vector<Exact> expected = TextbookForward(input);
-  ASSERT_EQ(vek::ForwardFftInPlace(input.data(), orphan, nullptr), vek::StatusSuccess);
-  EXPECT_LT(RelativeRmsError(input.data(), expected), 1e-12);
-  EXPECT_EQ(vek::DestroyFftPlan(orphan), vek::StatusSuccess);
-  EXPECT_EQ(vek::DestroyFftPlan(orphan), vek::StatusContextMismatch);
-  EXPECT_EQ(plan_blocks::PlansBeforeTheHeap(), before - 1);
 }
 
 }  // namespace

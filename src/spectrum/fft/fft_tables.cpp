@@ -1,4 +1,4 @@
-#include "spectrum/fft_tables.h"
+#include "spectrum/fft/fft_tables.h"
 
 #include <atomic>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 
 namespace vek {
 namespace fft_detail {

@@ -1,12 +1,11 @@
-#include "spectrum/fft.h"
+#include "spectrum/fft/fft.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 
-#include "spectrum/fft_tables.h"
-#include "spectrum/plan_home.h"
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/fft_tables.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 namespace vek {
 namespace {
@@ -46,15 +45,13 @@ struct FreeDeleter {
 // Where a plan's block came from (FftPlan::ownsBlock; 0 is a copy that owns none).
 constexpr int32_t kBlockFromHeap = 1;
 constexpr int32_t kBlockFromSlot = 2;
-constexpr int32_t kBlockFromHome = 3;  // the creating thread's own block of the set
 
 // Callers hold a few plans at a time. Those live in a fixed set of blocks
 // in static storage, claimed with one atomic exchange and given back with a
-// store: making and dropping a plan then costs no heap call (one costs more
-// than a small transform in the 32-bit runtime) and holds no lock that a
-// thread stopped the hard way could leave taken. A destroyed plan's block
-// stays readable, so a second destroy sees the cleared tag. Plans beyond
-// the set come from the heap.
+// store: making and dropping a plan then costs no heap call and holds no
+// lock that a thread stopped the hard way could leave taken. A destroyed
+// plan's block stays readable, so a second destroy sees the cleared tag.
+// Plans beyond the set come from the heap.
 constexpr int kPlanSlotCount = 32;
 FftPlan planSlots[kPlanSlotCount];
 std::atomic<uint8_t> planSlotTaken[kPlanSlotCount];
@@ -73,21 +70,6 @@ void ReleasePlanSlot(const FftPlan* plan) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(plan) - reinterpret_cast<uintptr_t>(planSlots);
   if (at < sizeof planSlots && at % sizeof(FftPlan) == 0)
     planSlotTaken[at / sizeof(FftPlan)].store(0, std::memory_order_release);
-}
-
-// A thread keeps the first block it claims as its home (plan_home.h): its
-// next plans take it back while it is free, with no atomic claim. Free
-// means its tag is not alive, read and cleared with acquire and release so
-// that a plan destroyed on another thread is wholly done with first. When
-// the thread ends its home goes back to the set, unless a plan made from it
-// is still alive: that block then stays out of the set for good, as a heap
-// plan never destroyed stays allocated.
-bool HomeIsFree(const FftPlan* home) {
-  return __atomic_load_n(&home->tag, __ATOMIC_ACQUIRE) != kFftPlanAliveTag;
-}
-
-void GiveBackHome(FftPlan* home) {
-  if (HomeIsFree(home)) ReleasePlanSlot(home);
 }
 
 // Room for one plan at a 64-byte boundary; freed by DestroyFftPlan.
@@ -159,11 +141,9 @@ void FillPlan(FftPlan* p, const FftTables* tables, int32_t flag, int32_t hint, i
   p->block = block;
 }
 
-// Everything but the common case: the statuses in their order, tables of
-// an order not used before, a thread without its home block yet or with it
-// taken, plans beyond the set.
-__attribute__((noinline, cold)) int32_t CreatePlanTheLongWay(FftPlan** plan, int32_t order, int32_t flag,
-                                                             int32_t hint) {
+}  // namespace
+
+int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
   if (plan == nullptr) return StatusNullPointer;
   // The order range is checked in two steps around the flag: far outside
   // first, then the orders 27..30 that only fail after a good flag.
@@ -173,15 +153,8 @@ __attribute__((noinline, cold)) int32_t CreatePlanTheLongWay(FftPlan** plan, int
 
   const FftTables* tables = fft_detail::GetFftTables(order);
   if (tables == nullptr) return StatusNoMemory;
-  FftPlan* home = fft_detail::ThisThreadsHomeBlock();
-  if (home != nullptr && HomeIsFree(home)) {
-    FillPlan(home, tables, flag, hint, kBlockFromHome, nullptr);
-    *plan = home;
-    return StatusSuccess;
-  }
   if (FftPlan* slot = ClaimPlanSlot()) {
-    const bool adopted = home == nullptr && fft_detail::AdoptHomeBlock(slot, GiveBackHome);
-    FillPlan(slot, tables, flag, hint, adopted ? kBlockFromHome : kBlockFromSlot, nullptr);
+    FillPlan(slot, tables, flag, hint, kBlockFromSlot, nullptr);
     *plan = slot;
     return StatusSuccess;
   }
@@ -191,25 +164,6 @@ __attribute__((noinline, cold)) int32_t CreatePlanTheLongWay(FftPlan** plan, int
   FillPlan(p, tables, flag, hint, kBlockFromHeap, block);
   *plan = p;
   return StatusSuccess;
-}
-
-}  // namespace
-
-int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint) {
-  // The common case, made as short as it goes since the callers make a plan
-  // for every block: arguments good, tables built, this thread's home block
-  // free. Nothing then but the copy of the prepared plan.
-  if (plan != nullptr && static_cast<uint32_t>(order) <= static_cast<uint32_t>(kFftMaxOrder) &&
-      IsScalingFlag(flag)) {
-    const FftTables* tables = fft_detail::publishedTables[order].load(std::memory_order_acquire);
-    FftPlan* home = fft_detail::ThisThreadsHomeBlock();
-    if (tables != nullptr && home != nullptr && HomeIsFree(home)) {
-      FillPlan(home, tables, flag, hint, kBlockFromHome, nullptr);
-      *plan = home;
-      return StatusSuccess;
-    }
-  }
-  return CreatePlanTheLongWay(plan, order, flag, hint);
 }
 
 int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes) {
@@ -243,10 +197,6 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
 int32_t DestroyFftPlan(FftPlan* plan) {
   if (plan == nullptr) return StatusNullPointer;
   if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
-  if (plan->ownsBlock == kBlockFromHome) {
-    __atomic_store_n(&plan->tag, 0, __ATOMIC_RELEASE);
-    return StatusSuccess;
-  }
   plan->tag = 0;
   if (plan->ownsBlock == kBlockFromSlot) ReleasePlanSlot(plan);
   else if (plan->ownsBlock == kBlockFromHeap) std::free(plan->block);

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "spectrum/fft.h"
-#include "spectrum/spectral_kernels.h"
-#include "spectrum/spectral.h"
+#include "spectrum/fft/fft.h"
+#include "spectrum/fft/spectral_kernels.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 namespace fft_detail {

@@ -15,17 +15,15 @@
 // built once per size and shared; a plan itself is one small block, taken
 // from a fixed set of 32 without a lock (from the heap when all are in use),
 // so making one is cheap, though one plan for a run of transforms is still
-// the way. A thread keeps the first block it takes as its own and makes its
-// next plan there whenever that block is free, with no atomic operation;
-// the block goes back to the set when the thread ends. The plan pointer is
-// dead after Destroy. A second destroy of a plan from the set, or of a copy
-// that does not own its block (ownsBlock 0), reports -17 while the block
-// has not been handed out again; a heap plan's block is freed at once.
+// the way. The plan pointer is dead after Destroy. A second destroy of a
+// plan from the set, or of a copy that does not own its block (ownsBlock
+// 0), reports -17 while the block has not been handed out again; a heap
+// plan's block is freed at once.
 #pragma once
 
 #include <cstdint>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 
@@ -50,8 +48,7 @@ struct alignas(64) FftPlan {
   int32_t hint;                // the creator's hint, kept, never interpreted
   int32_t workBytes;           // scratch the transform needs (0 up to order 10)
   const FftTables* tables;     // shared, read-only twiddle tables for the order
-  int32_t ownsBlock;           // 0 a copy, 1 a heap block, 2 one of the fixed set,
-                               // 3 the creating thread's own block of the set
+  int32_t ownsBlock;           // 0 a copy, 1 a heap block, 2 one of the fixed set
   void* block;                 // the allocation this plan lives in
 };
 
@@ -65,8 +62,11 @@ int32_t CreateFftPlan(FftPlan** plan, int32_t order, int32_t flag, int32_t hint)
 // -8 when either pointer is null, -17 when the plan is not alive.
 int32_t GetFftWorkSize(const FftPlan* plan, int32_t* bytes);
 
-// In-place forward transform of data[0..N-1]. work may be null: the
-// transform then allocates what it needs itself (-9 if that fails).
+// In-place forward transform of data[0..N-1]. data needs no more than the
+// alignment of a Complex, and where it lies changes no bit of the result;
+// at a 64-byte boundary (ComplexBuffer) it is transformed fastest. work may
+// be null: the transform then allocates what it needs itself (-9 if that
+// fails).
 // Checks in order: null plan -8, plan not alive -17, null data -8.
 int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work);
 

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 

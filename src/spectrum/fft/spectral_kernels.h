@@ -17,7 +17,9 @@
 // layout of its own (the plain one keeps them pair by pair, see
 // fft_passes.cpp). Only the first pass reads and only the last one writes
 // the caller's layout, so all passes of one transform run with the same
-// implementation.
+// implementation. The kernels load and store the values with unaligned
+// accesses: any buffer of Complex values will do, one at a 64-byte
+// boundary runs fastest.
 #pragma once
 
 #include <emmintrin.h>
@@ -25,7 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 namespace vek {
 namespace fft_detail {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VEK_FFT_HAVE_AVX 1

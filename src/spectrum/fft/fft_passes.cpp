@@ -1,4 +1,4 @@
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 namespace vek {
 namespace fft_detail {
@@ -42,15 +42,6 @@ namespace {
 // which writes them back, convert. Passes of stride 1 read the caller's
 // layout; all others read pairs, since the stride of every later pass is a
 // multiple of 4, and their pairs (q, q + 1) start at even indices.
-//
-// A buffer that starts 8 bytes past a 16-byte boundary (as a 32-bit heap
-// hands them out) keeps its pairs 8 bytes further on, where every register
-// access is aligned and none straddles two cache lines: the pair of values
-// 2b and 2b + 1 starts at the imaginary part of value 2b. The last 8 bytes
-// of the last pair, which would lie past the end, go into the first 8 bytes
-// of the buffer, which the shift leaves free. The layout follows from the
-// buffer's own address, so whoever writes a buffer and whoever reads it
-// agree.
 struct Pair {
   __m128d re, im;
 };
@@ -59,36 +50,11 @@ struct Pair {
 // the butterflies read some inputs twice rather than keep them live.
 constexpr bool kEightRegisters = sizeof(void*) == 4;
 
-inline bool IsShifted(const Complex* buffer) { return (reinterpret_cast<uintptr_t>(buffer) & 15) == 8; }
-
-// The pair of values p[0] and p[1] (an even index) of a buffer laid out as
-// kShifted says.
-template <bool kShifted>
-inline Pair LoadPair(const Complex* p) {
-  if (kShifted) return Pair{_mm_load_pd(&p[0].im), _mm_load_pd(&p[1].im)};
-  return Pair{Load(p), Load(p + 1)};
-}
-template <bool kShifted>
+// The pair of values p[0] and p[1] (an even index).
+inline Pair LoadPair(const Complex* p) { return Pair{Load(p), Load(p + 1)}; }
 inline void StorePair(Complex* p, Pair v) {
-  if (kShifted) {
-    _mm_store_pd(&p[0].im, v.re);
-    _mm_store_pd(&p[1].im, v.im);
-  } else {
-    Store(p, v.re);
-    Store(p + 1, v.im);
-  }
-}
-
-// The pair whose second half of (im, im) lies elsewhere (`spill`): the last
-// pair of a shifted buffer, or one whose spilled half was saved before the
-// place was overwritten.
-inline Pair LoadSpilledPair(const Complex* p, const double* spill) {
-  return Pair{_mm_load_pd(&p[0].im), _mm_loadh_pd(_mm_load_sd(&p[1].im), spill)};
-}
-inline void StoreSpilledPair(Complex* p, double* spill, Pair v) {
-  _mm_store_pd(&p[0].im, v.re);
-  _mm_storel_pd(&p[1].im, v.im);
-  _mm_storeh_pd(spill, v.im);
+  Store(p, v.re);
+  Store(p + 1, v.im);
 }
 
 inline Pair Add(Pair a, Pair b) { return Pair{Add(a.re, b.re), Add(a.im, b.im)}; }
@@ -99,19 +65,10 @@ inline Pair SubNegI(Pair a, Pair b) { return Pair{Sub(a.re, b.im), Add(a.im, b.r
 
 // The pair of the two interleaved values u and v, and back.
 inline Pair ToPair(__m128d u, __m128d v) { return Pair{_mm_unpacklo_pd(u, v), _mm_unpackhi_pd(u, v)}; }
-// Values p[0] and p[1] in the caller's layout. In a shifted buffer the
-// aligned 16 bytes between them are (im0, re1), one shuffle, and the ends
-// are stored by halves: no store straddles two cache lines.
-template <bool kShifted>
+// Values p[0] and p[1] in the caller's layout.
 inline void StoreInterleaved(Complex* p, Pair v) {
-  if (kShifted) {
-    _mm_storel_pd(&p[0].re, v.re);
-    _mm_store_pd(&p[0].im, _mm_shuffle_pd(v.im, v.re, 2));
-    _mm_storeh_pd(&p[1].im, v.im);
-  } else {
-    Store(p, _mm_unpacklo_pd(v.re, v.im));
-    Store(p + 1, _mm_unpackhi_pd(v.re, v.im));
-  }
+  Store(p, _mm_unpacklo_pd(v.re, v.im));
+  Store(p + 1, _mm_unpackhi_pd(v.re, v.im));
 }
 
 // One twiddle for both values of a pair: (wr, wr) and (wi, wi).
@@ -130,9 +87,7 @@ inline Pair Mul(Pair a, PairTwiddle w) {
 }
 
 // First pass (stride 1, interleaved input): one row at a time, one value
-// per register, the four outputs regrouped into two pairs. The last row's
-// second pair is the buffer's last.
-template <bool kShiftedOut>
+// per register, the four outputs regrouped into two pairs.
 void FirstRadix4Pass(const Complex* x, Complex* y, size_t n, const Radix4Row* rows, size_t pBegin,
                      size_t pEnd) {
   const __m128d negImag = NegateImagMask();
@@ -168,11 +123,8 @@ void FirstRadix4Pass(const Complex* x, Complex* y, size_t n, const Radix4Row* ro
       y3 = MulSplit(Sub(t1, t3), w.w3r, w.w3i);
     }
     Complex* out = y + 4 * p;
-    StorePair<kShiftedOut>(out, ToPair(y0, y1));
-    if (kShiftedOut && p == quarter - 1)
-      StoreSpilledPair(out + 2, &y[0].re, ToPair(y2, y3));
-    else
-      StorePair<kShiftedOut>(out + 2, ToPair(y2, y3));
+    StorePair(out, ToPair(y0, y1));
+    StorePair(out + 2, ToPair(y2, y3));
   }
 }
 
@@ -182,120 +134,64 @@ struct Radix4Twiddles {
 
 // One butterfly of two columns: the pairs at in[k·quarter] to out[j·s].
 // Each output is stored as soon as it is made, which keeps few registers
-// live (32-bit code has eight). With kLast the fourth input and output are
-// the buffer's last pairs (see LoadSpilledPair), spilling to inSpill and
-// outSpill.
-template <bool kShiftedIn, bool kShiftedOut, bool kLast>
-inline void PairButterfly4(const Complex* in, Complex* out, size_t quarter, size_t s, const Radix4Twiddles& w,
-                           const double* inSpill, double* outSpill) {
-  const Pair a0 = LoadPair<kShiftedIn>(in);
-  const Pair a2 = LoadPair<kShiftedIn>(in + 2 * quarter);
+// live (32-bit code has eight).
+inline void PairButterfly4(const Complex* in, Complex* out, size_t quarter, size_t s, const Radix4Twiddles& w) {
+  const Pair a0 = LoadPair(in);
+  const Pair a2 = LoadPair(in + 2 * quarter);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
-  const auto loadA1 = [&] { return LoadPair<kShiftedIn>(in + quarter); };
-  const auto loadA3 = [&] {
-    return kLast && kShiftedIn ? LoadSpilledPair(in + 3 * quarter, inSpill) : LoadPair<kShiftedIn>(in + 3 * quarter);
-  };
   Pair d;
   if (kEightRegisters) {
-    const Pair t2 = Add(loadA1(), loadA3());
-    StorePair<kShiftedOut>(out, Add(t0, t2));
-    StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
-    d = Sub(loadA1(), loadA3());
+    const Pair t2 = Add(LoadPair(in + quarter), LoadPair(in + 3 * quarter));
+    StorePair(out, Add(t0, t2));
+    StorePair(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+    d = Sub(LoadPair(in + quarter), LoadPair(in + 3 * quarter));
   } else {
-    const Pair a1 = loadA1();
-    const Pair a3 = loadA3();
+    const Pair a1 = LoadPair(in + quarter);
+    const Pair a3 = LoadPair(in + 3 * quarter);
     const Pair t2 = Add(a1, a3);
     d = Sub(a1, a3);
-    StorePair<kShiftedOut>(out, Add(t0, t2));
-    StorePair<kShiftedOut>(out + 2 * s, Mul(Sub(t0, t2), w.w2));
+    StorePair(out, Add(t0, t2));
+    StorePair(out + 2 * s, Mul(Sub(t0, t2), w.w2));
   }
-  StorePair<kShiftedOut>(out + s, Mul(AddNegI(t1, d), w.w1));
-  const Pair y3 = Mul(SubNegI(t1, d), w.w3);
-  if (kLast && kShiftedOut)
-    StoreSpilledPair(out + 3 * s, outSpill, y3);
-  else
-    StorePair<kShiftedOut>(out + 3 * s, y3);
+  StorePair(out + s, Mul(AddNegI(t1, d), w.w1));
+  StorePair(out + 3 * s, Mul(SubNegI(t1, d), w.w3));
 }
 
 inline Radix4Twiddles RowTwiddles(const Radix4Row& row) {
   return Radix4Twiddles{FromRow(row.w1r, row.w1i), FromRow(row.w2r, row.w2i), FromRow(row.w3r, row.w3i)};
 }
 
-// Later passes: pairs in, pairs out, two columns at a time.
-template <bool kShiftedIn, bool kShiftedOut>
-void PairRadix4Rows(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
-                    size_t pEnd, size_t lastColumnsEnd) {
+// Later passes: pairs in, pairs out, two columns at a time; input and
+// output are different buffers.
+void PairRadix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
+                    size_t pEnd) {
   const size_t quarter = (n / 4) * s;
   for (size_t p = pBegin; p < pEnd; ++p) {
     const Radix4Twiddles w = RowTwiddles(rows[p - pBegin]);
     const Complex* in = x + p * s;
     Complex* out = y + 4 * p * s;
-    const size_t columns = p + 1 == pEnd ? lastColumnsEnd : s;
-    for (size_t q = 0; q < columns; q += 2)
-      PairButterfly4<kShiftedIn, kShiftedOut, false>(in + q, out + q, quarter, s, w, nullptr, nullptr);
+    for (size_t q = 0; q < s; q += 2) PairButterfly4(in + q, out + q, quarter, s, w);
   }
-}
-
-// Input and output are different buffers. In a shifted one the last column
-// of the last row holds the buffer's last pair.
-template <bool kShiftedIn, bool kShiftedOut>
-void PairRadix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
-                    size_t pEnd) {
-  const size_t lastRow = n / 4 - 1;
-  if ((!kShiftedIn && !kShiftedOut) || pEnd <= lastRow) {
-    PairRadix4Rows<kShiftedIn, kShiftedOut>(x, y, n, s, rows, pBegin, pEnd, s);
-    return;
-  }
-  PairRadix4Rows<kShiftedIn, kShiftedOut>(x, y, n, s, rows, pBegin, pEnd, s - 2);
-  const size_t q = s - 2;
-  PairButterfly4<kShiftedIn, kShiftedOut, true>(x + lastRow * s + q, y + 4 * lastRow * s + q, (n / 4) * s, s,
-                                                RowTwiddles(rows[lastRow - pBegin]), &x[0].re, &y[0].re);
 }
 
 void Sse2Radix4Pass(const Complex* x, Complex* y, size_t n, size_t s, const Radix4Row* rows, size_t pBegin,
                     size_t pEnd) {
-  const bool shiftedIn = IsShifted(x);
-  const bool shiftedOut = IsShifted(y);
-  if (s == 1) {
-    if (shiftedOut)
-      FirstRadix4Pass<true>(x, y, n, rows, pBegin, pEnd);
-    else
-      FirstRadix4Pass<false>(x, y, n, rows, pBegin, pEnd);
-  } else if (shiftedIn) {
-    if (shiftedOut)
-      PairRadix4Pass<true, true>(x, y, n, s, rows, pBegin, pEnd);
-    else
-      PairRadix4Pass<true, false>(x, y, n, s, rows, pBegin, pEnd);
-  } else {
-    if (shiftedOut)
-      PairRadix4Pass<false, true>(x, y, n, s, rows, pBegin, pEnd);
-    else
-      PairRadix4Pass<false, false>(x, y, n, s, rows, pBegin, pEnd);
-  }
+  if (s == 1)
+    FirstRadix4Pass(x, y, n, rows, pBegin, pEnd);
+  else
+    PairRadix4Pass(x, y, n, s, rows, pBegin, pEnd);
 }
 
 // The last passes read the pairs of rows k = 0..K-1 (K = 4 or 8), s values
-// each, and write the caller's layout, possibly into the same buffer. In a
-// shifted buffer the last pair of row k spills its last 8 bytes into the
-// first value of row k + 1 (of row 0 for the last row), which the first
-// column writes before the last column reads it: those are saved first,
-// and the last column is read with them.
-template <bool kShifted, size_t K>
+// each, and write the caller's layout, possibly into the same buffer: each
+// column's outputs go where its inputs were.
 struct LastPassInput {
   const Complex* x;
   size_t s;
-  double spill[K];
 
-  LastPassInput(const Complex* buffer, size_t stride) : x(buffer), s(stride) {
-    for (size_t k = 0; k < K; ++k) spill[k] = kShifted ? x[((k + 1) % K) * s].re : 0.0;
-  }
-  // Row k of column q, kLastColumn saying whether q is the last one.
-  template <bool kLastColumn>
-  Pair At(size_t q, size_t k) const {
-    const Complex* p = x + q + k * s;
-    return kShifted && kLastColumn ? LoadSpilledPair(p, &spill[k]) : LoadPair<kShifted>(p);
-  }
+  // Row k of column q.
+  Pair At(size_t q, size_t k) const { return LoadPair(x + q + k * s); }
 };
 
 void Sse2Radix2LastPass(const Complex* x, Complex* y, size_t s) {
@@ -327,51 +223,37 @@ void InterleavedRadix4LastPass(const Complex* x, Complex* y) {
 // With eight registers rows 1 and 3 are read twice, for their sum and for
 // their difference; the outputs stored in between are rows 0 and 2, so
 // this holds in place.
-template <bool kLastColumn, bool kShiftedOut, class Input>
-inline void LastButterfly4(const Input& in, size_t q, Complex* y, size_t s) {
-  const Pair a0 = in.template At<kLastColumn>(q, 0);
-  const Pair a2 = in.template At<kLastColumn>(q, 2);
+inline void LastButterfly4(const LastPassInput& in, size_t q, Complex* y, size_t s) {
+  const Pair a0 = in.At(q, 0);
+  const Pair a2 = in.At(q, 2);
   const Pair t0 = Add(a0, a2);
   const Pair t1 = Sub(a0, a2);
   if (kEightRegisters) {
-    const Pair t2 = Add(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
-    StoreInterleaved<kShiftedOut>(y + q, Add(t0, t2));
-    StoreInterleaved<kShiftedOut>(y + q + 2 * s, Sub(t0, t2));
-    const Pair d = Sub(in.template At<kLastColumn>(q, 1), in.template At<kLastColumn>(q, 3));
-    StoreInterleaved<kShiftedOut>(y + q + s, AddNegI(t1, d));
-    StoreInterleaved<kShiftedOut>(y + q + 3 * s, SubNegI(t1, d));
+    const Pair t2 = Add(in.At(q, 1), in.At(q, 3));
+    StoreInterleaved(y + q, Add(t0, t2));
+    StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
+    const Pair d = Sub(in.At(q, 1), in.At(q, 3));
+    StoreInterleaved(y + q + s, AddNegI(t1, d));
+    StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
     return;
   }
-  const Pair a1 = in.template At<kLastColumn>(q, 1);
-  const Pair a3 = in.template At<kLastColumn>(q, 3);
+  const Pair a1 = in.At(q, 1);
+  const Pair a3 = in.At(q, 3);
   const Pair t2 = Add(a1, a3);
   const Pair d = Sub(a1, a3);
-  StoreInterleaved<kShiftedOut>(y + q, Add(t0, t2));
-  StoreInterleaved<kShiftedOut>(y + q + s, AddNegI(t1, d));
-  StoreInterleaved<kShiftedOut>(y + q + 2 * s, Sub(t0, t2));
-  StoreInterleaved<kShiftedOut>(y + q + 3 * s, SubNegI(t1, d));
-}
-
-template <bool kShifted, bool kShiftedOut>
-void PairRadix4LastPass(const Complex* x, Complex* y, size_t s) {
-  const LastPassInput<kShifted, 4> in(x, s);
-  const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly4<false, kShiftedOut>(in, q, y, s);
-  if (kShifted) LastButterfly4<true, kShiftedOut>(in, lastColumn, y, s);
-}
-
-void PairRadix4LastPassFor(const Complex* x, Complex* y, size_t s, bool shiftedIn, bool shiftedOut) {
-  if (shiftedIn)
-    shiftedOut ? PairRadix4LastPass<true, true>(x, y, s) : PairRadix4LastPass<true, false>(x, y, s);
-  else
-    shiftedOut ? PairRadix4LastPass<false, true>(x, y, s) : PairRadix4LastPass<false, false>(x, y, s);
+  StoreInterleaved(y + q, Add(t0, t2));
+  StoreInterleaved(y + q + s, AddNegI(t1, d));
+  StoreInterleaved(y + q + 2 * s, Sub(t0, t2));
+  StoreInterleaved(y + q + 3 * s, SubNegI(t1, d));
 }
 
 void Sse2Radix4LastPass(const Complex* x, Complex* y, size_t s) {
-  if (s == 1)
+  if (s == 1) {
     InterleavedRadix4LastPass(x, y);
-  else
-    PairRadix4LastPassFor(x, y, s, IsShifted(x), IsShifted(y));
+    return;
+  }
+  const LastPassInput in{x, s};
+  for (size_t q = 0; q < s; q += 2) LastButterfly4(in, q, y, s);
 }
 
 // The 8-point transform of a0..a7 (interleaved), outputs in y[k·s].
@@ -415,57 +297,43 @@ inline void Radix8Point(__m128d a0, __m128d a1, __m128d a2, __m128d a3, __m128d 
 // differences k - (k + 4) are turned by w8^k: w8 = (1 - i)/√2 turns (re, im)
 // into (re + im, im - re)/√2, w8^3 = (-1 - i)/√2 into (im - re, -(re + im))/√2.
 // The odd rows go first, so that fewer values are live at once.
-template <bool kLastColumn, bool kShiftedOut, class Input>
-inline void LastButterfly8(const Input& in, size_t q, Complex* y, size_t s) {
+inline void LastButterfly8(const LastPassInput& in, size_t q, Complex* y, size_t s) {
   const __m128d halfRoot2 = _mm_set1_pd(0.70710678118654752440084436210485);
   // w8·c1 = (s1, r1)/√2 and w8^3·c3 = (r3, -s3)/√2; their sum and difference.
-  const Pair a1 = in.template At<kLastColumn>(q, 1), a5 = in.template At<kLastColumn>(q, 5);
+  const Pair a1 = in.At(q, 1), a5 = in.At(q, 5);
   const Pair b1 = Add(a1, a5), c1 = Sub(a1, a5);
-  const Pair a3 = in.template At<kLastColumn>(q, 3), a7 = in.template At<kLastColumn>(q, 7);
+  const Pair a3 = in.At(q, 3), a7 = in.At(q, 7);
   const Pair b3 = Add(a3, a7), c3 = Sub(a3, a7);
   const __m128d s1 = Add(c1.re, c1.im), r1 = Sub(c1.im, c1.re);
   const __m128d s3 = Add(c3.re, c3.im), r3 = Sub(c3.im, c3.re);
   const Pair sum13{_mm_mul_pd(Add(s1, r3), halfRoot2), _mm_mul_pd(Sub(r1, s3), halfRoot2)};
   const Pair diff13{_mm_mul_pd(Sub(s1, r3), halfRoot2), _mm_mul_pd(Add(r1, s3), halfRoot2)};
   // Even outputs: the 4-point transform of b.
-  const Pair a0 = in.template At<kLastColumn>(q, 0), a4 = in.template At<kLastColumn>(q, 4);
-  const Pair a2 = in.template At<kLastColumn>(q, 2), a6 = in.template At<kLastColumn>(q, 6);
+  const Pair a0 = in.At(q, 0), a4 = in.At(q, 4);
+  const Pair a2 = in.At(q, 2), a6 = in.At(q, 6);
   const Pair b0 = Add(a0, a4), b2 = Add(a2, a6);
   const Pair e0 = Add(b0, b2), e1 = Sub(b0, b2), e2 = Add(b1, b3), e3 = Sub(b1, b3);
-  StoreInterleaved<kShiftedOut>(y + q, Add(e0, e2));
-  StoreInterleaved<kShiftedOut>(y + q + 4 * s, Sub(e0, e2));
-  StoreInterleaved<kShiftedOut>(y + q + 2 * s, AddNegI(e1, e3));
-  StoreInterleaved<kShiftedOut>(y + q + 6 * s, SubNegI(e1, e3));
+  StoreInterleaved(y + q, Add(e0, e2));
+  StoreInterleaved(y + q + 4 * s, Sub(e0, e2));
+  StoreInterleaved(y + q + 2 * s, AddNegI(e1, e3));
+  StoreInterleaved(y + q + 6 * s, SubNegI(e1, e3));
   // Odd outputs: the 4-point transform of c0, w8·c1, -i·c2, w8^3·c3.
   const Pair c0 = Sub(a0, a4), c2 = Sub(a2, a6);
   const Pair f0 = AddNegI(c0, c2), f1 = SubNegI(c0, c2);
-  StoreInterleaved<kShiftedOut>(y + q + s, Add(f0, sum13));
-  StoreInterleaved<kShiftedOut>(y + q + 5 * s, Sub(f0, sum13));
-  StoreInterleaved<kShiftedOut>(y + q + 3 * s, AddNegI(f1, diff13));
-  StoreInterleaved<kShiftedOut>(y + q + 7 * s, SubNegI(f1, diff13));
-}
-
-template <bool kShifted, bool kShiftedOut>
-void PairRadix8LastPass(const Complex* x, Complex* y, size_t s) {
-  const LastPassInput<kShifted, 8> in(x, s);
-  const size_t lastColumn = kShifted ? s - 2 : s;
-  for (size_t q = 0; q < lastColumn; q += 2) LastButterfly8<false, kShiftedOut>(in, q, y, s);
-  if (kShifted) LastButterfly8<true, kShiftedOut>(in, lastColumn, y, s);
-}
-
-void PairRadix8LastPassFor(const Complex* x, Complex* y, size_t s, bool shiftedIn, bool shiftedOut) {
-  if (shiftedIn)
-    shiftedOut ? PairRadix8LastPass<true, true>(x, y, s) : PairRadix8LastPass<true, false>(x, y, s);
-  else
-    shiftedOut ? PairRadix8LastPass<false, true>(x, y, s) : PairRadix8LastPass<false, false>(x, y, s);
+  StoreInterleaved(y + q + s, Add(f0, sum13));
+  StoreInterleaved(y + q + 5 * s, Sub(f0, sum13));
+  StoreInterleaved(y + q + 3 * s, AddNegI(f1, diff13));
+  StoreInterleaved(y + q + 7 * s, SubNegI(f1, diff13));
 }
 
 void Sse2Radix8LastPass(const Complex* x, Complex* y, size_t s) {
-  if (s == 1)
+  if (s == 1) {
     Radix8Point(Load(x), Load(x + 1), Load(x + 2), Load(x + 3), Load(x + 4), Load(x + 5), Load(x + 6),
                 Load(x + 7), y, 1);
-  else
-    PairRadix8LastPassFor(x, y, s, IsShifted(x), IsShifted(y));
+    return;
+  }
+  const LastPassInput in{x, s};
+  for (size_t q = 0; q < s; q += 2) LastButterfly8(in, q, y, s);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "spectrum/spectral.h"
+#include "spectrum/fft/spectral.h"
 
 #include <emmintrin.h>
 
 #include <atomic>
 
-#include "spectrum/spectral_kernels.h"
+#include "spectrum/fft/spectral_kernels.h"
 
 namespace vek {
 namespace {
