@@ -4,13 +4,14 @@
 //   vekhost analyze take1.wav --window hann --size 8192 --csv take1.csv
 //
 // One row per bin 0 .. N/2: bin, frequency k·R/N, and for every channel the
-// averaged linear magnitude and its level in dB as the spectrum view draws
-// it, 20·log10(m + 1e-100) − 20·log10(N × 32768).
+// averaged linear magnitude and its level in dB of full scale as the
+// spectrum view draws it, 20·log10(m + 1e-100) − 20·log10(N × full scale),
+// the full scale of the file's samples: 128 for 8 bits, 2^15, 2^23, 2^31
+// for 16, 24 and 32-bit integers, 1 for floats.
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "spectrum/scan_core.h"
+#include "spectrum/spectrum_curve.h"
 #include "spectrum/window.h"
 
 namespace host {
@@ -225,12 +227,14 @@ class ErrorStreamProgress final : public vek::ScanProgress {
   int lastTenth_ = 0;
 };
 
-// The spectrum view's level of an averaged magnitude.
-double LevelDb(double magnitude, int fftSize) {
-  return 20.0 * std::log10(magnitude + 1e-100) - 20.0 * std::log10(static_cast<double>(fftSize) * 32768.0);
-}
+// The magnitudes of the scan with the 0 dB of their channels.
+struct ScannedChannels {
+  const std::vector<std::vector<double>>& spectra;
+  std::vector<double> fullScales;  // one per spectrum
+};
 
-bool WriteCsv(FILE* out, const std::vector<std::vector<double>>& spectra, int fftSize, int sampleRate) {
+bool WriteCsv(FILE* out, const ScannedChannels& scanned, int fftSize, int sampleRate) {
+  const std::vector<std::vector<double>>& spectra = scanned.spectra;
   std::fputs("bin,frequency_hz", out);
   for (size_t c = 0; c < spectra.size(); ++c) {
     const unsigned channel = static_cast<unsigned>(c);
@@ -239,9 +243,9 @@ bool WriteCsv(FILE* out, const std::vector<std::vector<double>>& spectra, int ff
   std::fputc('\n', out);
   for (int k = 0; k <= fftSize / 2; ++k) {
     std::fprintf(out, "%d,%.17g", k, static_cast<double>(k) * sampleRate / fftSize);
-    for (const std::vector<double>& spectrum : spectra) {
-      const double m = spectrum[static_cast<size_t>(k)];
-      std::fprintf(out, ",%.17g,%.17g", m, LevelDb(m, fftSize));
+    for (size_t c = 0; c < spectra.size(); ++c) {
+      const double m = spectra[c][static_cast<size_t>(k)];
+      std::fprintf(out, ",%.17g,%.17g", m, vek::MagnitudeToDb(m, fftSize, scanned.fullScales[c]));
     }
     std::fputc('\n', out);
   }
@@ -295,17 +299,19 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   vek::RunFftScan(in, progress, state);
   if (state.result.size() != opened.records.size()) return Fail(kExitFailure, "the scan ran out of memory");
   std::fprintf(stderr, "vekhost: 100 %%\n");
+  ScannedChannels scanned{state.result, {}};
+  for (const vek::SourceFile& record : opened.records) scanned.fullScales.push_back(vek::ChannelFullScale(record));
 
   if (options.csv.empty()) {
     // The same bytes as a file: no CR before every LF.
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
-    if (!WriteCsv(stdout, state.result, fftSize, first.sampleRate) || std::fflush(stdout) != 0)
+    if (!WriteCsv(stdout, scanned, fftSize, first.sampleRate) || std::fflush(stdout) != 0)
       return Fail(kExitFailure, "cannot write the CSV to standard output");
   } else {
     FILE* out = std::fopen(csvPath.c_str(), "wb");
     if (!out) return Fail(kExitFailure, "cannot write " + csvPath);
-    const bool written = WriteCsv(out, state.result, fftSize, first.sampleRate);
+    const bool written = WriteCsv(out, scanned, fftSize, first.sampleRate);
     if (std::fclose(out) != 0 || !written) return Fail(kExitFailure, "cannot write " + csvPath);
     std::fprintf(stderr, "vekhost: %d rows -> %s\n", fftSize / 2 + 1, csvPath.c_str());
   }

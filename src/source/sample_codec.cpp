@@ -85,6 +85,19 @@ bool IsFloatEncoding(SampleEncoding encoding) {
   return encoding == SampleEncoding::kFloat32 || encoding == SampleEncoding::kFloat64;
 }
 
+double FullScale(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8: return 128.0;
+    case SampleEncoding::kSigned16: return 32768.0;
+    case SampleEncoding::kSigned24: return 8388608.0;
+    case SampleEncoding::kSigned32: return 2147483648.0;
+    case SampleEncoding::kFloat32:
+    case SampleEncoding::kFloat64:
+    case SampleEncoding::kNone: break;
+  }
+  return 1.0;
+}
+
 int32_t DecodeIntegerSample(const uint8_t* p, SampleEncoding encoding) {
   switch (encoding) {
     case SampleEncoding::kUnsigned8: return p[0];

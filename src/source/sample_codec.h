@@ -42,6 +42,13 @@ int EncodingSize(SampleEncoding encoding);
 
 bool IsFloatEncoding(SampleEncoding encoding);
 
+// The magnitude of full scale in the encoding's numbers, the 0 dB of every
+// level: 2^15, 2^23 and 2^31 for the signed integers, 1.0 for floats, and
+// 128 for 8 bits, whose samples 0..255 keep their numbers (not centred: a
+// silent 8-bit channel is a DC of full scale). 1.0 for kNone, which
+// decodes nothing but zeros.
+double FullScale(SampleEncoding encoding);
+
 // The number stored at p (little-endian, EncodingSize bytes); 0 for kNone.
 double DecodeSample(const uint8_t* p, SampleEncoding encoding);
 

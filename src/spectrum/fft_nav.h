@@ -330,7 +330,7 @@ class FFTNav : public tk::Window {
   void ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t frameBytes, int64_t frames,
                                std::vector<double>& spectrum);
   bool ScanResultFits(int channel) const;
-  void BuildPoints(const std::vector<double>& spectrum, bool* seenDb);
+  void BuildPoints(const std::vector<double>& spectrum, double fullScale, bool* seenDb);
   void DrawCurve(const LegendEntry& entry);
   void CopyCurvesOntoImage();
   void CreateFonts();

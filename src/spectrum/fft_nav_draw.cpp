@@ -249,7 +249,7 @@ const std::vector<int>& FFTNav::BinColumns(int first, int last) {
 // dB of a bin grows with its magnitude, so a column's pair comes from its
 // largest and smallest magnitude alone: two logarithms per column instead
 // of one per bin, and the same points.
-void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
+void FFTNav::BuildPoints(const std::vector<double>& spectrum, double fullScale, bool* seenDb) {
   const vek::BinGrid grid = Grid();
   const int n = settings.fftSize;
   const int first = std::max(0, static_cast<int>(vek::BinNumber(settings.frequencyBottom, grid)));
@@ -258,7 +258,7 @@ void FFTNav::BuildPoints(const std::vector<double>& spectrum, bool* seenDb) {
   if (last < first) return;
   const std::vector<int>& columns = BinColumns(first, last);
   // MagnitudeToDb with its reference taken once: the same numbers.
-  const double reference = 20.0 * std::log10(n * 32768.0);
+  const double reference = vek::LevelReferenceDb(n, fullScale);
   auto toDb = [reference](double m) { return 20.0 * std::log10(m + 1e-100) - reference; };
   double smallestData = 0.0;  // the smallest non-zero magnitude
   double largestData = 0.0;
@@ -404,7 +404,8 @@ int FFTNav::Redraw(int pan, bool force, bool show) {
         spectrum = scanResult[c];
       else
         ComputeRealTimeSpectrum(record, frameBytes, frames, spectrum);
-      BuildPoints(spectrum, &seenDb);
+      // Every channel in dB of its own file's full scale.
+      BuildPoints(spectrum, vek::ChannelFullScale(record), &seenDb);
       DrawCurve(legend[c]);
       curvesDrawn = true;
     }

@@ -411,8 +411,10 @@ void FFTNav::ShowReadout(POINT p) {
   // The spectra drawn last; a scan result stands in where a channel's
   // spectrum has not been drawn.
   std::vector<const std::vector<double>*> shown(records.size(), nullptr);
+  std::vector<double> fullScales(records.size(), 1.0);
   bool any = false;
   for (size_t c = 0; c < shown.size(); ++c) {
+    fullScales[c] = vek::ChannelFullScale(records[c]);
     if (c >= legend.size() || legend[c].hidden) continue;
     if (c < spectra.size() && !spectra[c].empty()) {
       shown[c] = &spectra[c];
@@ -422,7 +424,7 @@ void FFTNav::ShowReadout(POINT p) {
     any = any || shown[c];
   }
   if (!any) return;
-  const vek::Readout readout = vek::FindReadout(p.x, p.y, map, shown);
+  const vek::Readout readout = vek::FindReadout(p.x, p.y, map, shown, fullScales);
   for (const vek::ReadoutHit& hit : readout.hits) {
     vek::Trace("FFTNAV: Rect [%d] Point(%d,%d): (%d,%d),(%d,%d) \n", hit.bin, static_cast<int>(p.x),
                static_cast<int>(p.y), hit.square.left, hit.square.top, hit.square.right, hit.square.bottom);

@@ -247,6 +247,8 @@ int64_t ScanFrameBytes(const SourceFile& record) {
   return std::max<int64_t>(FrameSize(record), 0);
 }
 
+double ChannelFullScale(const SourceFile& record) { return FullScale(EncodingOf(record.type, record.format)); }
+
 void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state) {
   state.stopFlag = false;
   state.weight = 0.0;

@@ -16,7 +16,8 @@
 // inputs' FFT size) that start every N·(1 - overlap) frames; each
 // block is read from the file, windowed and transformed, and the magnitudes
 // of bins 0..N/2 are averaged over the blocks: result[c][j] is the sum of
-// |X_b[j]| / B over the B planned blocks b (linear, not dB).
+// |X_b[j]| / B over the B planned blocks b (linear, not dB; in dB of full
+// scale: MagnitudeToDb(result[c][j], N, ChannelFullScale(records[c]))).
 #pragma once
 
 #include <atomic>
@@ -89,6 +90,12 @@ struct ScanState {
 // layout (no format block, a sample size that is not played, an unknown
 // type).
 int64_t ScanFrameBytes(const SourceFile& record);
+
+// The full scale of a record's samples, FullScale of its encoding: the
+// magnitudes of a scan keep the samples' numbers, and their dB
+// (MagnitudeToDb) takes this channel's reference, so channels of files in
+// different formats are drawn and written on one scale.
+double ChannelFullScale(const SourceFile& record);
 
 // Runs the whole scan (the worker's part). Returns at once, with no calls
 // and an empty result, when there are no records or N < 1.

@@ -6,6 +6,14 @@
 
 namespace vek {
 
+double LevelReferenceDb(int fftSize, double fullScale) {
+  return 20.0 * std::log10(static_cast<double>(fftSize) * fullScale);
+}
+
+double MagnitudeToDb(double magnitude, int fftSize, double fullScale) {
+  return 20.0 * std::log10(magnitude + 1e-100) - LevelReferenceDb(fftSize, fullScale);
+}
+
 void ColumnPairs::Reset(size_t capacity) {
   points_.assign(capacity, CurvePoint{0, 0});
   Clear();

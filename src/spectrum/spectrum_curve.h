@@ -1,9 +1,12 @@
-// The points of one spectrum curve: at most one pair per pixel column, so
-// that drawing costs depend on the plot width and not on N, and the sizes
-// of the point markers. Portable: no windows.h.
+// The points of one spectrum curve: the level of every bin, at most one
+// pair of points per pixel column, so that drawing costs depend on the plot
+// width and not on N, and the sizes of the point markers. Portable: no
+// windows.h.
 //
 //   ColumnPairs pairs(2 * pw + 4);
-//   for (k = first .. last) pairs.Add(scale.X(k * R / N), scale.Y(db[k]));
+//   const double fullScale = FullScale(EncodingOf(record.type, record.format));
+//   for (k = first .. last)
+//     pairs.Add(scale.X(k * R / N), scale.Y(MagnitudeToDb(m[k], N, fullScale)));
 //   if (pairs.Overflows() > 0) ...warn once...
 //   DrawPolyline(canvas, pairs.Points(), pairs.PointCount(), colour);
 #pragma once
@@ -13,6 +16,15 @@
 #include <vector>
 
 namespace vek {
+
+// The level of a magnitude of the unscaled transform of N points, in dB of
+// the full scale of the samples it was made from (FullScale of their
+// encoding): 20 log10(m + 1e-100) - 20 log10(N * fullScale). A sine of
+// full-scale amplitude centred on a bin, without a window, peaks at
+// -6.02 dB whatever the sample format.
+double MagnitudeToDb(double magnitude, int fftSize, double fullScale);
+// Its subtracted term, 20 log10(N * fullScale), for a whole spectrum at once.
+double LevelReferenceDb(int fftSize, double fullScale);
 
 struct CurvePoint {
   int x;

@@ -58,10 +58,6 @@ SpectrumScale MakeSpectrumScale(const PlotArea& plot, double fmin, double fmax, 
   return s;
 }
 
-double MagnitudeToDb(double magnitude, int fftSize) {
-  return 20.0 * std::log10(magnitude + 1e-100) - 20.0 * std::log10(fftSize * 32768.0);
-}
-
 DecadeBase LogDecadeBase(double fmin, bool log) {
   if (!log || !(fmin < 1.0)) return DecadeBase{0, 0};
   int decimals = 1;

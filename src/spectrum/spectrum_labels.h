@@ -50,10 +50,6 @@ double LevelScaleFor(const PlotArea& plot, double dbMin, double dbMax);
 SpectrumScale MakeSpectrumScale(const PlotArea& plot, double fmin, double fmax, double dbMin,
                                 double dbMax, bool log);
 
-// dB of a magnitude of the unscaled transform of N points:
-// 20 log10(m + 1e-100) - 20 log10(N * 32768).
-double MagnitudeToDb(double magnitude, int fftSize);
-
 // The decade the log axis starts from: for fmin < 1 the first of 0.1,
 // 0.01, ... below fmin and its number of decimals, otherwise 1 and 0. The
 // search stops at kMaxDecimals, so an fmin of 0 (or a NaN) ends too.

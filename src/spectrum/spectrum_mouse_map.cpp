@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "spectrum/freq_range.h"
+#include "spectrum/spectrum_curve.h"
 
 namespace vek {
 namespace {
@@ -178,15 +179,16 @@ std::vector<ReadoutBin> ReadoutBins(int mouseX, const ViewMap& map) {
 }
 
 Readout FindReadout(int mouseX, int mouseY, const ViewMap& map,
-                    const std::vector<const std::vector<double>*>& spectra) {
+                    const std::vector<const std::vector<double>*>& spectra, const std::vector<double>& fullScales) {
   Readout readout;
   if (!RectContains(map.plot, mouseX, mouseY)) return readout;
   for (const ReadoutBin& bin : ReadoutBins(mouseX, map)) {
     if (bin.size <= 0) continue;
     for (int c = static_cast<int>(spectra.size()) - 1; c >= 0; --c) {
       const std::vector<double>* spectrum = spectra[c];
-      if (!spectrum || bin.bin >= static_cast<int>(spectrum->size())) continue;
-      const double db = MagnitudeToDb((*spectrum)[bin.bin], map.fftSize);
+      if (!spectrum || bin.bin >= static_cast<int>(spectrum->size()) || c >= static_cast<int>(fullScales.size()))
+        continue;
+      const double db = MagnitudeToDb((*spectrum)[bin.bin], map.fftSize, fullScales[c]);
       const int y = PixelAtLevel(db, map);
       const PixelRect square{bin.x - bin.size, y - bin.size, bin.x + bin.size, y + bin.size};
       if (!RectContains(square, mouseX, mouseY)) continue;

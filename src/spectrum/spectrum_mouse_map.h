@@ -7,7 +7,7 @@
 //   if (StripAt(x, y, width, height) == Strip::kFrequencyAxis) ...;
 //   if (!StillAClick(pressX, pressY, x, y)) ...;     // a band starts
 //   double f = FrequencyAtPixel(x, map);
-//   Readout r = FindReadout(mx, my, map, spectra);   // r.found, r.text
+//   Readout r = FindReadout(mx, my, map, spectra, fullScales);   // r.found, r.text
 //
 // Rectangles hold their left and top edges, not their right and bottom
 // ones, as the platform's point-in-rectangle test does.
@@ -83,7 +83,7 @@ double LevelAtPixel(int y, const ViewMap& map);
 // trunc(pb - (dB - dBmin) * sy).
 int PixelAtLevel(double db, const ViewMap& map);
 
-// dB of a bin's magnitude: MagnitudeToDb of spectrum_labels.h.
+// dB of a bin's magnitude: MagnitudeToDb of spectrum_curve.h.
 
 // "%g Hz   %g dB".
 std::string ReadoutText(double frequency, double db);
@@ -119,10 +119,11 @@ struct Readout {
   std::string text;
 };
 // spectra[c]: the magnitudes of bins 0 .. N/2 of channel c, or null for a
-// hidden channel (or one with nothing drawn). The highest bin whose marker
-// square holds the mouse wins; within a bin the last channel is tried
-// first. Nothing is found outside the plot.
+// hidden channel (or one with nothing drawn); fullScales[c]: the full scale
+// of its samples, its 0 dB as the curve is drawn. The highest bin whose
+// marker square holds the mouse wins; within a bin the last channel is
+// tried first. Nothing is found outside the plot.
 Readout FindReadout(int mouseX, int mouseY, const ViewMap& map,
-                    const std::vector<const std::vector<double>*>& spectra);
+                    const std::vector<const std::vector<double>*>& spectra, const std::vector<double>& fullScales);
 
 }  // namespace vek

@@ -15,9 +15,11 @@
 
 #include "core/source_test_support.h"
 #include "source/byte_stream.h"
+#include "source/sample_codec.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "spectrum/scan_core.h"
+#include "spectrum/spectrum_curve.h"
 #include "toolkit/trace.h"
 
 namespace {
@@ -139,9 +141,8 @@ Bytes RandomSamples(Kind k, int channels, int frames, unsigned seed) {
 // A raw file of `frames` frames, or a RIFF WAVE file with that much data
 // and `trailer` more bytes after the data chunk (read as samples by blocks
 // that reach past the data).
-TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t trailer = 0) {
+TestFile FileOfSamples(Kind kind, int channels, const Bytes& data, size_t trailer = 0) {
   TestFile f;
-  const Bytes data = RandomSamples(kind, channels, frames, seed);
   if (TypeOf(kind) != vek::kTypeWave) {
     f.bytes = data;
     EXPECT_TRUE(vek::SetRawLayout(f.record, f.bytes.size(), channels, 44100));
@@ -161,6 +162,25 @@ TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t tra
   f.record.type = TypeOf(kind);
   f.record.audioStream = vek::MakeMemoryStream(f.bytes);
   return f;
+}
+
+TestFile MakeFile(Kind kind, int channels, int frames, unsigned seed, size_t trailer = 0) {
+  return FileOfSamples(kind, channels, RandomSamples(kind, channels, frames, seed), trailer);
+}
+
+// The encoding the samples of a kind are written in (A-law: none).
+vek::SampleEncoding EncodingOfKind(Kind k) {
+  using vek::SampleEncoding;
+  switch (k) {
+    case Kind::I08: case Kind::Wav8: return SampleEncoding::kUnsigned8;
+    case Kind::I16: case Kind::Wav16: return SampleEncoding::kSigned16;
+    case Kind::Wav24: return SampleEncoding::kSigned24;
+    case Kind::I32: case Kind::Wav32: return SampleEncoding::kSigned32;
+    case Kind::F32: case Kind::WavF32: return SampleEncoding::kFloat32;
+    case Kind::F64: case Kind::WavF64: return SampleEncoding::kFloat64;
+    case Kind::WavAlaw: break;
+  }
+  return SampleEncoding::kNone;
 }
 
 // ----------------------------------------------------------- Reference
@@ -435,6 +455,65 @@ TEST(FftScan, UnsignedEightBitSignedWiderIntegersAndUndecodedFormats) {
     for (size_t j = 1; j < state.result[0].size(); ++j)
       EXPECT_NEAR(state.result[0][j], 0.0, tolerance) << "bin " << j;
     EXPECT_EQ(progress.total, c.total) << "type " << file.record.type;
+  }
+}
+
+// A sine at half of full scale (-6.02 dBFS) centred on bin 32 of N = 1024,
+// scanned without a window over whole blocks: bin 32 holds A N / 2, which
+// in dB of the channel's own full scale is -12.04 dB in every format, the
+// 16-bit level. 8-bit samples keep their numbers around 128 (not centred),
+// so bin 0 holds the DC of 128 per frame: 0 dB of full scale.
+TEST(FftScan, HalfScaleSineReadsTheSameDbInEveryFormat) {
+  constexpr int kN = 1024, kBin = 32, kFrames = 8192;
+  struct Row {
+    const char* what;
+    Kind kind;
+    double binZeroDb;  // the DC: none but 8 bits' 128
+    double tolerance;  // dB; 8 bits round the sine to 1/64 of its amplitude
+  };
+  const Row rows[] = {
+      {"wav 16-bit", Kind::Wav16, -HUGE_VAL, 0.001},
+      {"raw .i16", Kind::I16, -HUGE_VAL, 0.001},
+      {"wav 8-bit", Kind::Wav8, 0.0, 0.02},
+      {"raw .i08", Kind::I08, 0.0, 0.02},
+      {"wav 24-bit", Kind::Wav24, -HUGE_VAL, 0.001},
+      {"wav 32-bit integer", Kind::Wav32, -HUGE_VAL, 0.001},
+      {"raw .i32", Kind::I32, -HUGE_VAL, 0.001},
+      {"wav 32-bit float", Kind::WavF32, -HUGE_VAL, 0.001},
+      {"raw .f32", Kind::F32, -HUGE_VAL, 0.001},
+      {"wav 64-bit float", Kind::WavF64, -HUGE_VAL, 0.001},
+      {"raw .f64", Kind::F64, -HUGE_VAL, 0.001},
+  };
+  const double halfScale = 20 * std::log10(0.5 / 2);  // -12.04
+  double levelOf16Bits = 0.0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const vek::SampleEncoding encoding = EncodingOfKind(row.kind);
+    const double fullScale = vek::FullScale(encoding);
+    const bool isFloat = vek::IsFloatEncoding(encoding);
+    const double centre = encoding == vek::SampleEncoding::kUnsigned8 ? 128.0 : 0.0;
+    Bytes data(static_cast<size_t>(kFrames) * vek::EncodingSize(encoding));
+    for (int k = 0; k < kFrames; ++k) {
+      const double v = fullScale / 2 * std::sin(2 * 3.141592653589793 * kBin * k / kN);
+      vek::EncodeSample(centre + (isFloat ? v : std::round(v)), encoding, &data[k * vek::EncodingSize(encoding)]);
+    }
+    const TestFile file = FileOfSamples(row.kind, 1, data);
+    const std::vector<SourceFile> records = {file.Channel(0)};
+    ASSERT_EQ(vek::ChannelFullScale(records[0]), fullScale);
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(Stretch(records.data(), 1, kN, 0, kFrames - kN + 1, 0, 0.5), progress, state);
+    ASSERT_EQ(state.result.size(), 1u);
+    const std::vector<double>& m = state.result[0];
+    const double level = vek::MagnitudeToDb(m[kBin], kN, vek::ChannelFullScale(records[0]));
+    EXPECT_NEAR(level, halfScale, row.tolerance);
+    if (row.kind == Kind::Wav16) levelOf16Bits = level;
+    EXPECT_NEAR(level, levelOf16Bits, row.tolerance) << "the 16-bit level of the same sine";
+    const double binZero = vek::MagnitudeToDb(m[0], kN, fullScale);
+    if (row.binZeroDb == -HUGE_VAL)
+      EXPECT_LT(binZero, -100.0);
+    else
+      EXPECT_NEAR(binZero, row.binZeroDb, 1e-9);
   }
 }
 

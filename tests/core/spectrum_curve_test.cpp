@@ -1,13 +1,54 @@
-// The spectrum curve's points, one pair per pixel column, the guard of the
-// point buffer, and the point marker sizes.
+// The spectrum curve's levels in dB of full scale, its points, one pair
+// per pixel column, the guard of the point buffer, and the point marker
+// sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "source/sample_codec.h"
 #include "spectrum/spectrum_curve.h"
 
 namespace vek {
 namespace {
+
+// A sine of amplitude A centred on a bin, no window, has the magnitude
+// A N / 2 there: full scale reads -6.02 dB, half of it -12.04 dB, in
+// every encoding with its own full scale.
+TEST(CurveLevels, DbOfFullScaleInEveryEncoding) {
+  struct Row {
+    SampleEncoding encoding;
+    double fullScale;
+  };
+  const Row rows[] = {
+      {SampleEncoding::kUnsigned8, 128.0},       {SampleEncoding::kSigned16, 32768.0},
+      {SampleEncoding::kSigned24, 8388608.0},    {SampleEncoding::kSigned32, 2147483648.0},
+      {SampleEncoding::kFloat32, 1.0},           {SampleEncoding::kFloat64, 1.0},
+  };
+  for (const int n : {64, 4096, 32768}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(static_cast<int>(row.encoding));
+      SCOPED_TRACE(n);
+      const double fullScale = FullScale(row.encoding);
+      EXPECT_EQ(fullScale, row.fullScale);
+      EXPECT_NEAR(MagnitudeToDb(fullScale * n / 2, n, fullScale), -6.0206, 1e-4);
+      EXPECT_NEAR(MagnitudeToDb(fullScale / 2 * n / 2, n, fullScale), -12.0412, 1e-4);
+      // A DC of full scale (silence in 8 bits) fills bin 0 with A N: 0 dB.
+      EXPECT_NEAR(MagnitudeToDb(fullScale * n, n, fullScale), 0.0, 1e-9);
+      // The reference taken once for a whole spectrum gives the same numbers.
+      const double m = 0.3 * fullScale * n;
+      EXPECT_EQ(20.0 * std::log10(m + 1e-100) - LevelReferenceDb(n, fullScale), MagnitudeToDb(m, n, fullScale));
+      // Zero is the 1e-100 floor below the reference.
+      EXPECT_NEAR(MagnitudeToDb(0.0, n, fullScale), -2000.0 - 20.0 * std::log10(n * row.fullScale), 1e-9);
+    }
+  }
+  // The 16-bit full-scale sine of amplitude 32767 and the reference of
+  // N = 4096 for silence.
+  EXPECT_NEAR(MagnitudeToDb(32767.0 * 4096 / 2, 4096, 32768.0), -6.0208, 1e-3);
+  EXPECT_NEAR(MagnitudeToDb(0.0, 4096, 32768.0), -2162.6, 0.05);
+  // Nothing is decoded for an encoding that is not played: no scale.
+  EXPECT_EQ(FullScale(SampleEncoding::kNone), 1.0);
+}
 
 TEST(ColumnPairs, OnePairPerColumnWithTheColumnsExtremes) {
   ColumnPairs pairs(20);

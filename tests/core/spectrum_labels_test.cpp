@@ -63,12 +63,6 @@ TEST(SpectrumLabels, LogMappingDecades) {
   EXPECT_EQ(LevelScaleFor(kPlot, -3.0, -3.0), 0.0);
 }
 
-TEST(SpectrumLabels, MagnitudeToDbReference) {
-  // A full-scale 16-bit sine on a bin: magnitude 32767 N / 2.
-  EXPECT_NEAR(MagnitudeToDb(32767.0 * 4096 / 2, 4096), -6.0208, 1e-3);
-  EXPECT_NEAR(MagnitudeToDb(0.0, 4096), -2000.0 - 20.0 * std::log10(4096.0 * 32768.0), 1e-9);
-}
-
 TEST(SpectrumLabels, DecadeBaseIsBounded) {
   struct Row {
     double fmin;

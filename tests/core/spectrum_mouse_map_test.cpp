@@ -167,20 +167,18 @@ TEST(SpectrumMouseMap, LogWithZeroLowEndUsesTheFirstBin) {
   EXPECT_TRUE(std::isfinite(FrequencyScale(log)));
 }
 
-TEST(SpectrumMouseMap, MagnitudeToDbReference) {
-  // A full-scale 16-bit sine centred on a bin, no window: m = 32767 * N / 2.
-  EXPECT_NEAR(MagnitudeToDb(32767.0 * 4096 / 2, 4096), -6.02, 0.01);
-  EXPECT_NEAR(MagnitudeToDb(0.0, 4096), -2000.0 - 20.0 * std::log10(4096.0 * 32768.0), 1e-6);
-}
-
 TEST(SpectrumMouseMap, ReadoutTextFormat) {
   EXPECT_EQ(ReadoutText(1000.0, -6.02), "1000 Hz   -6.02 dB");
   EXPECT_EQ(ReadoutText(10.7666, -120.5), "10.7666 Hz   -120.5 dB");
 }
 
 // A spectrum of N/2 + 1 bins at `floor`, with `db` at bin `peak`.
-std::vector<double> SpectrumWithPeak(int peak, double db) {
-  const double reference = 4096.0 * 32768.0;
+constexpr double kFullScale16 = 32768.0;
+constexpr double kFullScaleFloat = 1.0;
+
+// Bins of N = 4096 at -140 dB of the full scale, one at `db`.
+std::vector<double> SpectrumWithPeak(int peak, double db, double fullScale) {
+  const double reference = 4096.0 * fullScale;
   std::vector<double> bins(2049, reference * std::pow(10.0, -140.0 / 20.0));
   bins[peak] = reference * std::pow(10.0, db / 20.0);
   return bins;
@@ -207,44 +205,66 @@ TEST(SpectrumMouseMap, LinearReadoutTooNarrowKeepsTheTooltip) {
 
 TEST(SpectrumMouseMap, ReadoutFindsThePeakUnderTheMouse) {
   const ViewMap map = LinearMap(80 * kBin, 110 * kBin);  // 30 bins, about 18 px each
-  const std::vector<double> spectrum = SpectrumWithPeak(93, -6.02);
+  const std::vector<double> spectrum = SpectrumWithPeak(93, -6.02, kFullScale16);
   const std::vector<const std::vector<double>*> spectra = {&spectrum};
+  const std::vector<double> scales = {kFullScale16};
   const int x = static_cast<int>((93 * kBin - map.frequencyMin) * FrequencyScale(map) + 35);
   const int y = PixelAtLevel(-6.02, map);
-  const Readout hit = FindReadout(x, y, map, spectra);
+  const Readout hit = FindReadout(x, y, map, spectra, scales);
   ASSERT_TRUE(hit.found);
   EXPECT_EQ(hit.bin, 93);
   EXPECT_EQ(hit.channel, 0);
   EXPECT_NEAR(hit.db, -6.02, 1e-9);
   EXPECT_EQ(hit.text, ReadoutText(93 * kBin, hit.db));
   // Away from the point: nothing, and outside the plot nothing either.
-  EXPECT_FALSE(FindReadout(x, y + 10, map, spectra).found);
-  EXPECT_FALSE(FindReadout(x, 175, map, spectra).found);
+  EXPECT_FALSE(FindReadout(x, y + 10, map, spectra, scales).found);
+  EXPECT_FALSE(FindReadout(x, 175, map, spectra, scales).found);
   // A hidden channel is never read.
-  EXPECT_FALSE(FindReadout(x, y, map, {nullptr}).found);
+  EXPECT_FALSE(FindReadout(x, y, map, {nullptr}, scales).found);
 }
 
 TEST(SpectrumMouseMap, ReadoutTriesTheLastChannelFirst) {
   const ViewMap map = LinearMap(80 * kBin, 110 * kBin);
-  const std::vector<double> a = SpectrumWithPeak(93, -20.0);
-  const std::vector<double> b = SpectrumWithPeak(93, -20.0);
+  const std::vector<double> a = SpectrumWithPeak(93, -20.0, kFullScale16);
+  const std::vector<double> b = SpectrumWithPeak(93, -20.0, kFullScale16);
   const int x = static_cast<int>((93 * kBin - map.frequencyMin) * FrequencyScale(map) + 35);
-  const Readout hit = FindReadout(x, PixelAtLevel(-20.0, map), map, {&a, &b});
+  const Readout hit = FindReadout(x, PixelAtLevel(-20.0, map), map, {&a, &b}, {kFullScale16, kFullScale16});
   ASSERT_TRUE(hit.found);
   EXPECT_EQ(hit.channel, 1);
+}
+
+// A 16-bit channel and a float one, each read in dB of its own full scale:
+// the same magnitude is -20 dB in 16 bits and far above the plot in float.
+TEST(SpectrumMouseMap, ReadoutReadsEachChannelOnItsOwnFullScale) {
+  const ViewMap map = LinearMap(80 * kBin, 110 * kBin);
+  const std::vector<double> pcm = SpectrumWithPeak(93, -20.0, kFullScale16);
+  const std::vector<double> same = pcm;
+  const std::vector<double> quieter = SpectrumWithPeak(93, -30.0, kFullScaleFloat);
+  const int x = static_cast<int>((93 * kBin - map.frequencyMin) * FrequencyScale(map) + 35);
+  const std::vector<double> scales = {kFullScale16, kFullScaleFloat};
+  const Readout at20 = FindReadout(x, PixelAtLevel(-20.0, map), map, {&pcm, &same}, scales);
+  ASSERT_TRUE(at20.found);
+  EXPECT_EQ(at20.channel, 0) << "the float channel's point is not at -20 dB";
+  EXPECT_NEAR(at20.db, -20.0, 1e-9);
+  const Readout at30 = FindReadout(x, PixelAtLevel(-30.0, map), map, {&pcm, &quieter}, scales);
+  ASSERT_TRUE(at30.found);
+  EXPECT_EQ(at30.channel, 1);
+  EXPECT_NEAR(at30.db, -30.0, 1e-9);
+  // A channel without a full scale is not read.
+  EXPECT_FALSE(FindReadout(x, PixelAtLevel(-30.0, map), map, {&pcm, &quieter}, {kFullScale16}).found);
 }
 
 TEST(SpectrumMouseMap, LogReadoutOnAWideFirstDecade) {
   // In log mode the lowest bins are wide: the first bins get markers.
   const ViewMap map = LogMap(kBin, 22050.0);
-  const std::vector<double> spectrum = SpectrumWithPeak(2, -30.0);
+  const std::vector<double> spectrum = SpectrumWithPeak(2, -30.0, kFullScale16);
   const std::vector<ReadoutBin> bins = ReadoutBins(200, map);
   ASSERT_FALSE(bins.empty());
   EXPECT_EQ(bins.front().bin, 1);  // bin 0 has no log position
   EXPECT_EQ(bins.front().size, 3);
   const double sx = FrequencyScale(map);
   const int x = static_cast<int>((std::log10(2 * kBin) - std::log10(kBin)) * sx + 35);
-  const Readout hit = FindReadout(x, PixelAtLevel(-30.0, map), map, {&spectrum});
+  const Readout hit = FindReadout(x, PixelAtLevel(-30.0, map), map, {&spectrum}, {kFullScale16});
   ASSERT_TRUE(hit.found);
   EXPECT_EQ(hit.bin, 2);
   for (const ReadoutBin& bin : bins) EXPECT_LT(bin.bin, 2048);

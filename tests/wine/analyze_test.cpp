@@ -121,9 +121,6 @@ std::vector<std::string> ExpectedHeader(int channels) {
   return header;
 }
 
-long double Level(long double magnitude, int n) {
-  return 20.0L * std::log10(magnitude + 1e-100L) - 20.0L * std::log10(static_cast<long double>(n) * 32768.0L);
-}
 
 // ---------------------------------------------------------------------------
 // Files and the reference
@@ -133,7 +130,31 @@ long double Level(long double magnitude, int n) {
 // "ds64"; JunkFirst puts a JUNK placeholder and an odd-sized LIST chunk
 // (with its pad byte) before "fmt ".
 enum class Kind { Wav8, Wav16, Wav24, Wav32, Wav32f, Wav64f, Extensible24, Extensible32f, Rf64, JunkFirst,
-                  I16, F32, F64, I08 };
+                  I16, I32, F32, F64, I08 };
+
+// The magnitude of full scale of a kind's samples: the 0 dB of its levels.
+long double FullScaleOf(Kind kind) {
+  switch (kind) {
+    case Kind::Wav8:
+    case Kind::I08: return 128.0L;
+    case Kind::Wav16:
+    case Kind::Rf64:
+    case Kind::JunkFirst:
+    case Kind::I16: return 32768.0L;
+    case Kind::Wav24:
+    case Kind::Extensible24: return 8388608.0L;
+    case Kind::Wav32:
+    case Kind::I32: return 2147483648.0L;
+    default: return 1.0L;
+  }
+}
+
+bool IsFloatKind(Kind kind) { return FullScaleOf(kind) == 1.0L; }
+
+// The level the CSV writes: dB of the file's full scale.
+long double Level(long double magnitude, int n, Kind kind) {
+  return 20.0L * std::log10(magnitude + 1e-100L) - 20.0L * std::log10(static_cast<long double>(n) * FullScaleOf(kind));
+}
 
 struct Signal {
   Kind kind;
@@ -156,7 +177,8 @@ double SampleValue(const Signal& s, int f, int c) {
     case Kind::I16: return std::floor(20000 * tone + 5000 * noise);
     case Kind::Wav24:
     case Kind::Extensible24: return std::floor(5000000 * tone + 1000000 * noise);
-    case Kind::Wav32: return std::floor(1500000000 * tone + 300000000 * noise);
+    case Kind::Wav32:
+    case Kind::I32: return std::floor(1500000000 * tone + 300000000 * noise);
     default: return 0.7 * tone + 0.2 * noise;
   }
 }
@@ -247,12 +269,15 @@ Bytes JunkFirstWave(uint16_t channels, uint32_t rate, uint16_t bits, const Bytes
   return out;
 }
 
-Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels) {
+// The file of a signal whose sample c of frame f is value(f, c), already a
+// value of the kind; *channels gets the samples as stored.
+template <typename Value>
+Bytes FileOfValues(const Signal& s, Value value, std::vector<std::vector<long double>>* channels) {
   Bytes data;
   channels->assign(static_cast<size_t>(s.channels), {});
   for (int f = 0; f < s.frames; ++f) {
     for (int c = 0; c < s.channels; ++c) {
-      const double v = SampleValue(s, f, c);
+      const double v = value(f, c);
       bool narrowed = false;  // stored as a 32-bit float
       switch (s.kind) {
         case Kind::Wav8:
@@ -263,7 +288,8 @@ Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels
         case Kind::I16: wine_test::Append<int16_t>(data, static_cast<int16_t>(v)); break;
         case Kind::Wav24:
         case Kind::Extensible24: AppendInt24(data, static_cast<int32_t>(v)); break;
-        case Kind::Wav32: wine_test::Append<int32_t>(data, static_cast<int32_t>(v)); break;
+        case Kind::Wav32:
+        case Kind::I32: wine_test::Append<int32_t>(data, static_cast<int32_t>(v)); break;
         case Kind::Wav32f:
         case Kind::Extensible32f:
         case Kind::F32:
@@ -295,9 +321,14 @@ Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels
   }
 }
 
+Bytes FileBytes(const Signal& s, std::vector<std::vector<long double>>* channels) {
+  return FileOfValues(s, [&](int f, int c) { return SampleValue(s, f, c); }, channels);
+}
+
 const char* Extension(Kind kind) {
   switch (kind) {
     case Kind::I16: return ".i16";
+    case Kind::I32: return ".i32";
     case Kind::F32: return ".f32";
     case Kind::F64: return ".f64";
     case Kind::I08: return ".i08";
@@ -376,6 +407,8 @@ TEST(HostAnalyze, CsvMatchesADirectComputation) {
        300, 4000},
       {"i16 raw 3 channels Hamming", {Kind::I16, 3, 8000, 4000},
        {"--raw", "3,8000", "--size", "64", "--window", "hamming", "--start", "100"}, 64, 1, 0.5, 100, -1},
+      {"i32 raw stereo Hann", {Kind::I32, 2, 44100, 2000}, {"--raw", "2,44100", "--size", "128", "--window", "hann"},
+       128, 2, 0.5, -1, -1},
       {"f32 raw Bartlett, end past the data", {Kind::F32, 2, 96000, 2000},
        {"--raw", "2,96000", "--size", "128", "--window", "bartlett", "--end", "999999"}, 128, 3, 0.5, -1, 999999},
       {"f64 raw mono", {Kind::F64, 1, 44100, 1500}, {"--raw", "1,44100", "--size", "64"}, 64, 0, 0.5, -1, -1},
@@ -432,7 +465,8 @@ TEST(HostAnalyze, CsvMatchesADirectComputation) {
         const double magnitude = r[static_cast<size_t>(2 + 2 * c)];
         EXPECT_NEAR(magnitude, static_cast<double>(want), static_cast<double>(peak * 1e-11L))
             << "channel " << c << " bin " << k;
-        EXPECT_NEAR(r[static_cast<size_t>(3 + 2 * c)], static_cast<double>(Level(magnitude, row.n)), 1e-9)
+        EXPECT_NEAR(r[static_cast<size_t>(3 + 2 * c)], static_cast<double>(Level(magnitude, row.n, row.signal.kind)),
+                    1e-9)
             << "channel " << c << " bin " << k;
       }
     }
@@ -468,6 +502,69 @@ TEST(HostAnalyze, SineOnABinPeaksThereAtItsAmplitude) {
   for (size_t k = 0; k < csv.rows.size(); ++k) {
     if (k == peak) continue;
     EXPECT_LT(csv.rows[k][2], csv.rows[peak][2] * 1e-3) << "bin " << k;
+  }
+}
+
+// A sine at half of full scale (-6.02 dBFS) centred on bin 32 of N = 1024,
+// no window, whole blocks: in every format its level is the 16-bit one,
+// 20·log10(1/4) = -12.04 dB of full scale. 8-bit samples are stored around
+// 128 (unsigned, not centred): their bin 0 holds a DC of full scale, 0 dB.
+TEST(HostAnalyze, HalfScaleSineReadsTheSameDbInEveryFormat) {
+  const int n = 1024, bin = 32, frames = 8192;
+  struct Row {
+    const char* what;
+    Kind kind;
+    std::vector<std::string> options;
+    double tolerance;  // dB; 8 bits round the sine to 1/64 of its amplitude
+  };
+  const Row rows[] = {
+      {"wav 16-bit", Kind::Wav16, {}, 0.001},
+      {"raw .i16", Kind::I16, {"--raw", "1,48000"}, 0.001},
+      {"wav 8-bit", Kind::Wav8, {}, 0.02},
+      {"raw .i08", Kind::I08, {"--raw", "1,48000"}, 0.02},
+      {"wav 24-bit", Kind::Wav24, {}, 0.001},
+      {"extensible 24-bit", Kind::Extensible24, {}, 0.001},
+      {"wav 32-bit integer", Kind::Wav32, {}, 0.001},
+      {"raw .i32", Kind::I32, {"--raw", "1,48000"}, 0.001},
+      {"wav 32-bit float", Kind::Wav32f, {}, 0.001},
+      {"raw .f32", Kind::F32, {"--raw", "1,48000"}, 0.001},
+      {"wav 64-bit float", Kind::Wav64f, {}, 0.001},
+      {"raw .f64", Kind::F64, {"--raw", "1,48000"}, 0.001},
+  };
+  const double halfScale = 20 * std::log10(0.25);
+  double levelOf16Bits = 0.0;
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Signal signal{row.kind, 1, 48000, frames};
+    const long double amplitude = FullScaleOf(row.kind) / 2;
+    const double centre = FullScaleOf(row.kind) == 128.0L ? 128.0 : 0.0;
+    auto sine = [&](int f, int) {
+      const double v = static_cast<double>(amplitude) * std::sin(2.0 * 3.141592653589793 * bin * f / n);
+      return centre + (IsFloatKind(row.kind) ? v : std::round(v));
+    };
+    std::vector<std::vector<long double>> samples;
+    const std::string path = Temp().File("half_scale" + std::to_string(++serial) + Extension(row.kind));
+    ASSERT_TRUE(wine_test::WriteBytes(path, FileOfValues(signal, sine, &samples)));
+    std::vector<std::string> args = {"analyze", path, "--size", "1024", "--end", std::to_string(frames - n + 1)};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const Outcome outcome = RunHost(args);
+    ASSERT_EQ(outcome.exitCode, 0u) << outcome.err;
+    const Csv csv = ParseCsv(outcome.out);
+    ASSERT_EQ(csv.rows.size(), static_cast<size_t>(n / 2 + 1));
+    const double level = csv.rows[bin][3];
+    EXPECT_NEAR(level, halfScale, row.tolerance);
+    if (row.kind == Kind::Wav16) levelOf16Bits = level;
+    EXPECT_NEAR(level, levelOf16Bits, row.tolerance) << "the 16-bit level of the same sine";
+    for (size_t k = 1; k < csv.rows.size(); ++k) {
+      if (k == static_cast<size_t>(bin)) continue;
+      EXPECT_LT(csv.rows[k][3], level - 30.0) << "bin " << k;
+    }
+    if (centre != 0.0) {
+      EXPECT_NEAR(csv.rows[0][3], 0.0, 1e-9) << "the DC of 128";
+    } else {
+      EXPECT_LT(csv.rows[0][3], -100.0) << "no DC";
+    }
   }
 }
 

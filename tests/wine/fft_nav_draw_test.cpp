@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "spectrum/fft_nav.h"
+#include "spectrum/scan_core.h"
 #include "spectrum/spectrum_colours.h"
+#include "spectrum/spectrum_curve.h"
 #include "spectrum/spectrum_labels.h"
 #include "wine/image_readback.h"
 #include "wine/wave_builder.h"
@@ -30,28 +33,35 @@ constexpr double kPi = 3.14159265358979323846;
 using wine_test::Image;
 using wine_test::ParentWindow;
 
-// Frames of `channels` 16-bit channels as one memory stream, one record per
-// channel; sample(frame, channel) gives the values.
+// Frames of `channels` channels of a headerless type (.i16, .f32, ...) as
+// one memory stream, one record per channel; sample(frame, channel) gives
+// the values.
 template <typename Sample>
-std::vector<vek::SourceFile> Records16(int channels, int frames, int rate, Sample sample) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(frames) * channels * 2);
+std::vector<vek::SourceFile> RecordsRaw(int type, int channels, int frames, int rate, Sample sample) {
+  const vek::SampleEncoding encoding = vek::EncodingOf(type, nullptr);
+  const size_t size = static_cast<size_t>(vek::EncodingSize(encoding));
+  std::vector<uint8_t> bytes(static_cast<size_t>(frames) * channels * size);
   for (int k = 0; k < frames; ++k)
-    for (int c = 0; c < channels; ++c) {
-      const int16_t v = static_cast<int16_t>(sample(k, c));
-      std::memcpy(&bytes[(static_cast<size_t>(k) * channels + c) * 2], &v, 2);
-    }
+    for (int c = 0; c < channels; ++c)
+      vek::EncodeSample(static_cast<double>(sample(k, c)), encoding,
+                        &bytes[(static_cast<size_t>(k) * channels + c) * size]);
   auto stream = vek::MakeMemoryStream(std::move(bytes));
   std::vector<vek::SourceFile> records(channels);
   for (int c = 0; c < channels; ++c) {
     vek::SourceFile& r = records[c];
-    r.type = vek::kTypeI16;
+    r.type = type;
     r.audioStream = stream;
     r.channelCount = channels;
     r.channelIndex = c;
     r.sampleRate = rate;
-    r.dataEnd = static_cast<int64_t>(frames) * channels * 2 - 1;
+    r.dataEnd = static_cast<int64_t>(frames) * channels * static_cast<int64_t>(size) - 1;
   }
   return records;
+}
+
+template <typename Sample>
+std::vector<vek::SourceFile> Records16(int channels, int frames, int rate, Sample sample) {
+  return RecordsRaw(vek::kTypeI16, channels, frames, rate, sample);
 }
 
 // A RIFF WAVE file of `channels` channels in memory (format tag, bits per
@@ -81,6 +91,40 @@ std::vector<vek::SourceFile> RecordsWave(uint16_t tag, uint16_t bits, int channe
   }
   return records;
 }
+
+// One channel of a file of the given format (a headerless type, or RIFF
+// WAVE with its format tag and bits) holding a sine of half of full scale,
+// -6.02 dBFS, centred on `bin` of N = n: an integer format rounds it, and
+// 8-bit samples lie around 128 as the format stores them.
+struct SineFormat {
+  const char* what;
+  int type;
+  uint16_t tag, bits;  // RIFF WAVE only
+};
+
+vek::SampleEncoding EncodingOfFormat(const SineFormat& f) {
+  if (f.type != vek::kTypeWave) return vek::EncodingOf(f.type, nullptr);
+  vek::WaveFormat format;
+  format.sampleFormat = f.tag;
+  format.bitsPerSample = f.bits;
+  return vek::WaveEncoding(format);
+}
+
+std::vector<vek::SourceFile> HalfScaleSine(const SineFormat& f, int bin, int n, int frames) {
+  const vek::SampleEncoding encoding = EncodingOfFormat(f);
+  const double amplitude = vek::FullScale(encoding) / 2;
+  const double centre = encoding == vek::SampleEncoding::kUnsigned8 ? 128.0 : 0.0;
+  const bool round = !vek::IsFloatEncoding(encoding);
+  auto sample = [&](int k, int) {
+    const double v = amplitude * std::sin(2.0 * kPi * bin * k / n);
+    return centre + (round ? std::round(v) : v);
+  };
+  if (f.type == vek::kTypeWave) return RecordsWave(f.tag, f.bits, 1, frames, 44100, sample);
+  return RecordsRaw(f.type, 1, frames, 44100, sample);
+}
+
+// 20 log10(1/4): a sine of half of full scale on a bin, no window.
+const double kHalfScaleSineDb = 20.0 * std::log10(0.25);
 
 std::vector<vek::SourceFile> Silence(int channels, int frames, int rate) {
   return Records16(channels, frames, rate, [](int, int) { return 0; });
@@ -319,7 +363,7 @@ TEST_F(FFTNavDrawTest, FullScaleSineOnABinPeaksAtMinus6Db) {
   ASSERT_EQ(spectrum->size(), static_cast<size_t>(n / 2 + 1));
   const auto peak = std::max_element(spectrum->begin(), spectrum->end());
   EXPECT_EQ(peak - spectrum->begin(), bin);
-  const double db = vek::MagnitudeToDb(*peak, n);
+  const double db = vek::MagnitudeToDb(*peak, n, 32768.0);
   EXPECT_NEAR(db, -6.02, 0.01);
   EXPECT_NEAR(view.GetDataMaximumDb(), db, 1e-9);
   // The curve's highest pixel is the peak's column and row.
@@ -339,8 +383,8 @@ TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
   // The same sine (and noise on the other channel) at each width's scale:
   // every bin's magnitude is the 16-bit one times that scale (powers of
   // two: exactly), read from the right channel of the interleaved frames.
-  // The dB reference is N x 32768 for every width, so a 24-bit full-scale
-  // sine peaks about 48.16 dB above the 16-bit one.
+  // Each width's dB is of its own full scale, which grows by the same
+  // factor: every bin has the 16-bit level.
   const int n = 4096, bin = 100;
   auto value = [&](int k, int c) {
     if (c == 1) return static_cast<double>(std::lround(32767.0 * std::sin(2.0 * kPi * bin * k / n)));
@@ -373,9 +417,98 @@ TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
     ASSERT_EQ(got->size(), want.size());
     for (size_t k = 0; k < want.size(); ++k)
       ASSERT_DOUBLE_EQ((*got)[k], want[k] * row.scale) << "bin " << k;
-    EXPECT_NEAR(vek::MagnitudeToDb((*got)[bin], n) - vek::MagnitudeToDb(want[bin], n), 20.0 * std::log10(row.scale),
-                1e-9);
+    EXPECT_NEAR(vek::MagnitudeToDb((*got)[bin], n, vek::ChannelFullScale(records[1])),
+                vek::MagnitudeToDb(want[bin], n, vek::ChannelFullScale(records16[1])), 1e-9);
+    EXPECT_NEAR(view.GetDataMaximumDb(), narrow.GetDataMaximumDb(), 1e-6) << "the same highest level drawn";
   }
+}
+
+// The real-time spectrum of the half-scale sine in every format: in dB of
+// the file's own full scale it peaks at -12.04 dB, the 16-bit level, and
+// the curve's top is drawn there. 8-bit samples are not centred: their bin
+// 0 holds a DC of full scale, 0 dB, the highest level drawn.
+TEST_F(FFTNavDrawTest, HalfScaleSinePeaksAtTheSameDbInEveryFormat) {
+  const int n = 4096, bin = 100;
+  struct Row {
+    SineFormat format;
+    double tolerance;  // dB; 8 bits round the sine to 1/64 of its amplitude
+  };
+  const Row rows[] = {
+      {{"wav 16-bit", vek::kTypeWave, 1, 16}, 0.001},
+      {{"raw .i16", vek::kTypeI16, 0, 0}, 0.001},
+      {{"wav 8-bit", vek::kTypeWave, 1, 8}, 0.02},
+      {{"raw .i08", vek::kTypeI08, 0, 0}, 0.02},
+      {{"wav 24-bit", vek::kTypeWave, 1, 24}, 0.001},
+      {{"wav 32-bit integer", vek::kTypeWave, 1, 32}, 0.001},
+      {{"raw .i32", vek::kTypeI32, 0, 0}, 0.001},
+      {{"wav 32-bit float", vek::kTypeWave, 3, 32}, 0.001},
+      {{"raw .f32", vek::kTypeF32, 0, 0}, 0.001},
+      {{"wav 64-bit float", vek::kTypeWave, 3, 64}, 0.001},
+      {{"raw .f64", vek::kTypeF64, 0, 0}, 0.001},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format.what);
+    FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+    const std::vector<vek::SourceFile> records = HalfScaleSine(row.format, bin, n, n);
+    view.Attach(records.data(), 1, n, 0, 0.5);
+    const std::vector<double>* spectrum = view.GetSpectrum(0);
+    ASSERT_NE(spectrum, nullptr);
+    const double fullScale = vek::FullScale(EncodingOfFormat(row.format));
+    EXPECT_NEAR(vek::MagnitudeToDb((*spectrum)[bin], n, fullScale), kHalfScaleSineDb, row.tolerance);
+    const Image image = Composed(view);
+    const std::vector<int> top = TopOfColour(image, view.GetPlotRect(), view.ChannelColour(0, 0, true));
+    EXPECT_NEAR(top[view.GetScale().X(bin * 44100.0 / n)], view.GetScale().Y(kHalfScaleSineDb), 1)
+        << "the curve's peak row";
+    const bool unsigned8 = EncodingOfFormat(row.format) == vek::SampleEncoding::kUnsigned8;
+    if (unsigned8) {
+      EXPECT_NEAR(vek::MagnitudeToDb((*spectrum)[0], n, fullScale), 0.0, 1e-9) << "the DC of 128";
+      EXPECT_NEAR(view.GetDataMaximumDb(), 0.0, 1e-9);
+      EXPECT_NEAR(top[view.GetScale().X(0.0)], view.GetScale().Y(0.0), 1) << "the DC drawn at 0 dB";
+    } else {
+      EXPECT_NEAR(view.GetDataMaximumDb(), kHalfScaleSineDb, row.tolerance);
+    }
+  }
+}
+
+// Channels of files in four formats in one view, the half-scale sine on a
+// bin of its own in each: every curve peaks at -12.04 dB, in the real-time
+// spectrum and in a scan result, and the readout over the float channel's
+// peak reads that level.
+TEST_F(FFTNavDrawTest, ChannelsOfFilesInOtherFormatsEachUseTheirFullScale) {
+  const int n = 4096;
+  const SineFormat formats[] = {{"wav 16-bit", vek::kTypeWave, 1, 16},
+                                {"wav 32-bit float", vek::kTypeWave, 3, 32},
+                                {"wav 24-bit", vek::kTypeWave, 1, 24},
+                                {"raw .i08", vek::kTypeI08, 0, 0}};
+  const int bins[] = {100, 250, 400, 550};
+  std::vector<vek::SourceFile> records;
+  for (int c = 0; c < 4; ++c) records.push_back(HalfScaleSine(formats[c], bins[c], n, 3 * n)[0]);
+  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  view.Attach(records.data(), 4, n, 0, 0.5);
+  auto expectPeaks = [&](const char* what) {
+    const Image image = Composed(view);
+    for (int c = 0; c < 4; ++c) {
+      const std::vector<int> top = TopOfColour(image, view.GetPlotRect(), view.ChannelColour(c, 0, true));
+      EXPECT_NEAR(top[view.GetScale().X(bins[c] * 44100.0 / n)], view.GetScale().Y(kHalfScaleSineDb), 1)
+          << what << ": " << formats[c].what;
+    }
+  };
+  expectPeaks("real-time");
+  // Two whole blocks per channel, at 0 and 2048.
+  ASSERT_EQ(view.StartScan(0, n, false), 1);
+  ASSERT_TRUE(view.IsShowingScanResult());
+  expectPeaks("scan result");
+
+  const double hz = bins[1] * 44100.0 / n;
+  view.SetFreqRange(hz - 10 * 44100.0 / n, hz + 10 * 44100.0 / n);  // 20 bins: markers on every point
+  ASSERT_TRUE(view.IsShowingScanResult());
+  const int x = view.GetScale().X(hz), y = view.GetScale().Y(kHalfScaleSineDb);
+  SendMessageA(view.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  double readHz = 0.0, readDb = 0.0;
+  ASSERT_EQ(std::sscanf(view.GetReadoutText().c_str(), "%lf Hz   %lf dB", &readHz, &readDb), 2)
+      << view.GetReadoutText();
+  EXPECT_NEAR(readHz, hz, 0.01) << "printed with six digits";
+  EXPECT_NEAR(readDb, kHalfScaleSineDb, 0.001);
 }
 
 TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {
@@ -384,7 +517,7 @@ TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   const std::vector<double>* spectrum = view.GetSpectrum(0);
   ASSERT_NE(spectrum, nullptr);
-  EXPECT_NEAR(vek::MagnitudeToDb((*spectrum)[10], 4096), -2162.6, 0.1);
+  EXPECT_NEAR(vek::MagnitudeToDb((*spectrum)[10], 4096, 32768.0), -2162.6, 0.1);
   const Image curves = wine_test::ReadBitmap(view.GetCurveBitmap());
   EXPECT_EQ(CountNot(curves, view.GetPlotRect(), RGB(0, 0, 0)), 0) << "nothing in the plot";
   EXPECT_EQ(view.ZoomFullY(), 0);
@@ -717,7 +850,7 @@ TEST_F(FFTNavDrawTest, ReadBufferFitsEachChannelOfFilesOfOtherWidths) {
     const std::vector<double>& added = *view.GetSpectrum(2);
     EXPECT_EQ(std::max_element(left.begin(), left.end()) - left.begin(), 100) << "redraw " << redraw;
     EXPECT_EQ(std::max_element(added.begin(), added.end()) - added.begin(), 300) << "redraw " << redraw;
-    EXPECT_NEAR(vek::MagnitudeToDb(left[100], n), vek::MagnitudeToDb(added[300], n), 0.01)
+    EXPECT_NEAR(vek::MagnitudeToDb(left[100], n, 32768.0), vek::MagnitudeToDb(added[300], n, 32768.0), 0.01)
         << "whole blocks in both, redraw " << redraw;
     view.SetPosition(redraw * 512 + 512, false);
   }
