@@ -4,6 +4,9 @@
 //     the reference of reading the cache file once per channel sequentially;
 //   - Build of the 60-minute file against Build of a 1-minute one, and of
 //     the 60-minute file from the single level;
+//   - what an open costs more now that it draws its thumbnails with Build:
+//     against SetData with two images of a waveform view's size, which an
+//     open installed before;
 //   - every play-cursor tick of the streaming timer: SetCursorPosition,
 //     which composes the image and paints it, as a share of the 125 ms
 //     tick (at most 5 % is the aim).
@@ -108,6 +111,23 @@ std::vector<vek::SourceFile> StereoRecords(const std::shared_ptr<const vek::Byte
   return records;
 }
 
+// Two working images of waveform views in a stereo stack of the editor,
+// with their plot rectangles.
+struct ViewImages {
+  tk::MemoryImage images[kChannels];
+  std::vector<HDC> dcs;
+  std::vector<RECT> plots;
+  ViewImages() {
+    HDC screen = GetDC(nullptr);
+    for (tk::MemoryImage& image : images) {
+      image.Create(screen, 776, 166);
+      dcs.push_back(image.dc());
+      plots.push_back(RECT{35, 3, 760, 146});
+    }
+    ReleaseDC(nullptr, screen);
+  }
+};
+
 void Pump() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -177,15 +197,18 @@ int main(int argc, char** argv) {
 
     // Build against the length of the file, and from the single level.
     const std::vector<vek::SourceFile> minute = StereoRecords(cache, 60 * kRate);
-    auto buildTime = [&](const std::vector<vek::SourceFile>& of) {
+    auto medianTime = [&](auto&& install) {
       std::vector<double> times;
       for (int round = 0; round < std::max(rounds, 5); ++round) {
         const double start = Now();
-        bar.Build(colours, of.data(), kChannels, -32768.0, 32767.0, 128);
+        install();
         times.push_back(Now() - start);
         Pump();
       }
       return Median(times);
+    };
+    auto buildTime = [&](const std::vector<vek::SourceFile>& of) {
+      return medianTime([&] { bar.Build(colours, of.data(), kChannels, -32768.0, 32767.0, 128); });
     };
     const double hour = buildTime(records), oneMinute = buildTime(minute);
     vek::SetPeakLevelsInUse(false);
@@ -194,6 +217,16 @@ int main(int argc, char** argv) {
     std::printf("Build 60-minute %.3f ms, 1-minute %.3f ms: ratio %.2f (target <= 2); "
                 "60-minute from the single level %.3f ms\n",
                 hour * 1e3, oneMinute * 1e3, hour / oneMinute, single * 1e3);
+
+    // The images an open used to install: a stereo stack's two views.
+    ViewImages views;
+    const double fromViews = medianTime([&] {
+      bar.SetData(views.dcs.data(), views.plots.data(), colours, kChannels, &records[0], 0.0, 0.0);
+    });
+    std::printf("open: Build 60-minute %.3f ms, 1-minute %.3f ms; before, SetData from the "
+                "views' images %.3f ms: extra cost %.3f ms (60-minute), %.3f ms (1-minute)\n",
+                hour * 1e3, oneMinute * 1e3, fromViews * 1e3, (hour - fromViews) * 1e3,
+                (oneMinute - fromViews) * 1e3);
   }
   DestroyWindow(parent);
   DeleteFileA(path.c_str());

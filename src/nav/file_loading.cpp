@@ -249,7 +249,7 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
   }
   for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
 
-  RebuildSpectrumAndOverview(true, fftSize, windowType, overlap);
+  RebuildSpectrumAndOverview(fftSize, windowType, overlap);
   if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
     SendToDialog(vek::MGR_RESETSPLIT);
     UpdateMaximizeButton();
@@ -310,7 +310,7 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
   // out again so that none overlaps its neighbour.
   if (expanded) PlaceStackViews(waveArea);
 
-  RebuildSpectrumAndOverview(false, fftSize, windowType, overlap);
+  RebuildSpectrumAndOverview(fftSize, windowType, overlap);
   SendToDialog(vek::MGR_RESETSPLIT);
   UpdateMaximizeButton();
   channelMaxima.clear();

@@ -730,8 +730,9 @@ std::vector<COLORREF> NavManager::OverviewColours() const {
   return colours;
 }
 
-void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType,
-                                            double overlap) {
+// The thumbnails are drawn from the files after an open as after an add,
+// so that they look the same after every change.
+void NavManager::RebuildSpectrumAndOverview(int fftSize, int windowType, double overlap) {
   std::vector<vek::SourceFile> records = ValidRecords();
   if (!records.empty() && spectrum) {
     spectrum->Detach();
@@ -741,21 +742,8 @@ void NavManager::RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int w
   if (!overview) return;
   const std::vector<COLORREF> colours = OverviewColours();
   overview->Reset();
-  if (afterAdding) {
-    overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
-                    dataMaximum, vek::kFramesPerPeakEntry);
-    return;
-  }
-  // After opening, the views have just been drawn over the whole file:
-  // their own images are the thumbnails.
-  std::vector<HDC> images;
-  std::vector<RECT> plots;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
-    images.push_back(v->WorkingImageDC());
-    plots.push_back(v->PlotRect());
-  }
-  overview->SetData(images.data(), plots.data(), colours.data(), static_cast<int>(images.size()),
-                    &source, 0.0, 0.0);
+  overview->Build(colours.data(), records.data(), static_cast<int>(records.size()), dataMinimum,
+                  dataMaximum, vek::kFramesPerPeakEntry);
 }
 
 int NavManager::CloseAll() {

@@ -175,7 +175,7 @@ class NavManager {
   // Shows the refusal's warning, owned by the dialog: one box per refusal.
   void Warn(const FileRefusal& refusal, const char* path) const;
   LoadResult Refuse(const FileRefusal& refusal, const char* path) const;
-  void RebuildSpectrumAndOverview(bool afterAdding, int fftSize, int windowType, double overlap);
+  void RebuildSpectrumAndOverview(int fftSize, int windowType, double overlap);
   void ApplyButtonColours();
   std::vector<COLORREF> OverviewColours() const;
   std::vector<vek::SourceFile> ValidRecords() const;

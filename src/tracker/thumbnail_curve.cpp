@@ -6,7 +6,10 @@ namespace {
 
 // The view of a thumbnail: the record's frame range at integer bounds. A
 // constant amplitude range is widened by one unit each way, so the scale
-// stays finite and the constant lands mid-area.
+// stays finite and the constant lands mid-area. The plot is the area one
+// row up: the amplitude scale puts the top on the plot's second row and the
+// bottom on the row below the plot, so the curve of the extremes would lie
+// half outside the thumbnail; one row up, they are its first and last rows.
 ViewState ThumbnailView(const SourceFile& record, const Rect& area, int framesPerPeakEntry) {
   ViewState view;
   view.viewStart = record.viewStart;
@@ -19,7 +22,7 @@ ViewState ThumbnailView(const SourceFile& record, const Rect& area, int framesPe
     view.amplitudeBottom -= 1.0;
     view.amplitudeTop += 1.0;
   }
-  view.plot = area;
+  view.plot = Rect{area.left, area.top - 1, area.right, area.bottom - 1};
   view.totalLength = record.totalLength;
   view.sampleRate = record.sampleRate;
   view.framesPerPeakEntry = framesPerPeakEntry;

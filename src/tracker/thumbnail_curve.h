@@ -26,9 +26,10 @@ struct ThumbnailCurve {
 
 // The curve of record's channel `channelIndex` between its view start and
 // view end (a thumbnail sets them to 0 and the total length), amplitudes
-// amplitudeBottom .. amplitudeTop over the area's height. A constant range
-// (bottom = top) puts that value in the middle of the area; a view of no
-// frames draws nothing.
+// amplitudeBottom .. amplitudeTop over the area's rows, the top on its
+// first row and the bottom on its last. A constant range (bottom = top)
+// puts that value in the middle of the area; a view of no frames draws
+// nothing.
 ThumbnailCurve BuildThumbnailCurve(const SourceFile& record, const Rect& area,
                                    int framesPerPeakEntry);
 

@@ -37,6 +37,8 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 
 static_assert(sizeof(vek::Point) == sizeof(POINT), "curve points are passed as POINTs");
 
+constexpr BYTE kEnvelopeAlpha = 180;
+
 // The bar keeps no file open: its copy drops the record's streams, the
 // peak entries and the format block it never reads.
 vek::SourceFile ViewStateCopy(const vek::SourceFile& record) {
@@ -183,11 +185,12 @@ void TrackerNav::DrawSelectionBand() {
   FillRect(composite.dc(), &band, selectionBrush.get());
 }
 
-// The envelope layer's pixels carry no alpha of their own, so the blend
-// adds 180/255 of each over what lies below: black thumbnails let the
-// selection band show through, the curves lighten it.
+// The envelope layer's pixels carry no alpha of their own: blended by
+// per-pixel alpha they would be added to what lies below (and the curve
+// over the selection band would wrap), so they are blended by the constant
+// alpha alone, 180/255 of the layer over 75/255 of the band or background.
 void TrackerNav::BlendEnvelopes() {
-  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 180, AC_SRC_ALPHA};
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, kEnvelopeAlpha, 0};
   AlphaBlend(composite.dc(), 0, 0, Width(fullRect), Height(fullRect), envelopeLayer.dc(), 0, 0,
              Width(fullRect), Height(fullRect), blend);
 }
@@ -298,6 +301,11 @@ void TrackerNav::DrawEnvelope(HDC dc, const vek::SourceFile& record, const RECT&
 
 void TrackerNav::StretchThumbnails(const HDC* thumbnails, const RECT* sourceRects, int count) {
   FillRect(envelopeLayer.dc(), &fullRect, backgroundBrush.get());
+  // Shrinking a thumbnail drops rows and columns. The thumbnails are bright
+  // curves on black: OR-ing every dropped pixel into the one kept keeps each
+  // 1-pixel line, where the default (AND) lets the black win and the curve
+  // of a square wave or a ramp vanish.
+  SetStretchBltMode(envelopeLayer.dc(), WHITEONBLACK);
   for (int i = 0; i < count; ++i) {
     const RECT& from = sourceRects[i];
     const int top = static_cast<int>(vek::kTrackerCaptionHeight + i * stripHeight);

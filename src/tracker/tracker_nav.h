@@ -5,9 +5,9 @@
 //
 //   TrackerNav* bar = new TrackerNav(dialog, RECT{r - 220, t + 5, r - 50, t + 145}, bounds);
 //   bar->Reset();
-//   bar->Build(colours, records, count, dataMinimum, dataMaximum, 128);  // after add/remove
-//   bar->SetData(images, plotRects, colours, count, &record, 0.0, 0.0);  // after open
-//   bar->SetView(start, end, bottom, top, true);                         // 1 when stored
+//   bar->Build(colours, records, count, dataMinimum, dataMaximum, 128);    // open, add, close
+//   bar->SetData(images, sourceRects, colours, count, &record, 0.0, 0.0);  // ready thumbnails
+//   bar->SetView(start, end, bottom, top, true);                           // 1 when stored
 //
 // Setters refuse (return 0) while the bar has no data and when the value
 // is unchanged or would put the view outside [0, total length] or make it

@@ -66,8 +66,8 @@ void ExpectColumnsLeftToRight(const ThumbnailCurve& curve, const char* what) {
 }
 
 TEST(ThumbnailCurve, AudioBelowOneEntryPerPixelCacheFromThere) {
-  // Silent audio draws a flat line at row 100; the cache's full-range
-  // entries draw columns from row 1 to row 200, so the rows tell which
+  // Silent audio draws a flat line at row 99; the cache's full-range
+  // entries draw columns from row 0 to row 199, so the rows tell which
   // file was read.
   struct Row {
     int frames;  // in the file; the total length is one less
@@ -75,10 +75,10 @@ TEST(ThumbnailCurve, AudioBelowOneEntryPerPixelCacheFromThere) {
     int top, bottom;  // rows of every column
   };
   const Row rows[] = {
-      {1000, CurveMode::kRaw, 100, 100},
-      {64000, CurveMode::kRaw, 100, 100},   // total 63999: just under 128 per pixel
-      {64001, CurveMode::kPeak, 1, 200},    // total 64000 = 500 x 128
-      {200000, CurveMode::kPeak, 1, 200},
+      {1000, CurveMode::kRaw, 99, 99},
+      {64000, CurveMode::kRaw, 99, 99},    // total 63999: just under 128 per pixel
+      {64001, CurveMode::kPeak, 0, 199},   // total 64000 = 500 x 128
+      {200000, CurveMode::kPeak, 0, 199},
   };
   for (const Row& row : rows) {
     SourceFile file = RawFile(1, row.frames, [](int, int) { return int16_t{0}; });
@@ -98,25 +98,48 @@ TEST(ThumbnailCurve, AudioBelowOneEntryPerPixelCacheFromThere) {
 
 TEST(ThumbnailCurve, ColumnsGatherTheirExtremes) {
   // 1000 frames: about two frames per pixel. The first half is +1000
-  // (row 1), the second -1000 (row 200); the column where they meet
-  // spans both.
+  // (row 0, the thumbnail's first), the second -1000 (row 199, its last);
+  // the column where they meet spans both.
   const SourceFile file =
       RawFile(1, 1000, [](int, int f) { return static_cast<int16_t>(f < 500 ? 1000 : -1000); });
   const ThumbnailCurve curve = BuildThumbnailCurve(file, kThumbnail, 128);
   ExpectColumnsLeftToRight(curve, "step");
   ASSERT_EQ(curve.points.size(), 2u * 501) << "x = trunc(f x 500 / 999), f = 0 .. 999";
-  EXPECT_EQ(curve.points[2 * 100].y, 1);
-  EXPECT_EQ(curve.points[2 * 100 + 1].y, 1);
+  EXPECT_EQ(curve.points[2 * 100].y, 0);
+  EXPECT_EQ(curve.points[2 * 100 + 1].y, 0);
   // Frames 499 (x 249) and 500 (x 250): column 250 holds -1000 only, 249 +1000.
-  EXPECT_EQ(curve.points[2 * 249 + 1].y, 1);
-  EXPECT_EQ(curve.points[2 * 250].y, 200);
-  EXPECT_EQ(curve.points[2 * 400 + 1].y, 200);
+  EXPECT_EQ(curve.points[2 * 249 + 1].y, 0);
+  EXPECT_EQ(curve.points[2 * 250].y, 199);
+  EXPECT_EQ(curve.points[2 * 400 + 1].y, 199);
+}
+
+TEST(ThumbnailCurve, ExtremesOnTheAreasFirstAndLastRows) {
+  // A full-scale square wave: its curve keeps to the area's rows, the
+  // maximum on the first and the minimum on the last, wherever the area
+  // lies; a row outside the thumbnail would never be seen.
+  struct Row {
+    Rect area;
+  };
+  const Row rows[] = {{kThumbnail}, {Rect{0, 0, 500, 30}}, {Rect{10, 50, 510, 250}}};
+  const SourceFile file = RawFile(
+      1, 4000, [](int, int f) { return static_cast<int16_t>((f / 500) % 2 ? -1000 : 1000); });
+  for (const Row& row : rows) {
+    const ThumbnailCurve curve = BuildThumbnailCurve(file, row.area, 128);
+    ASSERT_FALSE(curve.points.empty()) << row.area.top;
+    int highest = row.area.bottom, lowest = row.area.top - 1;
+    for (const Point& p : curve.points) {
+      highest = std::min(highest, p.y);
+      lowest = std::max(lowest, p.y);
+    }
+    EXPECT_EQ(highest, row.area.top) << "area from row " << row.area.top;
+    EXPECT_EQ(lowest, row.area.bottom - 1) << "area from row " << row.area.top;
+  }
 }
 
 TEST(ThumbnailCurve, OneChannelOfSeveral) {
   const SourceFile stereo =
       RawFile(2, 1000, [](int c, int) { return static_cast<int16_t>(c == 0 ? 1000 : -1000); });
-  const int wanted[] = {1, 200};
+  const int wanted[] = {0, 199};
   for (int c = 0; c < 2; ++c) {
     SourceFile record = stereo;
     record.channelIndex = c;
@@ -133,7 +156,7 @@ TEST(ThumbnailCurve, AConstantRangeDrawsMidArea) {
   file.amplitudeTop = 0.0;
   const ThumbnailCurve curve = BuildThumbnailCurve(file, kThumbnail, 128);
   ASSERT_FALSE(curve.points.empty());
-  for (const Point& p : curve.points) EXPECT_EQ(p.y, 100);
+  for (const Point& p : curve.points) EXPECT_EQ(p.y, 99);
 }
 
 // A mono RIFF WAVE record whose frame f holds step(f) x scale in the

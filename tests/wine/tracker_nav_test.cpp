@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "resources/messages.h"
@@ -81,6 +84,32 @@ void ExpectRect(const RECT& got, int left, int top, int right, int bottom, const
   EXPECT_EQ(got.top, top) << what;
   EXPECT_EQ(got.right, right) << what;
   EXPECT_EQ(got.bottom, bottom) << what;
+}
+
+constexpr COLORREF kBackground = RGB(50, 50, 50);
+constexpr COLORREF kBand = RGB(20, 80, 100);
+constexpr COLORREF kThumbnailCurve = RGB(80, 120, 250);
+
+// AlphaBlend of src over dst by the constant alpha 180 alone, as the
+// platform documents it for a source without per-pixel alpha: each channel
+// src x 180/255 + dst x (1 - 180/255), rounded to the nearest.
+COLORREF ConstantAlphaBlend(COLORREF src, COLORREF dst) {
+  const auto channel = [](int s, int d) {
+    return static_cast<int>(std::lround(s * (180 / 255.0) + d * (1.0 - 180 / 255.0)));
+  };
+  return RGB(channel(GetRValue(src), GetRValue(dst)), channel(GetGValue(src), GetGValue(dst)),
+             channel(GetBValue(src), GetBValue(dst)));
+}
+
+// Equal but for a rounding step in each channel.
+bool WithinOne(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 1;
+}
+
+std::string ColourText(COLORREF c) {
+  return "(" + std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " +
+         std::to_string(GetBValue(c)) + ")";
 }
 
 class TrackerNavTest : public ::testing::Test {
@@ -362,10 +391,13 @@ TEST_F(TrackerNavTest, FoldingKeepsItsStateAcrossData) {
 TEST_F(TrackerNavTest, CompositeHoldsBackgroundAndCaption) {
   InstallOneChannel();
   HDC dc = bar.GetCompositeDC();
-  EXPECT_EQ(GetPixel(dc, 100, 80), RGB(50, 50, 50)) << "background below the caption";
+  // The envelope layer is blended over the whole bar, its background too:
+  // by constant alpha, the background over itself stays as it was.
+  EXPECT_EQ(GetPixel(dc, 100, 142), kBackground) << "background below the strips";
   EXPECT_EQ(GetPixel(dc, 120, 12), RGB(160, 220, 180)) << "caption strip";
-  // The envelope layer is blended over the whole bar, its background too.
-  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(85, 85, 85)) << "outside the caption";
+  EXPECT_EQ(GetPixel(dc, 1, 1), kBackground) << "outside the caption";
+  EXPECT_TRUE(WithinOne(GetPixel(dc, 100, 80), ConstantAlphaBlend(RGB(0, 0, 0), kBackground)))
+      << "a black thumbnail over the background: " << ColourText(GetPixel(dc, 100, 80));
   // The title is drawn in its own colour (smoothed edges may blend it).
   bool text = false;
   for (int x = 4; x < 80 && !text; ++x)
@@ -561,14 +593,54 @@ TEST_F(TrackerNavTest, CursorOnTheSelectionEndDrawsTheLineNotTheBand) {
     records[0].selectionEnd = row.selectionEnd;
     ASSERT_EQ(bar.Build(RedPens(1).data(), records.data(), 1, -1000.0, 1000.0, 128), 1);
     const wine_test::Image image = Composite(bar);
-    EXPECT_EQ(image.At(60, 40), row.band ? RGB(20, 80, 100) : RGB(50, 50, 50))
-        << row.cursor << ".." << row.selectionEnd;
+    const COLORREF below = row.band ? kBand : kBackground;
+    EXPECT_TRUE(WithinOne(image.At(60, 40), ConstantAlphaBlend(RGB(0, 0, 0), below)))
+        << row.cursor << ".." << row.selectionEnd << ": " << ColourText(image.At(60, 40));
     int dots = 0, gaps = 0;
     for (int y = 22; y < 142; ++y) (image.At(row.lineX, y) == RGB(180, 180, 0) ? dots : gaps)++;
     EXPECT_GT(dots, 20) << "cursor line at x " << row.lineX << ", cursor " << row.cursor;
     EXPECT_GT(gaps, 20) << "the line is dotted, cursor " << row.cursor;
     EXPECT_EQ(image.At(row.lineX, 142), image.At(110, 142))
         << "the line ends at strip total + 2, cursor " << row.cursor;
+  }
+}
+
+TEST_F(TrackerNavTest, TheThumbnailsAreBlendedOverTheBandByConstantAlpha) {
+  // A square wave of four periods: its curve and its black ground both lie
+  // in the band's columns. The view 900 .. 999 keeps the rectangle right of
+  // the band; x(200) = 34 is the cursor line, x(800) = 135 the band's end.
+  auto records = FileRecords(
+      1, 1000, [](int, int f) { return static_cast<int16_t>((f / 125) % 2 ? -1000 : 1000); },
+      NoPeak);
+  records[0].viewStart = 900;
+  records[0].viewEnd = 999;
+  records[0].cursor = 200;
+  records[0].selectionEnd = 800;
+  ASSERT_EQ(bar.Build(RedPens(1).data(), records.data(), 1, -1000.0, 1000.0, 128), 1);
+  const wine_test::Image image = Composite(bar);
+  const wine_test::Image thumbs = Envelopes(bar);
+  struct Part {
+    const char* what;
+    int left, right;  // columns
+    COLORREF below;   // what the thumbnails are blended over
+  };
+  const Part parts[] = {{"band", 35, 135, kBand}, {"beside the band", 2, 34, kBackground},
+                        {"after the band", 135, 150, kBackground}};
+  for (const Part& part : parts) {
+    int curve = 0, black = 0, wrong = 0;
+    for (int y = 23; y < 141; ++y)
+      for (int x = part.left; x < part.right; ++x) {
+        const COLORREF thumb = thumbs.At(x, y), got = image.At(x, y);
+        curve += thumb == kThumbnailCurve;
+        black += thumb == RGB(0, 0, 0);
+        if (!WithinOne(got, ConstantAlphaBlend(thumb, part.below)) && wrong++ == 0)
+          ADD_FAILURE() << part.what << " at " << x << "," << y << ": " << ColourText(got)
+                        << " for the thumbnail's " << ColourText(thumb) << ", expected "
+                        << ColourText(ConstantAlphaBlend(thumb, part.below));
+      }
+    EXPECT_EQ(wrong, 0) << part.what << ": pixels off the blend";
+    EXPECT_GT(curve, 20) << part.what << ": pixels over the curve";
+    EXPECT_GT(black, 1000) << part.what << ": pixels over black";
   }
 }
 
@@ -630,8 +702,9 @@ TEST_F(TrackerNavTest, ChromeExpandedAndFolded) {
       {0, 10, RGB(220, 220, 220), RGB(220, 220, 220)},    // outer frame, left
       {169, 10, RGB(120, 120, 120), RGB(120, 120, 120)},  // outer frame, right
       {80, 143, RGB(120, 120, 120), RGB(50, 50, 50)},     // full bottom / below the fold
-      {80, 142, RGB(85, 85, 85), RGB(50, 50, 50)},        // blended background / none
-      {80, 23, RGB(50, 50, 50), RGB(120, 120, 120)},      // black thumbnail / folded edge
+      {80, 142, kBackground, kBackground},                // blended background / none
+      {80, 23, ConstantAlphaBlend(RGB(0, 0, 0), kBackground),
+       RGB(120, 120, 120)},                               // black thumbnail / folded edge
       {148, 12, RGB(100, 100, 140), RGB(10, 20, 30)},     // button, left edge
       {164, 12, RGB(10, 20, 30), RGB(100, 100, 140)},     // button, right edge
       {150, 18, RGB(140, 140, 200), RGB(140, 140, 200)},  // button fill
@@ -642,8 +715,10 @@ TEST_F(TrackerNavTest, ChromeExpandedAndFolded) {
   bar.ToggleFold();
   const wine_test::Image folded = Composite(bar);
   for (const Probe& p : probes) {
-    EXPECT_EQ(expanded.At(p.x, p.y), p.expanded) << "expanded at " << p.x << "," << p.y;
-    EXPECT_EQ(folded.At(p.x, p.y), p.folded) << "folded at " << p.x << "," << p.y;
+    EXPECT_TRUE(WithinOne(expanded.At(p.x, p.y), p.expanded))
+        << "expanded at " << p.x << "," << p.y << ": " << ColourText(expanded.At(p.x, p.y));
+    EXPECT_TRUE(WithinOne(folded.At(p.x, p.y), p.folded))
+        << "folded at " << p.x << "," << p.y << ": " << ColourText(folded.At(p.x, p.y));
   }
 }
 
