@@ -18,6 +18,10 @@ constexpr UINT_PTR kStatusTimer = 1;
 // A close asked for by the window's frame, queued like the buttons; no
 // WM_COMMAND carries this id.
 constexpr int kIdClose = -1;
+// SetDisplayState codes: the editor is seen (the views draw live while
+// playing) or not.
+constexpr int kDisplayShown = 1;
+constexpr int kDisplayHidden = 0;
 
 class HostWindow {
  public:

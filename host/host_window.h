@@ -17,11 +17,6 @@ constexpr int kIdLoadPreset = 103;
 constexpr int kIdSavePreset = 104;
 constexpr int kIdStatus = 105;
 
-// Display codes the window gives SetDisplayState: the editor is seen (the
-// views draw live while playing) or not.
-constexpr int kDisplayShown = 1;
-constexpr int kDisplayHidden = 0;
-
 // With followDisplay, the window tells the plug-in whether its editor is
 // seen: shown while the window is on the screen, hidden while it is
 // minimized and when it closes. Without, the code the run gave stays.
