@@ -18,11 +18,16 @@ constexpr UINT_PTR kStatusTimer = 1;
 // A close asked for by the window's frame, queued like the buttons; no
 // WM_COMMAND carries this id.
 constexpr int kIdClose = -1;
+// SetDisplayState codes: the editor is seen (the views draw live while
+// playing) or not.
+constexpr int kDisplayShown = 1;
+constexpr int kDisplayHidden = 0;
 
 class HostWindow {
  public:
-  HostWindow(HostSession& session, PluginInstance& plugin, Processor& processor)
-      : session_(session), plugin_(plugin), processor_(processor) {}
+  HostWindow(HostSession& session, PluginInstance& plugin, Processor& processor,
+             bool followDisplay)
+      : session_(session), plugin_(plugin), processor_(processor), followDisplay_(followDisplay) {}
 
   int Run();
 
@@ -42,10 +47,13 @@ class HostWindow {
   void StopStreaming();
   void ChoosePreset(bool save);
   void ShowStatus();
+  void TellDisplay(int code);
 
   HostSession& session_;
   PluginInstance& plugin_;
   Processor& processor_;
+  const bool followDisplay_;
+  int displayCode_ = -1;  // the code last given; none before the window shows
   HWND window_ = nullptr;
   HWND editor_ = nullptr;
   HWND status_ = nullptr;
@@ -99,6 +107,7 @@ bool HostWindow::Create() {
   OnSize(client.right, client.bottom);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
+  TellDisplay(kDisplayShown);
   SetTimer(window_, kStatusTimer, 250, nullptr);
   ShowStatus();
   return true;
@@ -167,6 +176,9 @@ LRESULT CALLBACK HostWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 LRESULT HostWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
+      // A host tells the plug-in whether its editor can be seen: a
+      // minimized window shows nothing, so the views need not draw live.
+      if (displayCode_ >= 0) TellDisplay(wParam == SIZE_MINIMIZED ? kDisplayHidden : kDisplayShown);
       OnSize(LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_COMMAND:
@@ -228,6 +240,7 @@ void HostWindow::Perform(int id) {
 
 void HostWindow::Close() {
   StopStreaming();
+  TellDisplay(kDisplayHidden);
   DetachEditor();
   closed_ = true;
   DestroyWindow(window_);
@@ -283,10 +296,18 @@ void HostWindow::ShowStatus() {
   SetWindowTextA(status_, text);
 }
 
+void HostWindow::TellDisplay(int code) {
+  if (!followDisplay_ || code == displayCode_) return;
+  displayCode_ = code;
+  session_.Log().Line("call SetDisplayState code=%d", code);
+  plugin_.ops().setDisplayState(plugin_.get(), code);
+}
+
 }  // namespace
 
-int RunHostWindow(HostSession& session, PluginInstance& plugin, Processor& processor) {
-  HostWindow window(session, plugin, processor);
+int RunHostWindow(HostSession& session, PluginInstance& plugin, Processor& processor,
+                  bool followDisplay) {
+  HostWindow window(session, plugin, processor, followDisplay);
   return window.Run();
 }
 

@@ -17,6 +17,10 @@ constexpr int kIdLoadPreset = 103;
 constexpr int kIdSavePreset = 104;
 constexpr int kIdStatus = 105;
 
-int RunHostWindow(HostSession& session, PluginInstance& plugin, Processor& processor);
+// With followDisplay, the window tells the plug-in whether its editor is
+// seen: shown while the window is on the screen, hidden while it is
+// minimized and when it closes. Without, the code the run gave stays.
+int RunHostWindow(HostSession& session, PluginInstance& plugin, Processor& processor,
+                  bool followDisplay);
 
 }  // namespace host

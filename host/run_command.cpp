@@ -181,6 +181,8 @@ class Runner {
   // a file opens, one not given follows the file.
   bool rateGiven_ = false;
   bool pinsGiven_ = false;
+  // A --display-state given before --gui stays in force in the window.
+  bool displayStateGiven_ = false;
   // What the files open now ask for: the first one's path and sample rate
   // (0 for a raw file), the channels that have views (-1: nothing open).
   std::string firstFile_;
@@ -249,6 +251,7 @@ int Runner::Apply(const RunStep& step) {
       if (code != kExitOk) return code;
       session_.Log().Line("call SetDisplayState code=%d", static_cast<int>(step.number));
       plugin_.ops().setDisplayState(plugin_.get(), static_cast<int>(step.number));
+      displayStateGiven_ = true;
       return kExitOk;
     }
     case Action::kOpen:
@@ -522,7 +525,7 @@ int Runner::TickLogScale() {
 int Runner::Gui() {
   const int code = EnsurePlugin();
   if (code != kExitOk) return code;
-  return RunHostWindow(session_, plugin_, *processor_);
+  return RunHostWindow(session_, plugin_, *processor_, !displayStateGiven_);
 }
 
 void Runner::Finish() {

@@ -93,6 +93,14 @@ const FieldRoute* FieldFor(int id) {
   return nullptr;
 }
 
+static_assert(std::size(kFields) <= 32, "one bit per field in PropDialog::userEditedFields");
+
+// The field's bit in PropDialog::userEditedFields; 0 for other controls.
+uint32_t FieldBit(int id) {
+  const FieldRoute* field = FieldFor(id);
+  return field ? 1u << (field - kFields) : 0u;
+}
+
 // Live dialogs of this thread, for the keyboard hook.
 std::map<HWND, PropDialog*>& LiveDialogs() {
   static std::map<HWND, PropDialog*> dialogs;
@@ -257,12 +265,23 @@ double PropDialog::ParseFrequencyField(int id) const {
   return vek::ParseLeadingDecimal(ItemText(id, kFieldChars).c_str());
 }
 
+void PropDialog::WriteField(int id, const std::string& text) {
+  writingField = 1;
+  SetItemText(id, text.c_str());
+  writingField = 0;
+  userEditedFields &= ~FieldBit(id);
+}
+
+void PropDialog::OnFieldChanged(int id) {
+  if (!writingField) userEditedFields |= FieldBit(id);
+}
+
 void PropDialog::RewriteViewFields(bool start, bool stop) {
   const int first = navManager->GetViewStart();
   const int last = navManager->GetViewEnd();
-  if (start) SetItemInt(IDC_VIEWSTART, first);
-  if (stop) SetItemInt(IDC_VIEWSTOP, last);
-  SetItemText(IDC_VIEWLENGTH, FrameCountText(first, last).c_str());
+  if (start) WriteField(IDC_VIEWSTART, std::to_string(first));
+  if (stop) WriteField(IDC_VIEWSTOP, std::to_string(last));
+  WriteField(IDC_VIEWLENGTH, FrameCountText(first, last));
 }
 
 void PropDialog::ApplyViewStart(bool takeInput) {
@@ -297,9 +316,9 @@ void PropDialog::ApplyViewLength(bool takeInput) {
 void PropDialog::RewriteSelectionFields() {
   const int start = navManager->GetCursorFrame();
   const int end = navManager->GetSelectionEnd();
-  SetItemInt(IDC_SELSTART, start);
-  SetItemInt(IDC_SELSTOP, end);
-  SetItemText(IDC_SELLENGTH, FrameCountText(start, end).c_str());
+  WriteField(IDC_SELSTART, std::to_string(start));
+  WriteField(IDC_SELSTOP, std::to_string(end));
+  WriteField(IDC_SELLENGTH, FrameCountText(start, end));
   if (scansDeferred > 0)
     PostAutoScanCheck();
   else
@@ -347,9 +366,9 @@ void PropDialog::RewriteFrequencyFields(const std::string& formatSource) {
   const std::string format = vek::FrequencyFormatFor(formatSource);
   const double low = navManager->GetFrequencyMin();
   const double high = navManager->GetFrequencyMax();
-  SetItemText(IDC_FREQSTART, vek::FormatNumber(format, low).c_str());
-  SetItemText(IDC_FREQSTOP, vek::FormatNumber(format, high).c_str());
-  SetItemText(IDC_FREQLENGTH, vek::FormatNumber(format, high - low).c_str());
+  WriteField(IDC_FREQSTART, vek::FormatNumber(format, low));
+  WriteField(IDC_FREQSTOP, vek::FormatNumber(format, high));
+  WriteField(IDC_FREQLENGTH, vek::FormatNumber(format, high - low));
 }
 
 void PropDialog::ApplyFrequencyStart(bool takeInput) {
@@ -389,7 +408,10 @@ void PropDialog::OnFieldLostFocus(int id) {
   const FieldRoute* field = FieldFor(id);
   if (!field) return;
   vek::Trace("%s", field->lostFocusTrace);
-  (this->*field->apply)(true);
+  // Text the dialog wrote itself is no input: applied again, it would undo
+  // whatever changed the values since, such as a spectrum pan that takes
+  // the focus just before it reports its new range.
+  if (userEditedFields & FieldBit(id)) (this->*field->apply)(true);
 }
 
 // ---- Commands -----------------------------------------------------------------------
@@ -397,6 +419,10 @@ void PropDialog::OnFieldLostFocus(int id) {
 void PropDialog::OnCommandId(int id, int code, HWND control) {
   if (code == EN_KILLFOCUS && FieldFor(id)) {
     OnFieldLostFocus(id);
+    return;
+  }
+  if (code == EN_CHANGE && FieldFor(id)) {
+    OnFieldChanged(id);
     return;
   }
   if (code == CBN_SELCHANGE &&

@@ -89,6 +89,8 @@ class PropDialog : public tk::Dialog {
   void OnChannelAction(int value, int action);
   void OnStreamingTick();
   void OnFieldLostFocus(int id);
+  void OnFieldChanged(int id);
+  void WriteField(int id, const std::string& text);
   void OnListChanged(int id);
   void FillLists();
   void ComputeAreas(const RECT& client);
@@ -131,4 +133,9 @@ class PropDialog : public tk::Dialog {
   HWND registered = nullptr;  // the handle the Return-key hook knows us by
   int scansDeferred = 0;
   uint8_t autoScanPosted = 0;
+  // The numeric fields whose text the user changed since the dialog last
+  // wrote them (one bit per field), and whether the dialog is writing one
+  // now: its own writes notify changes too.
+  uint32_t userEditedFields = 0;
+  uint8_t writingField = 0;
 };

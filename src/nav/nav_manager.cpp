@@ -32,6 +32,9 @@ constexpr int kMaxTimerRemovals = 500;
 vek::Rect ToRect(const RECT& r) { return vek::Rect{r.left, r.top, r.right, r.bottom}; }
 RECT ToRECT(const vek::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+bool SameSize(const RECT& a, const RECT& b) {
+  return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
 
 RECT UnionOf(const RECT& a, const RECT& b) {
   RECT u;
@@ -500,9 +503,13 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
     RefreshAll(true);
   }
   if (spectrum && !SameRect(spectrumTarget, spectrumArea)) {
+    // A resized spectrum has new, blank images: it is drawn at once even
+    // in a layout without redraw (a splitter step), or it would show a
+    // black strip until something else drew it.
+    const bool redraw = spectrumRedraw || !SameSize(spectrumTarget, spectrumArea);
     spectrumArea = spectrumTarget;
     spectrum->UpdateDim(spectrumArea.left, spectrumArea.top, spectrumArea.right,
-                        spectrumArea.bottom, spectrumRedraw, spectrumRedraw, false);
+                        spectrumArea.bottom, redraw, redraw, false);
   }
   if (overview) overview->SetBounds(UnionOf(waveArea, spectrumArea));
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -891,6 +892,63 @@ TEST(HostWindow, ClicksDuringAStopAreTakenInOrder) {
     if (line == "call Start" || line == "call Stop") calls.push_back(line);
   EXPECT_EQ(calls, (std::vector<std::string>{"call Start", "call Stop", "call Start", "call Stop"}))
       << ReadText(log);
+}
+
+// The window tells the plug-in whether its editor is seen, as a host
+// showing the editor does: live (code 1) once shown, off (code 0) while it
+// is minimized and when it closes. A --display-state given before --gui
+// stays in force: the window then gives no code of its own.
+TEST(HostWindow, TellsThePlugInWhetherItsEditorIsSeen) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // options before --gui
+    bool minimize;                    // minimized and restored once
+    std::vector<int> codes;           // SetDisplayState calls, in order
+  };
+  const Row rows[] = {
+      // name                     before                    minimize codes
+      {"shown, then closed", {}, false, {1, 0}},
+      {"minimized and restored", {}, true, {1, 0, 1, 0}},
+      {"a code given", {"--display-state", "3"}, true, {3}},
+      {"an off code given", {"--display-state", "0"}, false, {0}},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    const std::string log = Temp().File("gui_display" + std::to_string(++serial) + ".log");
+    std::vector<std::string> args = {"run", "--host-log", log};
+    args.insert(args.end(), row.before.begin(), row.before.end());
+    args.push_back("--gui");
+    HostProcess process(args);
+    ASSERT_TRUE(process.started()) << row.name;
+    WindowSearch search = {process.id(), nullptr};
+    for (int tries = 0; tries < 400 && !(search.found && IsWindowVisible(search.found)); ++tries) {
+      if (!search.found) EnumWindows(&FindHostWindow, reinterpret_cast<LPARAM>(&search));
+      Sleep(50);
+    }
+    ASSERT_NE(search.found, nullptr) << row.name << ": no host window";
+    ASSERT_TRUE(IsWindowVisible(search.found)) << row.name;
+    if (row.minimize) {
+      ShowWindow(search.found, SW_MINIMIZE);
+      EXPECT_TRUE(IsIconic(search.found)) << row.name;
+      ShowWindow(search.found, SW_RESTORE);
+      EXPECT_FALSE(IsIconic(search.found)) << row.name;
+    }
+    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    const Outcome outcome = process.Wait();
+    ASSERT_TRUE(outcome.finished) << row.name;
+    EXPECT_EQ(outcome.exitCode, 0u) << row.name << ": " << outcome.err;
+    const std::vector<std::string> lines = Lines(ReadText(log));
+    const std::string call = "call SetDisplayState code=";
+    std::vector<int> codes;
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      if (lines[i].compare(0, call.size(), call) != 0) continue;
+      codes.push_back(std::atoi(lines[i].c_str() + call.size()));
+      last = i;
+    }
+    EXPECT_EQ(codes, row.codes) << row.name << "\n" << ReadText(log);
+    EXPECT_LT(last, FindLine(lines, "call Destroy")) << row.name << ": told after the plug-in went";
+  }
 }
 
 // The host's parts in-process: the answers of HostCallback, the dialog

@@ -15,7 +15,10 @@
 #include "resources/resource.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
+#include "spectrum/fft_nav.h"
+#include "tracker/tracker_nav.h"
 #include "wine/file_drop.h"
+#include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
@@ -39,13 +42,19 @@ class PropDialogTest : public wine_test::PlugInTest {
                                           0, 0.5));
     dialog->RefreshAfterOpen();
   }
-  // Types text into a field and presses Return there, as the keyboard does.
-  void TypeAndReturn(int id, const char* text) {
-    // Focus first: leaving the previous field applies and rewrites it.
+  // Focuses a field and types text over all of it, key by key, as the
+  // keyboard does.
+  void TypeInto(int id, const char* text) {
+    // Focus first: leaving the previous field applies it when it was typed in.
     HWND field = dialog->ItemHandle(id);
     SetFocus(field);
-    SetWindowTextA(field, text);
-    PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(field, EM_SETSEL, 0, -1);
+    for (const char* c = text; *c; ++c) SendMessageA(field, WM_CHAR, static_cast<unsigned char>(*c), 1);
+  }
+  // Types text into a field and presses Return there.
+  void TypeAndReturn(int id, const char* text) {
+    TypeInto(id, text);
+    PostMessageA(dialog->ItemHandle(id), WM_KEYDOWN, VK_RETURN, 0);
     wine_test::PumpMessages();
   }
   std::string Text(int id) { return dialog->ItemText(id); }
@@ -84,7 +93,8 @@ TEST_F(PropDialogTest, ViewLengthCountsFromTheStartField) {
   EXPECT_EQ(Nav()->GetViewEnd(), 149);
   EXPECT_EQ(Text(IDC_VIEWSTOP), "149");
   EXPECT_EQ(Text(IDC_VIEWLENGTH), std::to_string(149 - Nav()->GetViewStart() + 1));
-  // Leaving the field afterwards applies the same value again.
+  // Leaving the field afterwards applies nothing more: the dialog wrote
+  // its text last, and the value stays.
   vek::TraceCapture trace;
   SendMessageA(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VIEWLENGTH, EN_KILLFOCUS),
                reinterpret_cast<LPARAM>(dialog->ItemHandle(IDC_VIEWLENGTH)));
@@ -258,6 +268,203 @@ TEST_F(PropDialogTest, FrequenciesOutsideTheSpectrumAreRefused) {
     EXPECT_EQ(Text(IDC_FREQSTART), vek::FormatNumber("%1.2f", low)) << row.typed;
     EXPECT_EQ(Text(IDC_FREQSTOP), vek::FormatNumber("%1.2f", high)) << row.typed;
   }
+}
+
+// What a numeric field sets, read back from the NavManager.
+enum class Shown { kViewStart, kViewEnd, kCursor, kSelectionEnd, kLowestHz, kHighestHz };
+
+double ValueOf(const NavManager& nav, Shown value) {
+  switch (value) {
+    case Shown::kViewStart: return nav.GetViewStart();
+    case Shown::kViewEnd: return nav.GetViewEnd();
+    case Shown::kCursor: return nav.GetCursorFrame();
+    case Shown::kSelectionEnd: return nav.GetSelectionEnd();
+    case Shown::kLowestHz: return nav.GetFrequencyMin();
+    case Shown::kHighestHz: return nav.GetFrequencyMax();
+  }
+  return 0.0;
+}
+
+constexpr Shown kEveryValue[] = {Shown::kViewStart, Shown::kViewEnd,  Shown::kCursor,
+                                 Shown::kSelectionEnd, Shown::kLowestHz, Shown::kHighestHz};
+
+std::vector<double> AllValues(const NavManager& nav) {
+  std::vector<double> values;
+  for (Shown value : kEveryValue) values.push_back(ValueOf(nav, value));
+  return values;
+}
+
+// Losing the focus applies a field only when the user changed its text
+// since the dialog last wrote it. Every row starts from the view 100..1500,
+// the selection 200..300 and the frequencies 1000..8000, as the fields show
+// them. Left untouched, the field is left after these values moved behind
+// the dialog's back (view 400..1600, selection 500..700, 3000..9000 Hz):
+// its old text, applied, would bring one of them back. Typed over, it is
+// applied as it would be with Return.
+TEST_F(PropDialogTest, LosingTheFocusAppliesOnlyWhatTheUserTyped) {
+  OpenRaw(20000);
+  const double bottom = Nav()->GetAmplitudeBottom(), top = Nav()->GetAmplitudeTop();
+  auto showStart = [&] {
+    Nav()->SetView(100, 1500, bottom, top, true);
+    Nav()->SetSelection(200, 300);
+    Nav()->SetFreqRange(1000.0, 8000.0);
+    dialog->ApplyViewLength(false);
+    dialog->ApplySelectionStart(false);
+    dialog->ApplyFrequencyLength(false);
+  };
+  auto leaveField = [&] {
+    SetFocus(dialog->ItemHandle(IDC_OPENFILE));
+    wine_test::PumpMessages();
+  };
+  struct Row {
+    int field;
+    const char* trace;
+    const char* typed;
+    Shown value;
+    double typedResult;  // a Hz value within a bin (44100 / 4096 Hz)
+  };
+  const Row rows[] = {
+      // field          trace                           typed   value                 typedResult
+      {IDC_VIEWSTART, "Lost Focus StartX\n", "300", Shown::kViewStart, 300},
+      {IDC_VIEWSTOP, "Lost Focus StopX\n", "1200", Shown::kViewEnd, 1200},
+      {IDC_VIEWLENGTH, "Lost Focus Length\n", "500", Shown::kViewEnd, 599},
+      {IDC_SELSTART, "Lost Focus CursorPos\n", "250", Shown::kCursor, 250},
+      {IDC_SELSTOP, "Lost Focus EndSelection\n", "280", Shown::kSelectionEnd, 280},
+      {IDC_SELLENGTH, "Lost Focus LengthSelection\n", "51", Shown::kSelectionEnd, 250},
+      {IDC_FREQSTART, "Lost Focus MinHz\n", "2000", Shown::kLowestHz, 2000},
+      {IDC_FREQSTOP, "Lost Focus MaxHz\n", "6000", Shown::kHighestHz, 6000},
+      {IDC_FREQLENGTH, "Lost Focus LengthHz\n", "3000", Shown::kHighestHz, 4000},
+  };
+  for (const Row& row : rows) {
+    showStart();
+    SetFocus(dialog->ItemHandle(row.field));
+    wine_test::PumpMessages();
+    Nav()->SetView(400, 1600, bottom, top, true);
+    Nav()->SetSelection(500, 700);
+    Nav()->SetFreqRange(3000.0, 9000.0);
+    const std::vector<double> moved = AllValues(*Nav());
+    {
+      vek::TraceCapture trace;
+      leaveField();
+      EXPECT_TRUE(trace.Contains(row.trace)) << row.field;
+    }
+    const std::vector<double> after = AllValues(*Nav());
+    for (size_t i = 0; i < moved.size(); ++i)
+      EXPECT_EQ(after[i], moved[i]) << "untouched field " << row.field << " applied, value " << i;
+
+    showStart();
+    TypeInto(row.field, row.typed);
+    EXPECT_EQ(Text(row.field), row.typed);
+    leaveField();
+    EXPECT_NEAR(ValueOf(*Nav(), row.value), row.typedResult, 11.0)
+        << "typed field " << row.field << " not applied";
+  }
+}
+
+// A spectrum pan ends with the view taking the focus, then telling the
+// dialog its new range. A Frequency field that had the focus, typed in and
+// applied with Return, is left as the dialog wrote it: the pan keeps its
+// span. Real mouse messages to the spectrum's window, in steps like a drag.
+TEST_F(PropDialogTest, SpectrumPanKeepsItsSpanWhenAFrequencyFieldHadTheFocus) {
+  OpenRaw(20000);
+  FFTNav* spectrum = Nav()->Spectrum();
+  ASSERT_NE(spectrum, nullptr);
+  auto send = [&](UINT msg, WPARAM keys, int x, int y) {
+    SendMessageA(spectrum->hwnd(), msg, keys, MAKELPARAM(x, y));
+  };
+  struct Row {
+    int field;
+    const char* typed;
+    int dx;  // left: towards higher frequencies
+  };
+  const Row rows[] = {
+      // field          typed   dx
+      {IDC_FREQSTOP, "6000", -200},
+      {IDC_FREQSTART, "8000", 200},
+      {IDC_FREQLENGTH, "4000", -100},
+  };
+  for (const Row& row : rows) {
+    Nav()->FreqZoomFull();
+    dialog->ApplyFrequencyLength(false);
+    TypeAndReturn(row.field, row.typed);
+    ASSERT_EQ(GetFocus(), dialog->ItemHandle(row.field)) << row.typed;
+    const double low = Nav()->GetFrequencyMin();
+    const double high = Nav()->GetFrequencyMax();
+    const int x = 400, y = 60;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    for (int step = 1; step <= 4; ++step) send(WM_MOUSEMOVE, MK_LBUTTON, x + row.dx * step / 4, y);
+    send(WM_LBUTTONUP, 0, x + row.dx, y);
+    wine_test::PumpMessages();
+    EXPECT_EQ(GetFocus(), spectrum->hwnd()) << row.typed;
+    const double newLow = Nav()->GetFrequencyMin();
+    const double newHigh = Nav()->GetFrequencyMax();
+    EXPECT_NEAR(newHigh - newLow, high - low, 1e-6) << row.typed << ": the span changed on release";
+    EXPECT_EQ(row.dx < 0, newLow > low) << row.typed << ": the pan did not move";
+    EXPECT_EQ(Text(IDC_FREQSTART), vek::FormatNumber("%1.2f", newLow)) << row.typed;
+    EXPECT_EQ(Text(IDC_FREQSTOP), vek::FormatNumber("%1.2f", newHigh)) << row.typed;
+  }
+}
+
+// Pixels of a spectrum image that are not its background colour, inside r.
+int InkIn(const wine_test::Image& image, const RECT& r, COLORREF background) {
+  int ink = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ink += image.At(x, y) != background;
+  return ink;
+}
+
+// The spectrum's window pixels that differ from its image, outside the
+// overview bar that lies over it.
+int ScreenDiffersFromImage(FFTNav& spectrum, HWND overview) {
+  const wine_test::Image image = wine_test::ReadBitmap(spectrum.GetComposedBitmap());
+  const wine_test::Image screen = wine_test::ReadClientArea(spectrum.hwnd());
+  if (image.width != screen.width || image.height != screen.height) return -1;
+  RECT covered;
+  GetWindowRect(overview, &covered);
+  MapWindowPoints(nullptr, spectrum.hwnd(), reinterpret_cast<POINT*>(&covered), 2);
+  int differ = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const POINT p = {x, y};
+      if (!PtInRect(&covered, p)) differ += image.At(x, y) != screen.At(x, y);
+    }
+  return differ;
+}
+
+// A splitter step lays the views out without redrawing the dialog: the
+// spectrum, taller now, draws itself at once, in its image and on the
+// screen, in the strip it gained too; nothing else has to draw it later.
+TEST_F(PropDialogTest, SplitterDragLeavesTheSpectrumDrawn) {
+  OpenRaw(20000);
+  FFTNav* spectrum = Nav()->Spectrum();
+  ASSERT_NE(spectrum, nullptr);
+  const HWND overview = Nav()->Overview()->hwnd();
+  const RECT area = dialog->SpectrumArea();
+  const int before = area.bottom - area.top;
+  const int x = (area.left + area.right) / 2;
+  const int y = area.bottom + 2;
+  wine_test::PumpMessages();
+  SendMessageA(dialog->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  auto checkDrawn = [&](const char* when) {
+    const RECT client = spectrum->ClientRect();
+    const int height = dialog->SpectrumArea().bottom - dialog->SpectrumArea().top;
+    ASSERT_EQ(client.bottom, height) << when;
+    const wine_test::Image image = wine_test::ReadBitmap(spectrum->GetComposedBitmap());
+    ASSERT_EQ(image.height, height) << when;
+    const COLORREF background = image.At(1, 1);
+    EXPECT_GT(InkIn(image, spectrum->GetPlotRect(), background), 0) << when << ": blank plot";
+    const RECT gained = {0, before, client.right, height};
+    EXPECT_GT(InkIn(image, gained, background), 0) << when << ": blank in the strip gained";
+    EXPECT_EQ(ScreenDiffersFromImage(*spectrum, overview), 0) << when << ": the screen differs";
+  };
+  for (int dy : {20, 40}) {
+    SendMessageA(dialog->hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + dy));
+    ASSERT_EQ(dialog->SpectrumArea().bottom - dialog->SpectrumArea().top, before + dy);
+    checkDrawn(dy == 20 ? "first step" : "second step");
+  }
+  SendMessageA(dialog->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y + 40));
+  wine_test::PumpMessages();
+  checkDrawn("after the release");
 }
 
 TEST_F(PropDialogTest, SplitterStopsAtASpectrumOf140Pixels) {
