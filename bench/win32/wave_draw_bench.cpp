@@ -171,8 +171,8 @@ double Pans(WaveNav& view, int pixels, int repetitions, bool* allSpliced, bool* 
     const double t = Now();
     view.Pan(i % 2 ? pixels : -pixels, 0.0);
     times.push_back((Now() - t) * 1e6);
-    if (!view.LastMoveWasSpliced()) *allSpliced = false;
-    if (!view.LastMoveShiftedImage()) *allMoved = false;
+    if (!view.Stats().spliced) *allSpliced = false;
+    if (!view.Stats().shiftedImage) *allMoved = false;
   }
   return Median(times);
 }

@@ -583,7 +583,7 @@ void WaveNav::UpdateReadout(POINT p) {
   const double ppf = vek::ViewPixelsPerFrame(view);
   const int half = vek::ReadoutHalfSize(ppf);
   const bool raw = vek::ChooseCurveMode(ppf, view.framesPerPeakEntry) == vek::CurveMode::kRaw;
-  if (!InPlotArea(p) || !raw || half == 0 || curve.bytes.empty()) {
+  if (!InPlotArea(p) || !raw || half == 0 || !renderer.HasSamples()) {
     HideReadout();
     return;
   }
