@@ -300,6 +300,8 @@ int main(int argc, char** argv) {
       const double fullTen = FullRedraw(*hourView, repetitions);
       std::printf("10-minute view of the hour (peak):  %9.1f us\n", fullTen);
       PrintPans("10-minute view of the hour (peak)", *hourView, fullTen, repetitions);
+      if (std::getenv("VEK_BENCH_PHASES"))
+        PrintPhases("10-minute view of the hour (peak)", *hourView, 1);
     }
     // The streams close with the records, before the files go.
   }
