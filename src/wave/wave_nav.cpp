@@ -303,7 +303,7 @@ bool WaveNav::SetAmplitudeRange(double bottom, double top, bool blit, vek::Ampli
     }
     return false;
   }
-  if (tolerant) amplitudeBandUpperY = amplitudeBandLowerY = 0;
+  if (tolerant) bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
   source.amplitudeBottom = bottom;
   source.amplitudeTop = top;
   ResetFractionalView();
@@ -431,10 +431,8 @@ void WaveNav::SetBackground(COLORREF colour, bool black) {
 }
 
 void WaveNav::SetButtonColours(COLORREF face, COLORREF lightEdge, COLORREF darkEdge) {
-  if (face == buttonFace) return;
-  buttonFace = face;
-  buttonLightEdge = lightEdge;
-  buttonDarkEdge = darkEdge;
+  if (face == buttonColours.face) return;
+  buttonColours = ButtonColours{face, lightEdge, darkEdge};
   DrawButtons(true, false, false);
 }
 
@@ -446,17 +444,17 @@ void WaveNav::SetMaximizeState(int state) {
 void WaveNav::SetYBand(double bottom, double top, bool blit) {
   if (!loaded) return;
   const double ppu = PixelsPerUnit();
-  amplitudeBandUpperY =
+  bands.amplitudeUpperY =
       vek::ValueToY(top, source.amplitudeBottom, plotRect.top, plotRect.bottom, ppu);
-  amplitudeBandLowerY =
+  bands.amplitudeLowerY =
       vek::ValueToY(bottom, source.amplitudeBottom, plotRect.top, plotRect.bottom, ppu);
   QuickRepaint(blit);
 }
 
 void WaveNav::SetTimeBand(bool dragging, int leftX, int rightX) {
-  timeBandDragging = dragging;
-  timeBandLeftX = leftX;
-  timeBandRightX = rightX;
+  bands.timeDragging = dragging;
+  bands.timeLeftX = leftX;
+  bands.timeRightX = rightX;
 }
 
 void WaveNav::Refresh(bool recompute) {

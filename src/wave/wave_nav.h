@@ -362,9 +362,7 @@ class WaveNav : public tk::Window {
   double channelMaximum = 0.0;
   double channelMinimum = 0.0;
   COLORREF backgroundColour;
-  COLORREF buttonFace = RGB(225, 111, 11);
-  COLORREF buttonLightEdge = RGB(248, 178, 177);
-  COLORREF buttonDarkEdge = RGB(141, 29, 29);
+  ButtonColours buttonColours;
   uint8_t scrolling = 0;
   int verticalPixelShift = 0;
   uint8_t dirty = 0;
@@ -373,15 +371,10 @@ class WaveNav : public tk::Window {
   UINT_PTR autoScrollTimer = 0;
   WaveNav* next = nullptr;
 
-  // Header buttons and the bands of the right-button drags: on the
-  // amplitude axis (y corners) and on the time axis (x corners)
+  // Header buttons and the bands of the right-button drags
   HeaderButton buttons[3];
   int pressedButton = -1;
-  int amplitudeBandUpperY = 0;
-  int amplitudeBandLowerY = 0;
-  bool timeBandDragging = false;
-  int timeBandLeftX = 0;
-  int timeBandRightX = 0;
+  WaveBands bands;
 
   // Drawing core
   WaveRenderer renderer;

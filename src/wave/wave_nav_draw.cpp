@@ -38,15 +38,9 @@ WaveScene WaveNav::Scene() const {
   scene.timeScale = timeScale;
   scene.amplitudeScale = amplitudeScale;
   scene.timeLabelArea = TimeAxisLabelArea();
-  scene.amplitudeBandUpperY = amplitudeBandUpperY;
-  scene.amplitudeBandLowerY = amplitudeBandLowerY;
-  scene.timeBandDragging = timeBandDragging;
-  scene.timeBandLeftX = timeBandLeftX;
-  scene.timeBandRightX = timeBandRightX;
+  scene.bands = bands;
   scene.buttons = buttons;
-  scene.buttonFace = buttonFace;
-  scene.buttonLightEdge = buttonLightEdge;
-  scene.buttonDarkEdge = buttonDarkEdge;
+  scene.buttonColours = buttonColours;
   return scene;
 }
 

@@ -352,11 +352,11 @@ void WaveNav::EndAxisPress(POINT p) {
   if (mouse.bandY.high - mouse.bandY.low < vek::kMinimumAmplitudeBand) {
     // Every view shows the band: an empty one clears it in all of them.
     SendToParent(vek::WV_AMPLITUDEBAND, reinterpret_cast<WPARAM>(&upper), AddressOf(&upper));
-    amplitudeBandUpperY = amplitudeBandLowerY = 0;
+    bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
     QuickRepaint(true);
     return;
   }
-  amplitudeBandUpperY = amplitudeBandLowerY = 0;
+  bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
   SendToParent(vek::WV_ZOOMAMPLITUDES, reinterpret_cast<WPARAM>(&lower), AddressOf(&upper));
 }
 

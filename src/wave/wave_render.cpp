@@ -330,13 +330,10 @@ void WaveRenderer::CheckPolygon(const vek::ViewState& view) const {
 WaveRenderer::LayerInputs WaveRenderer::LayerInputsOf(const WaveScene& scene,
                                                       const vek::ViewState& view,
                                                       double pixelsPerUnit) const {
-  return LayerInputs{clientRect,          plotRect,
-                     scene.background,    scene.black,
-                     scene.collapsed,     scene.amplitudeAxis,
-                     view.amplitudeTop,   view.amplitudeBottom,
-                     pixelsPerUnit,       scene.amplitudeBandUpperY,
-                     scene.amplitudeBandLowerY, scene.timeBandDragging,
-                     scene.timeBandLeftX, scene.timeBandRightX};
+  return LayerInputs{clientRect,        plotRect,        scene.background,
+                     scene.black,       scene.collapsed, scene.amplitudeAxis,
+                     view.amplitudeTop, view.amplitudeBottom, pixelsPerUnit,
+                     scene.bands};
 }
 
 bool WaveRenderer::LayerInputs::SameAs(const LayerInputs& b) const {
@@ -345,9 +342,7 @@ bool WaveRenderer::LayerInputs::SameAs(const LayerInputs& b) const {
          a.background == b.background && a.black == b.black && a.collapsed == b.collapsed &&
          a.amplitudeAxis == b.amplitudeAxis && a.amplitudeTop == b.amplitudeTop &&
          a.amplitudeBottom == b.amplitudeBottom && a.pixelsPerUnit == b.pixelsPerUnit &&
-         a.bandUpperY == b.bandUpperY && a.bandLowerY == b.bandLowerY &&
-         a.timeBandDragging == b.timeBandDragging && a.timeBandLeftX == b.timeBandLeftX &&
-         a.timeBandRightX == b.timeBandRightX;
+         a.bands == b.bands;
 }
 
 void WaveRenderer::SaveCurveLayer(const WaveScene& scene, const vek::ViewState& view,

@@ -45,6 +45,28 @@ struct WaveButton {
   uint8_t visible = 0;
 };
 
+// The zoom bands of the right-button drags: on the amplitude axis (y
+// corners) and on the time axis (x corners). While one is dragged on the
+// time axis, it is the only one.
+struct WaveBands {
+  int amplitudeUpperY = 0;
+  int amplitudeLowerY = 0;
+  bool timeDragging = false;
+  int timeLeftX = 0;
+  int timeRightX = 0;
+  bool operator==(const WaveBands& b) const {
+    return amplitudeUpperY == b.amplitudeUpperY && amplitudeLowerY == b.amplitudeLowerY &&
+           timeDragging == b.timeDragging && timeLeftX == b.timeLeftX && timeRightX == b.timeRightX;
+  }
+};
+
+// The colours of the collapse and close buttons.
+struct ButtonColours {
+  COLORREF face = RGB(225, 111, 11);
+  COLORREF lightEdge = RGB(248, 178, 177);
+  COLORREF darkEdge = RGB(141, 29, 29);
+};
+
 // What a drawing shows besides the view state.
 struct WaveScene {
   int viewNumber = 0;     // for the debug lines, the cursor's triangles
@@ -57,17 +79,9 @@ struct WaveScene {
   int timeScale = 0;      // vek::kTime...
   int amplitudeScale = 0; // vek::kAmplitude...
   RECT timeLabelArea = {0, 0, 0, 0};
-  // Bands of the right-button drags; while one is dragged on the time axis
-  // it is the only one.
-  int amplitudeBandUpperY = 0;
-  int amplitudeBandLowerY = 0;
-  bool timeBandDragging = false;
-  int timeBandLeftX = 0;
-  int timeBandRightX = 0;
+  WaveBands bands;
   const WaveButton* buttons = nullptr;  // three, by id
-  COLORREF buttonFace = 0;
-  COLORREF buttonLightEdge = 0;
-  COLORREF buttonDarkEdge = 0;
+  ButtonColours buttonColours;
 };
 
 // A label as the last drawing over the curve wrote it: its text and the
@@ -202,11 +216,7 @@ class WaveRenderer {
     double amplitudeTop = 0.0;
     double amplitudeBottom = 0.0;
     double pixelsPerUnit = 0.0;
-    int bandUpperY = 0;
-    int bandLowerY = 0;
-    bool timeBandDragging = false;
-    int timeBandLeftX = 0;
-    int timeBandRightX = 0;
+    WaveBands bands;
     bool SameAs(const LayerInputs& other) const;
   };
   static constexpr int kGridMarks = 11;

@@ -134,19 +134,17 @@ void WaveRenderer::DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState
 
 void WaveRenderer::DrawBands(const WaveScene& scene) {
   HDC dc = workImage.dc();
+  const WaveBands& b = scene.bands;
   // While a band is dragged on the time axis, that band is the only one.
-  if (!scene.timeBandDragging) {
-    if (scene.amplitudeBandUpperY < scene.amplitudeBandLowerY)
-      FillSolid(dc,
-                RECT{0, scene.amplitudeBandUpperY, vek::kAmplitudeAxisWidth,
-                     scene.amplitudeBandLowerY},
+  if (!b.timeDragging) {
+    if (b.amplitudeUpperY < b.amplitudeLowerY)
+      FillSolid(dc, RECT{0, b.amplitudeUpperY, vek::kAmplitudeAxisWidth, b.amplitudeLowerY},
                 kBandColour);
     return;
   }
-  if (scene.timeBandLeftX < scene.timeBandRightX) {
+  if (b.timeLeftX < b.timeRightX) {
     const RECT& area = scene.timeLabelArea;
-    FillSolid(dc, RECT{scene.timeBandLeftX, area.top, scene.timeBandRightX, area.bottom},
-              kBandColour);
+    FillSolid(dc, RECT{b.timeLeftX, area.top, b.timeRightX, area.bottom}, kBandColour);
   }
 }
 
@@ -338,9 +336,9 @@ void WaveRenderer::DrawOneButton(HDC dc, const WaveScene& scene, int id) {
     if (glyph == '1') offset.y += 1;
   } else {
     glyph = CollapseGlyph(b.state);
-    face = scene.buttonFace;
-    light = scene.buttonLightEdge;
-    dark = scene.buttonDarkEdge;
+    face = scene.buttonColours.face;
+    light = scene.buttonColours.lightEdge;
+    dark = scene.buttonColours.darkEdge;
     offset = pressed ? POINT{1, 4} : POINT{0, 2};
   }
   FillSolid(dc, b.rect, face);
