@@ -434,21 +434,16 @@ void WaveRenderer::RedrawSpans(const WaveScene& scene, const vek::ViewState& vie
   const int n = curve.valueCount;
   const vek::Point* pairs = curve.columns.data();
   const int firstX = pairs[0].x;
-  layerPolygons.resize(2 * static_cast<size_t>(n) + layerSpans.size());
-  layerPolygonCounts.clear();
-  size_t used = 0;
+  layerPiece.resize(2 * static_cast<size_t>(n) + 1);
+  ExtSelectClipRgn(dc, plotClip.get(), RGN_AND);
+  // One polygon a piece: pieces far apart filled in one call cost as much
+  // as the columns between them.
   for (const vek::ColumnSpan& span : layerSpans) {
     const int from = std::max(0, span.left - vek::kSpanMargin - firstX);
     const int to = std::min(n, span.right + vek::kSpanMargin - firstX);
     if (to <= from) continue;
-    const int points = vek::ClosePolygon(pairs + 2 * from, to - from, layerPolygons.data() + used);
-    layerPolygonCounts.push_back(points);
-    used += static_cast<size_t>(points);
-  }
-  if (!layerPolygonCounts.empty()) {
-    ExtSelectClipRgn(dc, plotClip.get(), RGN_AND);
-    PolyPolygon(dc, reinterpret_cast<const POINT*>(layerPolygons.data()),
-                layerPolygonCounts.data(), static_cast<int>(layerPolygonCounts.size()));
+    const int points = vek::ClosePolygon(pairs + 2 * from, to - from, layerPiece.data());
+    Polygon(dc, reinterpret_cast<const POINT*>(layerPiece.data()), points);
   }
   vek::Trace("\t\t\tWave [%d] DrawPolygon: %g\n", scene.viewNumber,
              vek::MicrosecondsNow() - started);

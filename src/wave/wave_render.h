@@ -280,8 +280,7 @@ class WaveRenderer {
   int layerMarkCount = 0;
   std::vector<vek::ColumnSpan> layerSpans;
   bool spansInPlotRows = false;
-  std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
-  std::vector<INT> layerPolygonCounts;
+  std::vector<vek::Point> layerPiece;  // the curve's piece over one span
 
   // What the last drawing over the curve wrote
   std::vector<DrawnLabel> timeLabels;
