@@ -6,13 +6,19 @@
 //   - a full redraw of a view of 5000 frames (raw mode);
 //   - incremental pans of 1, 10 and 100 pixels of that view and of a view of
 //     10 minutes in the 60-minute file (peak mode), each as a fraction of a
-//     full redraw of the same view (a spliced pan moves the image drawn
-//     before and redraws only the columns that differ), and how much of a
-//     1-px pan its debug lines take (measured alone in the same run).
+//     full redraw of the same view (a spliced pan moves the image of the
+//     curve drawn before, redraws only the columns that differ and draws
+//     the labels and buttons again), and how much of a 1-px pan its debug
+//     lines take (measured alone in the same run).
 // The audio files are sparse (only their first minute holds samples) and
 // the caches synthetic, written to a temporary folder that is removed.
 //
 //   wine build/win32/bin/vb_wave_draw.exe [repetitions, default 40]
+//
+// Every debug line is a round trip to the wineserver: on a busy machine
+// its wake-up across processors can make a line cost several times more.
+// The figures hold steady with a fresh server and the benchmark on one
+// processor (both started under taskset -c 3, say).
 #include <windows.h>
 
 #include <algorithm>
