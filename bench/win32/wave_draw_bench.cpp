@@ -6,13 +6,19 @@
 //   - a full redraw of a view of 5000 frames (raw mode);
 //   - incremental pans of 1, 10 and 100 pixels of that view and of a view of
 //     10 minutes in the 60-minute file (peak mode), each as a fraction of a
-//     full redraw of the same view (a spliced pan moves the image drawn
-//     before and redraws only the columns that differ), and how much of a
-//     1-px pan its debug lines take (measured alone in the same run).
+//     full redraw of the same view (a spliced pan moves the image of the
+//     curve drawn before, redraws only the columns that differ and draws
+//     the labels and buttons again), and how much of a 1-px pan its debug
+//     lines take (measured alone in the same run).
 // The audio files are sparse (only their first minute holds samples) and
 // the caches synthetic, written to a temporary folder that is removed.
 //
 //   wine build/win32/bin/vb_wave_draw.exe [repetitions, default 40]
+//
+// Every debug line is a round trip to the wineserver: on a busy machine
+// its wake-up across processors can make a line cost several times more.
+// The figures hold steady with a fresh server and the benchmark on one
+// processor (both started under taskset -c 3, say).
 #include <windows.h>
 
 #include <algorithm>
@@ -171,8 +177,8 @@ double Pans(WaveNav& view, int pixels, int repetitions, bool* allSpliced, bool* 
     const double t = Now();
     view.Pan(i % 2 ? pixels : -pixels, 0.0);
     times.push_back((Now() - t) * 1e6);
-    if (!view.LastMoveWasSpliced()) *allSpliced = false;
-    if (!view.LastMoveShiftedImage()) *allMoved = false;
+    if (!view.Stats().spliced) *allSpliced = false;
+    if (!view.Stats().shiftedImage) *allMoved = false;
   }
   return Median(times);
 }
@@ -300,6 +306,8 @@ int main(int argc, char** argv) {
       const double fullTen = FullRedraw(*hourView, repetitions);
       std::printf("10-minute view of the hour (peak):  %9.1f us\n", fullTen);
       PrintPans("10-minute view of the hour (peak)", *hourView, fullTen, repetitions);
+      if (std::getenv("VEK_BENCH_PHASES"))
+        PrintPhases("10-minute view of the hour (peak)", *hourView, 1);
     }
     // The streams close with the records, before the files go.
   }

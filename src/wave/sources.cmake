@@ -12,10 +12,9 @@ list(APPEND VEK_CORE_SOURCES
 )
 if(WIN32)
   list(APPEND VEK_WIN_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/ink_reach.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_render.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_render_axes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_axes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wave_nav_draw.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_mouse.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_overlay.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/wave_nav_mouse.cpp)
 endif()

@@ -10,34 +10,11 @@
 
 namespace {
 
-constexpr COLORREF kFrameColour = RGB(120, 120, 120);
-constexpr COLORREF kAxisColour = RGB(110, 110, 110);
-constexpr COLORREF kCursorColour = RGB(180, 180, 0);
-constexpr COLORREF kTriangleFill = RGB(250, 250, 0);
-
-COLORREF CurveFillColour(bool black) { return black ? RGB(80, 120, 250) : RGB(40, 80, 210); }
-COLORREF CurveOutlineColour(bool black) { return black ? RGB(20, 180, 250) : RGB(10, 60, 110); }
-COLORREF GridColour(bool black) { return black ? RGB(60, 60, 60) : RGB(220, 220, 220); }
-COLORREF TextColour(bool black) { return black ? RGB(255, 255, 255) : RGB(0, 0, 0); }
-
 vek::Rect ToRect(const RECT& r) { return vek::Rect{r.left, r.top, r.right, r.bottom}; }
 RECT ToRECT(const vek::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-using tk::FillSolid;
-using tk::FrameSolid;
 using tk::Height;
 using tk::Width;
-
-int PointHeight(int points) {
-  tk::ClientDC screen(nullptr);
-  return -MulDiv(points, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
-}
-
-HFONT MakeFont(int height, int escapement, DWORD charset, const char* face) {
-  return CreateFontA(height, 0, escapement, escapement, FW_NORMAL, FALSE, FALSE, FALSE, charset,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, face);
-}
 
 }  // namespace
 
@@ -63,17 +40,14 @@ WaveNav::~WaveNav() {
   // The window goes first, while this object still handles its messages.
   Destroy();
   DetachSource();
-  ReleaseResources();
 }
 
 // ---- Window creation ------------------------------------------------------------
 
 int WaveNav::OnCreate(CREATESTRUCTA*) {
   clientRect = Window::ClientRect();
-  CreateDrawingObjects();
+  renderer.CreateObjects(blackBackground != 0);
   CreateImages();
-  CreateClipRegions();
-  SelectWholeClip();
   LayoutButtons();
   LoadMenusAndCursors();
   return 0;
@@ -85,47 +59,10 @@ void WaveNav::OnDestroy() {
   Default();
 }
 
-void WaveNav::CreateDrawingObjects() {
-  const bool black = blackBackground != 0;
-  curvePen.Reset(CreatePen(PS_SOLID, 1, CurveOutlineColour(black)));
-  gridPen.Reset(CreatePen(PS_SOLID, 1, GridColour(black)));
-  axisPen.Reset(CreatePen(PS_SOLID, 1, kAxisColour));
-  timeAxisPen.Reset(CreatePen(PS_SOLID, 1, kAxisColour));
-  cursorPen.Reset(CreatePen(PS_DOT, 1, kCursorColour));
-  trianglePen.Reset(CreatePen(PS_SOLID, 1, kCursorColour));
-  curveBrush.Reset(CreateSolidBrush(CurveFillColour(black)));
-  triangleBrush.Reset(CreateSolidBrush(kTriangleFill));
-  labelFont.Reset(MakeFont(PointHeight(7), 0, ANSI_CHARSET, "Arial"));
-  amplitudeLabelFont.Reset(MakeFont(10, 900, ANSI_CHARSET, "Arial"));
-  symbolFont.Reset(MakeFont(PointHeight(8), 0, SYMBOL_CHARSET, "Marlett"));
-}
-
 void WaveNav::CreateImages() {
   tk::ClientDC screen(hwnd_);
-  const int w = Width(clientRect);
-  const int h = Height(clientRect);
-  workImage.Create(screen.get(), w, h);
-  tintImage.Create(screen.get(), w, h);
-  savedImage.Create(screen.get(), w, h);
-  HDC dc = workImage.dc();
-  originalFont = SelectObject(dc, labelFont.get());
-  originalBrush = SelectObject(dc, curveBrush.get());
-  originalPen = SelectObject(dc, curvePen.get());
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, TextColour(blackBackground != 0));
-  FillFreshImages();
-}
-
-void WaveNav::FillFreshImages() {
-  drawnOverlay.valid = false;
-  FillSolid(tintImage.dc(), clientRect, selectionTintColour);
-  FillSolid(workImage.dc(), clientRect, backgroundColour);
-  FrameSolid(workImage.dc(), clientRect, kFrameColour);
-}
-
-void WaveNav::CreateClipRegions() {
-  clientClip.Reset(CreateRectRgnIndirect(&clientRect));
-  plotClip.Reset(CreateRectRgnIndirect(&plotRect));
+  renderer.CreateImages(screen.get(), clientRect, plotRect, backgroundColour,
+                        blackBackground != 0);
 }
 
 void WaveNav::LayoutButtons() {
@@ -143,42 +80,6 @@ void WaveNav::LoadMenusAndCursors() {
   timeAxisMenu.reset(LoadMenuA(module, MAKEINTRESOURCEA(IDR_MENU_WAVE_TIME_AXIS)));
   amplitudeAxisMenu.reset(LoadMenuA(module, MAKEINTRESOURCEA(IDR_MENU_WAVE_AMP_AXIS)));
   workAreaMenu.reset(LoadMenuA(module, MAKEINTRESOURCEA(IDR_MENU_WAVE_AREA)));
-}
-
-void WaveNav::ReleaseImages() {
-  // Our pens, brush and font go back out of the working image first, so
-  // that they can be deleted later.
-  if (HDC dc = workImage.dc()) {
-    if (originalFont) SelectObject(dc, originalFont);
-    if (originalBrush) SelectObject(dc, originalBrush);
-    if (originalPen) SelectObject(dc, originalPen);
-    SelectClipRgn(dc, nullptr);
-  }
-  originalFont = originalBrush = originalPen = nullptr;
-  drawnOverlay.valid = false;
-  workImage.Release();
-  tintImage.Release();
-  savedImage.Release();
-}
-
-void WaveNav::ReleaseResources() {
-  ReleaseImages();
-  clientClip.Reset();
-  plotClip.Reset();
-  curvePen.Reset();
-  gridPen.Reset();
-  axisPen.Reset();
-  timeAxisPen.Reset();
-  cursorPen.Reset();
-  trianglePen.Reset();
-  curveBrush.Reset();
-  triangleBrush.Reset();
-  labelFont.Reset();
-  amplitudeLabelFont.Reset();
-  symbolFont.Reset();
-  timeAxisMenu.reset();
-  amplitudeAxisMenu.reset();
-  workAreaMenu.reset();
 }
 
 // ---- Source ----------------------------------------------------------------------
@@ -202,8 +103,7 @@ void WaveNav::DetachSource() {
   loaded = 0;
   channelMaximum = 0.0;
   channelMinimum = 0.0;
-  drawnMaximum = 0.0;
-  drawnMinimum = 0.0;
+  renderer.ForgetExtremes();
 }
 
 const vek::SourceFile* WaveNav::GetSource() const {
@@ -222,7 +122,7 @@ void WaveNav::SetTotalLength(int frames) {
 }
 
 void WaveNav::FreeDrawingBuffers() {
-  curve.Free();
+  renderer.FreeBuffers();
   bufferWidth = 0;
 }
 
@@ -233,10 +133,7 @@ void WaveNav::SetGeometry(const RECT& window, const RECT& plot, bool redraw, boo
   windowRect = window;
   plotRect = plot;
   clientRect = RECT{0, 0, Width(window), Height(window)};
-  ReleaseImages();
   CreateImages();
-  CreateClipRegions();
-  SelectWholeClip();
   LayoutButtons();
   if (hwnd_) {
     const int height = collapsed ? CollapsedHeight(false) : Height(window);
@@ -406,7 +303,7 @@ bool WaveNav::SetAmplitudeRange(double bottom, double top, bool blit, vek::Ampli
     }
     return false;
   }
-  if (tolerant) amplitudeBandUpperY = amplitudeBandLowerY = 0;
+  if (tolerant) bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
   source.amplitudeBottom = bottom;
   source.amplitudeTop = top;
   ResetFractionalView();
@@ -439,7 +336,7 @@ bool WaveNav::SetTimeScale(int scale, bool blit) {
 bool WaveNav::SetAmplitudeScale(int scale, bool blit) {
   if (!loaded || scale == amplitudeScale || scale < 0 || scale > 4) return false;
   amplitudeScale = scale;
-  SelectWholeClip();
+  renderer.SelectWholeClip();
   Redraw(false, blit);
   return true;
 }
@@ -492,16 +389,18 @@ bool WaveNav::SetSelection(int start, int end, bool blit) {
   return true;
 }
 
-bool WaveNav::SetPosition(int frame, int mode, bool blit, bool collapse) {
+bool WaveNav::MoveCursorQuietly(int frame, bool collapse) {
   if (!loaded) return false;
-  if (mode == 0) {
-    vek::Selection s{source.cursor, source.selectionEnd};
-    if (vek::MoveCursor(s, frame, source.totalLength, collapse)) {
-      source.cursor = s.cursor;
-      source.selectionEnd = s.end;
-    }
-    return playing && source.cursor > source.viewEnd;
+  vek::Selection s{source.cursor, source.selectionEnd};
+  if (vek::MoveCursor(s, frame, source.totalLength, collapse)) {
+    source.cursor = s.cursor;
+    source.selectionEnd = s.end;
   }
+  return playing && source.cursor > source.viewEnd;
+}
+
+bool WaveNav::ShowPlayPosition(int frame, bool blit) {
+  if (!loaded) return false;
   // The play cursor moves on screen only once it has moved by a pixel.
   const double ppf = PixelsPerFrame();
   if (lastDrawnPlayPosition >= 0 && std::fabs(static_cast<double>(frame) - lastDrawnPlayPosition) * ppf < 1.0)
@@ -513,11 +412,7 @@ bool WaveNav::SetPosition(int frame, int mode, bool blit, bool collapse) {
     ApplyViewRange(paged.start, paged.end, blit);
     return true;
   }
-  // The curve stays as it was drawn; only the cursor and buttons move.
-  if (playing)
-    BitBlt(workImage.dc(), 0, 0, Width(clientRect), Height(clientRect), savedImage.dc(), 0, 0,
-           SRCCOPY);
-  DrawAxes(2, PixelsPerUnit(), ppf);
+  renderer.DrawPlayCursor(Scene(), CurrentView(), ppf);
   if (blit) CopyWholeImageToScreen();
   return false;
 }
@@ -527,16 +422,7 @@ bool WaveNav::SetPosition(int frame, int mode, bool blit, bool collapse) {
 void WaveNav::SetBackground(COLORREF colour, bool black) {
   backgroundColour = colour;
   blackBackground = black ? 1 : 0;
-  HDC dc = workImage.dc();
-  SetTextColor(dc, TextColour(black));
-  // The new brush and pen go into the image before the old ones are deleted.
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(CurveFillColour(black)));
-  tk::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, CurveOutlineColour(black)));
-  SelectObject(dc, brush.get());
-  SelectObject(dc, pen.get());
-  curveBrush = std::move(brush);
-  curvePen = std::move(pen);
-  gridPen.Reset(CreatePen(PS_SOLID, 1, GridColour(black)));
+  renderer.SetColours(black);
   QuickRepaint(false);
   if (hwnd_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -545,10 +431,8 @@ void WaveNav::SetBackground(COLORREF colour, bool black) {
 }
 
 void WaveNav::SetButtonColours(COLORREF face, COLORREF lightEdge, COLORREF darkEdge) {
-  if (face == buttonFace) return;
-  buttonFace = face;
-  buttonLightEdge = lightEdge;
-  buttonDarkEdge = darkEdge;
+  if (face == buttonColours.face) return;
+  buttonColours = ButtonColours{face, lightEdge, darkEdge};
   DrawButtons(true, false, false);
 }
 
@@ -560,11 +444,17 @@ void WaveNav::SetMaximizeState(int state) {
 void WaveNav::SetYBand(double bottom, double top, bool blit) {
   if (!loaded) return;
   const double ppu = PixelsPerUnit();
-  amplitudeBandUpperY =
+  bands.amplitudeUpperY =
       vek::ValueToY(top, source.amplitudeBottom, plotRect.top, plotRect.bottom, ppu);
-  amplitudeBandLowerY =
+  bands.amplitudeLowerY =
       vek::ValueToY(bottom, source.amplitudeBottom, plotRect.top, plotRect.bottom, ppu);
   QuickRepaint(blit);
+}
+
+void WaveNav::SetTimeBand(bool dragging, int leftX, int rightX) {
+  bands.timeDragging = dragging;
+  bands.timeLeftX = leftX;
+  bands.timeRightX = rightX;
 }
 
 void WaveNav::Refresh(bool recompute) {
@@ -581,7 +471,7 @@ void WaveNav::Refresh(bool recompute) {
 void WaveNav::StartStreaming() {
   if (!loaded) return;
   playing = 1;
-  SelectWholeClip();
+  renderer.SelectWholeClip();
   bufferWidth = 0;
   dirty = 1;
   MoveX(0, false, false);
@@ -600,19 +490,11 @@ double WaveNav::PixelsPerFrame() const { return vek::ViewPixelsPerFrame(CurrentV
 
 double WaveNav::PixelsPerUnit() const { return vek::ViewPixelsPerUnit(CurrentView()); }
 
-void WaveNav::SelectWholeClip() {
-  if (workImage.dc() && clientClip) SelectClipRgn(workImage.dc(), clientClip.get());
-}
-
-void WaveNav::SelectPlotClip() {
-  if (workImage.dc() && plotClip) SelectClipRgn(workImage.dc(), plotClip.get());
-}
-
 void WaveNav::CopyToScreen(const RECT& area) {
-  if (!hwnd_ || !workImage.dc()) return;
+  if (!hwnd_ || !renderer.WorkDC()) return;
   tk::ClientDC screen(hwnd_);
-  BitBlt(screen.get(), area.left, area.top, Width(area), Height(area), workImage.dc(), area.left,
-         area.top, SRCCOPY);
+  BitBlt(screen.get(), area.left, area.top, Width(area), Height(area), renderer.WorkDC(),
+         area.left, area.top, SRCCOPY);
   ValidateRect(hwnd_, &area);
 }
 
@@ -625,7 +507,8 @@ BOOL WaveNav::OnEraseBkgnd(HDC) { return TRUE; }  // the image covers everything
 void WaveNav::OnPaint() {
   tk::PaintDC paint(hwnd_);
   if (loaded) {
-    BitBlt(paint.get(), 0, 0, Width(clientRect), Height(clientRect), workImage.dc(), 0, 0, SRCCOPY);
+    BitBlt(paint.get(), 0, 0, Width(clientRect), Height(clientRect), renderer.WorkDC(), 0, 0,
+           SRCCOPY);
     return;
   }
   PaintEmptyAxes(paint.get());
@@ -636,7 +519,8 @@ void WaveNav::PaintEmptyAxes(HDC target) {
   const vek::ViewState empty = vek::EmptyAxesState(ToRect(plotRect));
   const double ppf = vek::ViewPixelsPerFrame(empty);
   const double ppu = vek::ViewPixelsPerUnit(empty);
-  DrawAxesOf(empty, 0, ppu, ppf);
-  DrawAxesOf(empty, 1, ppu, ppf);
-  BitBlt(target, 0, 0, Width(clientRect), Height(clientRect), workImage.dc(), 0, 0, SRCCOPY);
+  const WaveScene scene = Scene();
+  renderer.DrawUnderCurve(scene, empty, ppu, ppf);
+  renderer.DrawOverCurve(scene, empty, ppu, ppf);
+  BitBlt(target, 0, 0, Width(clientRect), Height(clientRect), renderer.WorkDC(), 0, 0, SRCCOPY);
 }

@@ -10,7 +10,7 @@
 //   view->ZoomInX(true);               // true: copy the new image to the screen
 //   ...
 //   view->StartStreaming();            // UI thread, inside the host's lock
-//   view->SetPosition(playCursor, 1, true, false);  // every streaming tick
+//   view->ShowPlayPosition(playCursor, true);   // every streaming tick
 //   view->StopStreaming();
 //
 // The NavManager drives every view with the same operations so that they
@@ -19,18 +19,17 @@
 // they changed something; operations that need a source do nothing (false)
 // while none is attached.
 //
-// All drawing happens off screen in the working image; painting only copies
-// it. The blit arguments ask an operation to copy the new image to the
-// screen at once.
+// All drawing happens off screen in the working image of the view's
+// WaveRenderer (wave/wave_render.h), which gets the view's state as
+// explicit inputs; painting only copies the image. The blit arguments ask
+// an operation to copy the new image to the screen at once.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "dialog/tool_tip_wnd.h"
@@ -39,27 +38,29 @@
 #include "toolkit/handles.h"
 #include "toolkit/window.h"
 #include "wave/axis_labels.h"
-#include "wave/curve_build.h"
-#include "wave/ink_reach.h"
-#include "wave/pan_splice.h"
-#include "wave/wave_mouse_map.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
+#include "wave/wave_mouse_map.h"
+#include "wave/wave_render.h"
 
 class WaveNav : public tk::Window {
  public:
-  // One of the three header buttons (collapse, close, maximize).
-  struct HeaderButton {
-    int id = 0;
-    RECT rect = {0, 0, 0, 0};
-    int state = 0;         // kButton... bits
-    uint8_t visible = 0;
+  using HeaderButton = WaveButton;
+  static constexpr int kButtonPressed = WaveButton::kPressed;
+  static constexpr int kButtonExpanded = WaveButton::kExpanded;
+  static constexpr int kButtonCollapsed = WaveButton::kCollapsed;
+  static constexpr int kButtonMinimize = WaveButton::kMinimize;
+  static constexpr int kButtonMaximize = WaveButton::kMaximize;
+  using DrawnLabel = ::DrawnLabel;
+
+  // What the drawings did, for tests and benchmarks.
+  struct DrawStats {
+    int panCase = -1;            // of the last MoveX; -1 when it redrew without one
+    int64_t unitsRead = 0;       // frames, or cache entries, the last MoveX read
+    bool spliced = false;        // it spliced the columns drawn before
+    bool shiftedImage = false;   // and moved their image, redrawing what changed
+    int unmanagedBoxesShown = 0; // since the view was made
   };
-  static constexpr int kButtonPressed = 1;     // state bit: held down
-  static constexpr int kButtonExpanded = 2;    // collapse button, '5' (up)
-  static constexpr int kButtonCollapsed = 4;   // collapse button, '6' (down)
-  static constexpr int kButtonMinimize = 8;    // maximize button, '0'
-  static constexpr int kButtonMaximize = 16;   // maximize button, '1'
 
   // The window rectangle is in the parent's coordinates, the plot rectangle
   // in the view's client coordinates. The window is created at once as a
@@ -138,18 +139,24 @@ class WaveNav : public tk::Window {
   bool SetChannelMinimum(double value);
   double GetChannelMaximum() const { return channelMaximum; }
   double GetChannelMinimum() const { return channelMinimum; }
-  // Extremes of the samples the last full redraw showed (0 before any).
-  double GetDrawnMinimum() const { return drawnMinimum; }
-  double GetDrawnMaximum() const { return drawnMaximum; }
+  // Extremes of the samples the last redraw showed (0 before any).
+  double GetDrawnMinimum() const { return renderer.DrawnMinimum(); }
+  double GetDrawnMaximum() const { return renderer.DrawnMaximum(); }
 
   // ---- Cursor and selection ------------------------------------------------
   bool SetCursorPosition(int frame, bool blit, bool collapse);
   bool SetSelectionEnd(int frame, bool blit);
   bool SetSelection(int start, int end, bool blit);
-  // Mode 0: moves the cursor like SetCursorPosition without drawing; true
-  // when playing and the cursor now lies beyond the view end. Mode 1: the
-  // play cursor of the streaming tick; true when the view paged forward.
-  bool SetPosition(int frame, int mode, bool blit, bool collapse);
+  // Moves the cursor like SetCursorPosition without drawing; true when
+  // playing and the cursor now lies beyond the view end.
+  bool MoveCursorQuietly(int frame, bool collapse);
+  // The play cursor of the streaming tick, drawn once it moved by a pixel;
+  // true when the view paged forward.
+  bool ShowPlayPosition(int frame, bool blit);
+  // The two above by a mode number (0 and 1), for callers that pass one.
+  bool SetPosition(int frame, int mode, bool blit, bool collapse) {
+    return mode == 0 ? MoveCursorQuietly(frame, collapse) : ShowPlayPosition(frame, blit);
+  }
 
   // ---- Colours and buttons -------------------------------------------------
   void SetBackground(COLORREF colour, bool black);
@@ -179,29 +186,21 @@ class WaveNav : public tk::Window {
   // when dirty or forced, copies the whole image to the screen with blit.
   // 0 when nothing was done, 1 otherwise (also without a source).
   int MoveX(int panPixels, bool force, bool blit);
-  // Phase 0: under the curve; 1: over it; 2: cursor and buttons only.
-  void DrawAxes(int phase, double pixelsPerUnit, double pixelsPerFrame);
-  void DrawButtons(bool blit, bool switchClip, bool onlyButton2);
   // The off-screen images (tests read them back).
-  HDC WorkingImageDC() const { return workImage.dc(); }
-  HBITMAP WorkingImageBitmap() const { return workImage.bitmap(); }
-  HBITMAP SavedImageBitmap() const { return savedImage.bitmap(); }
-  HBITMAP TintImageBitmap() const { return tintImage.bitmap(); }
+  HDC WorkingImageDC() const { return renderer.WorkDC(); }
+  HBITMAP WorkingImageBitmap() const { return renderer.WorkBitmap(); }
+  HBITMAP SavedImageBitmap() const { return renderer.SavedBitmap(); }
+  HBITMAP TintImageBitmap() const { return renderer.TintBitmap(); }
   COLORREF BackgroundColour() const { return backgroundColour; }
   int BufferWidth() const { return bufferWidth; }
-  bool IsDirty() const { return dirty != 0; }
+  const DrawStats& Stats() const { return stats; }
 
   // ---- Axes ----------------------------------------------------------------
-  // A label as the last phase-1 drawing wrote it: its text and the
-  // rectangle it covers in the working image (a rotated amplitude label
-  // covers its text's height across and its width upward).
-  struct DrawnLabel {
-    std::string text;
-    RECT rect;
-    bool minusInfinity;
-  };
-  const std::vector<DrawnLabel>& DrawnTimeLabels() const { return timeLabels; }
-  const std::vector<DrawnLabel>& DrawnAmplitudeLabels() const { return amplitudeLabels; }
+  // The labels as the last drawing wrote them.
+  const std::vector<DrawnLabel>& DrawnTimeLabels() const { return renderer.TimeLabels(); }
+  const std::vector<DrawnLabel>& DrawnAmplitudeLabels() const {
+    return renderer.AmplitudeLabels();
+  }
   // The zoom band of a right-button drag on the time axis, from x to x; the
   // mouse code sets it while it drags and clears it at the end. While it
   // drags, the amplitude band is not drawn.
@@ -209,21 +208,10 @@ class WaveNav : public tk::Window {
   // ---- Drawing core --------------------------------------------------------
   // A drag starts: the unmanaged-case box may be shown once more.
   void BeginDrag();
-  // The pan case of the last MoveX (-1 when it redrew without one) and the
-  // units (frames, or cache entries) it read; whether it spliced the columns
-  // drawn before instead of rebuilding them all.
-  int LastPanCase() const { return lastPanCase; }
-  int64_t LastUnitsRead() const { return lastUnitsRead; }
-  bool LastMoveWasSpliced() const { return lastMoveSpliced != 0; }
-  // Whether it moved the image drawn before and redrew only what changed.
-  bool LastMoveShiftedImage() const { return lastMoveShifted != 0; }
-  // Whether it also left the amplitude labels and the buttons as the
-  // drawing before left them, redrawing only the zone the pan changes.
-  bool LastMoveKeptOverlay() const { return lastMoveKeptOverlay != 0; }
-  // How often the unmanaged-case box was shown.
-  int UnmanagedBoxesShown() const { return unmanagedBoxesShown; }
   // The continuation segment of the last drawing, when it has one.
-  bool ContinuationSegment(POINT* from, POINT* to) const;
+  bool ContinuationSegment(POINT* from, POINT* to) const {
+    return renderer.ContinuationSegment(from, to);
+  }
   // ---- Mouse ---------------------------------------------------------------
   // The menu whose commands the view honours (the one it opened last).
   int WhichMenu() const { return whichMenu; }
@@ -323,15 +311,10 @@ class WaveNav : public tk::Window {
   BOOL OnEraseBkgnd(HDC dc) override;
 
  private:
-  // Set-up of the window's drawing objects (creation) and their release.
+  // Set-up of the window's images and objects (creation).
   void CreateImages();
-  void FillFreshImages();
-  void CreateClipRegions();
   void LayoutButtons();
-  void CreateDrawingObjects();
   void LoadMenusAndCursors();
-  void ReleaseImages();
-  void ReleaseResources();
 
   // Range changes: doubles from the integers, buffers rebuilt, redraw.
   void ApplyViewRange(int start, int end, bool blit);
@@ -341,21 +324,19 @@ class WaveNav : public tk::Window {
   void QuickRepaint(bool blit);
   // What the record holds for drawing, in this view's plot.
   vek::ViewState CurrentView() const;
-  // The curve of a full redraw (raw samples or the peak cache): the polygon
-  // in `curve`, and the number of its columns.
-  int BuildCurve(const vek::ViewState& view, double pixelsPerFrame, double pixelsPerUnit);
-  void FillPolygon();
+  // Everything else a drawing of this view shows.
+  WaveScene Scene() const;
+  // With switchClip the whole-client clip is selected before and the plot
+  // clip after; with blit the buttons drawn are copied to the screen.
+  void DrawButtons(bool blit, bool switchClip, bool onlyButton2);
   void CopyToScreen(const RECT& area);
   void CopyWholeImageToScreen();
   void PaintEmptyAxes(HDC target);
-  void DrawAxesOf(const vek::ViewState& view, int phase, double pixelsPerUnit,
-                  double pixelsPerFrame);
-  void DrawCursor(const vek::ViewState& view, double pixelsPerFrame);
-  void SelectWholeClip();
-  void SelectPlotClip();
   double PixelsPerFrame() const;
   double PixelsPerUnit() const;
   void ResizeWindowForCollapse();
+  void RequestUnmanagedBox();
+  void ShowUnmanagedBox();
 
   // Construction arguments
   HWND parentWindow;
@@ -381,11 +362,7 @@ class WaveNav : public tk::Window {
   double channelMaximum = 0.0;
   double channelMinimum = 0.0;
   COLORREF backgroundColour;
-  COLORREF selectionTintColour = RGB(20, 100, 80);
-  COLORREF bandColour = RGB(160, 180, 120);
-  COLORREF buttonFace = RGB(225, 111, 11);
-  COLORREF buttonLightEdge = RGB(248, 178, 177);
-  COLORREF buttonDarkEdge = RGB(141, 29, 29);
+  ButtonColours buttonColours;
   uint8_t scrolling = 0;
   int verticalPixelShift = 0;
   uint8_t dirty = 0;
@@ -394,205 +371,19 @@ class WaveNav : public tk::Window {
   UINT_PTR autoScrollTimer = 0;
   WaveNav* next = nullptr;
 
-  // Header buttons and the band on the amplitude axis (y corners)
+  // Header buttons and the bands of the right-button drags
   HeaderButton buttons[3];
   int pressedButton = -1;
-  int amplitudeBandUpperY = 0;
-  int amplitudeBandLowerY = 0;
-
-  // Redraw buffers (rebuilt whenever bufferWidth differs from the plot width)
-  vek::CurveBuffers curve;
-  double drawnMinimum = 0.0;
-  double drawnMaximum = 0.0;
+  WaveBands bands;
 
   // Drawing core
-  // Where the columns in `curve` were drawn: a pan splices them only onto a
-  // drawing of the same plot, mode and scale.
-  struct DrawnColumns {
-    bool valid = false;
-    vek::CurveMode mode = vek::CurveMode::kRaw;
-    double viewStartExact = 0.0;
-    double pixelsPerFrame = 0.0;
-    RECT plot = {0, 0, 0, 0};
-  };
-  struct Continuation {
-    bool shown = false;
-    POINT from = {0, 0};
-    POINT to = {0, 0};
-  };
-  // Builds the columns of the new view from those drawn before; false when
-  // it cannot (the caller then builds them all).
-  bool SpliceCurve(const vek::ViewState& view, double pixelsPerFrame, int shift);
-  void RememberDrawnColumns(const vek::ViewState& view, double pixelsPerFrame);
-  bool CanSplice(const vek::ViewState& view, double pixelsPerFrame) const;
-  void DrawMarkers(const vek::Point* points, int count, int halfSize);
-  void DrawContinuation(const vek::ViewState& view, double pixelsPerUnit, int markerStep,
-                        int halfSize);
-  void CheckPolygon(const vek::ViewState& view);
-  void RequestUnmanagedBox();
-  void ShowUnmanagedBox();
-  DrawnColumns drawnColumns;
-  Continuation continuation;
-  int lastPanCase = -1;
-  int64_t lastUnitsRead = 0;
-  uint8_t lastMoveSpliced = 0;
-  uint8_t lastMoveShifted = 0;
-  uint8_t lastMoveKeptOverlay = 0;
+  WaveRenderer renderer;
+  DrawStats stats;
   uint8_t linkedPan = 0;           // the pan under way repeats another view's
   uint8_t boxShownThisDrag = 0;    // the unmanaged-case box, once per drag
   uint8_t boxPending = 0;          // posted and not yet closed
-  int unmanagedBoxesShown = 0;
 
-  // Curve layer: the image under the phase-1 drawing (phase 0 and the curve)
-  // of the last MoveX. A pan that spliced its columns moves this image and
-  // redraws only the columns that differ from a drawing afresh.
-  struct LayerInputs {
-    RECT client = {0, 0, 0, 0};
-    RECT plot = {0, 0, 0, 0};
-    COLORREF background = 0;
-    uint8_t black = 0;
-    uint8_t collapsed = 0;
-    uint8_t amplitudeAxis = 0;
-    double amplitudeTop = 0.0;
-    double amplitudeBottom = 0.0;
-    double pixelsPerUnit = 0.0;
-    int bandUpperY = 0;
-    int bandLowerY = 0;
-    bool timeBandDragging = false;
-    int timeBandLeftX = 0;
-    int timeBandRightX = 0;
-    bool SameAs(const LayerInputs& other) const;
-  };
-  static constexpr int kGridMarks = 11;
-  LayerInputs CurrentLayerInputs(const vek::ViewState& view, double pixelsPerUnit) const;
-  int GridMarksOf(const vek::ViewState& view, double pixelsPerFrame, vek::GridMark* marks) const;
-  bool GridMarksInPlotRows(const vek::ViewState& view, double pixelsPerUnit) const;
-  void SaveCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
-  // Draws the image under phase 1 from the layer moved by `shift` pixels;
-  // false when it cannot (the caller then draws it all).
-  bool ShiftCurveLayer(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
-                       int shift, double started);
-  void CopyLayerOutsidePlot();
-  void CopyLayerPlotMoved(int shift);
-  void RedrawSpans(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame,
-                   double started);
-  void SaveSpansToLayer();
-  // Where a span is redrawn: its columns across the plot's rows, or the
-  // whole height while a grid mark reaches out of them.
-  RECT SpanArea(const vek::ColumnSpan& span) const;
-  bool spansInPlotRows = false;
-  tk::MemoryImage curveLayer;
-  bool layerValid = false;
-  LayerInputs layerInputs;
-  std::vector<vek::Point> layerPairs;
-  int layerColumns = 0;
-  vek::GridMark layerMarks[kGridMarks];
-  int layerMarkCount = 0;
-  std::vector<vek::ColumnSpan> layerSpans;
-  std::vector<vek::Point> layerPolygons;  // the curve's pieces over the spans
-  std::vector<INT> layerPolygonCounts;
-
-  // Overlay kept by a shifted pan. Phase 1 over a moved image changes only
-  // the plot, the redrawn spans, the rows of the time axis and the columns
-  // of the cursor (the zone); the amplitude labels and the buttons stay
-  // where the last phase 1 drew them while what decides them stays the
-  // same, and are drawn again only where they reach into the zone.
-  struct OverlayInputs {
-    LayerInputs layer;
-    int amplitudeScale = 0;
-    uint8_t timeAxis = 0;
-    int viewNumber = 0;
-    HeaderButton buttons[3];
-    COLORREF face = 0;
-    COLORREF light = 0;
-    COLORREF dark = 0;
-    bool SameAs(const OverlayInputs& other) const;
-  };
-  // What the last complete phase 1 (of MoveX or the quick repaint) drew
-  // into the working image; invalid as soon as anything else draws there.
-  struct DrawnOverlay {
-    bool valid = false;
-    OverlayInputs inputs;
-    bool timeAxisDrawn = false;
-    int timeAxisY = 0;
-    std::vector<vek::TimeLabel> timeLabels;
-    int cursorX = -1;                             // -1: no cursor drawn
-    std::vector<vek::AmplitudeLabel> amplitude;   // as placed, `drawn` set on those drawn
-    // Where each static part can leave ink, found on the first pan that
-    // keeps them: one box per amplitude label drawn, then the buttons.
-    bool boxesKnown = false;
-    bool boxesTried = false;                      // and could not be bounded
-    std::vector<RECT> staticBoxes;
-    std::vector<int> staticLabel;                 // index into `amplitude`, -1: the buttons
-  };
-  // The zone of a pan that keeps the overlay, and the new time labels it
-  // was found with (drawn as placed).
-  struct KeptOverlay {
-    bool active = false;
-    std::vector<RECT> zone;
-    std::vector<RECT> restored;                   // zone parts taken back from the layer
-    bool timeAxisPlaced = false;
-    int timeAxisY = 0;
-    std::vector<vek::TimeLabel> timeLabels;
-    std::vector<uint8_t> labelRedrawn;            // per amplitude label: reaches the zone
-    bool buttonsRedrawn = false;
-  };
-  OverlayInputs CurrentOverlayInputs(const vek::ViewState& view, double pixelsPerUnit) const;
-  // Plans the zone of a shifted pan to `view` when the overlay can stay
-  // (the spans join it once known); false: phase 1 draws everything.
-  bool PlanKeptOverlay(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
-  // Where each amplitude label and button can leave ink; false when one
-  // could not be bounded (then no pan keeps the overlay).
-  bool FindStaticBoxes(const vek::ViewState& view);
-  bool TimeRows(int axisY, const std::vector<vek::TimeLabel>& labels, RECT* rows);
-  RECT CursorColumns(int x) const;
-  void AddToRestored(const RECT& part);
-  void AddSpansToZone();
-  void RestoreZoneFromLayer();
-  void SelectZoneClip();
-  void RememberOverlay(const vek::ViewState& view, double pixelsPerUnit);
-  void RedrawAmplitudeLabelsInZone(const vek::ViewState& view, double started);
-  void DrawAmplitudeLabel(HDC dc, const vek::AmplitudeLabel& label, int axisX);
-  void DrawOneButton(HDC dc, int id);
-  bool WriteLabelRows(HDC dc, const std::vector<vek::TimeLabel>& labels);
-  // The advance of a character in the label font (selected), measured once.
-  int CharAdvance(HDC dc, char c);
-  struct CharAdvances {
-    HFONT font = nullptr;
-    int width[256];
-  };
-  CharAdvances labelAdvances;
-  DrawnOverlay drawnOverlay;
-  KeptOverlay keptOverlay;
-  // Filled by the phase 1 under way, for RememberOverlay.
-  bool timeAxisJustDrawn = false;
-  int timeAxisJustDrawnY = 0;
-  std::vector<vek::TimeLabel> timeLabelsJustDrawn;
-  int cursorJustDrawnX = -1;
-  std::vector<vek::AmplitudeLabel> amplitudeJustPlaced;
-  vek::InkReach labelReach;
-  vek::InkReach amplitudeReach;
-
-  // GDI objects
-  tk::MemoryImage workImage;
-  tk::MemoryImage tintImage;
-  tk::MemoryImage savedImage;
-  tk::GdiObject<HPEN> curvePen;
-  tk::GdiObject<HPEN> gridPen;
-  tk::GdiObject<HPEN> axisPen;
-  tk::GdiObject<HPEN> timeAxisPen;
-  tk::GdiObject<HPEN> cursorPen;
-  tk::GdiObject<HPEN> trianglePen;
-  tk::GdiObject<HBRUSH> curveBrush;
-  tk::GdiObject<HBRUSH> triangleBrush;
-  tk::GdiObject<HFONT> labelFont;
-  tk::GdiObject<HFONT> amplitudeLabelFont;
-  tk::GdiObject<HFONT> symbolFont;
-  tk::GdiObject<HRGN> clientClip;
-  tk::GdiObject<HRGN> plotClip;
-  HGDIOBJ originalPen = nullptr;      // put back before the image is released
-  HGDIOBJ originalBrush = nullptr;
-  HGDIOBJ originalFont = nullptr;
+  // Menus and cursors
   using MenuHandle = tk::MenuHandle;
   MenuHandle timeAxisMenu;       // 16008
   MenuHandle amplitudeAxisMenu;  // 16009
@@ -600,30 +391,4 @@ class WaveNav : public tk::Window {
   HCURSOR arrowCursor = nullptr;
   HCURSOR resizeCursor = nullptr;
   HCURSOR crossCursor = nullptr;
-
-  // ---- Axes ----------------------------------------------------------------
-  void DrawUnderCurve(const vek::ViewState& view, double pixelsPerUnit, double pixelsPerFrame);
-  // While phase 0 is redrawn over spans only (clipped to them), the spans;
-  // phase 0 leaves out the vertical marks that lie wholly outside them.
-  const std::vector<vek::ColumnSpan>* redrawnColumns = nullptr;
-  bool ColumnsInRedraw(int from, int to) const;
-  void DrawBands();
-  void DrawSelectionTint(const vek::ViewState& view, double pixelsPerFrame);
-  int TimeAxisY() const;
-  void DrawTimeAxis(const vek::ViewState& view, double pixelsPerFrame, double started);
-  void DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUnit, double started);
-  std::vector<DrawnLabel> timeLabels;
-  std::vector<DrawnLabel> amplitudeLabels;
-  // Label sizes as measured in their font: a pan measures the same texts
-  // again and again.
-  struct MeasuredTexts {
-    HFONT font = nullptr;
-    std::map<std::string, vek::TextSize> sizes;
-    vek::TextSize Measure(HDC dc, HFONT selected, const std::string& text);
-  };
-  MeasuredTexts timeLabelSizes;
-  MeasuredTexts amplitudeLabelSizes;
-  bool timeBandDragging = false;
-  int timeBandLeftX = 0;
-  int timeBandRightX = 0;
 };

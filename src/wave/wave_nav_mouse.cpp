@@ -352,11 +352,11 @@ void WaveNav::EndAxisPress(POINT p) {
   if (mouse.bandY.high - mouse.bandY.low < vek::kMinimumAmplitudeBand) {
     // Every view shows the band: an empty one clears it in all of them.
     SendToParent(vek::WV_AMPLITUDEBAND, reinterpret_cast<WPARAM>(&upper), AddressOf(&upper));
-    amplitudeBandUpperY = amplitudeBandLowerY = 0;
+    bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
     QuickRepaint(true);
     return;
   }
-  amplitudeBandUpperY = amplitudeBandLowerY = 0;
+  bands.amplitudeUpperY = bands.amplitudeLowerY = 0;
   SendToParent(vek::WV_ZOOMAMPLITUDES, reinterpret_cast<WPARAM>(&lower), AddressOf(&upper));
 }
 
@@ -583,7 +583,7 @@ void WaveNav::UpdateReadout(POINT p) {
   const double ppf = vek::ViewPixelsPerFrame(view);
   const int half = vek::ReadoutHalfSize(ppf);
   const bool raw = vek::ChooseCurveMode(ppf, view.framesPerPeakEntry) == vek::CurveMode::kRaw;
-  if (!InPlotArea(p) || !raw || half == 0 || curve.bytes.empty()) {
+  if (!InPlotArea(p) || !raw || half == 0 || !renderer.HasSamples()) {
     HideReadout();
     return;
   }

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,11 +14,8 @@
 
 #include "source/byte_stream.h"
 #include "source/source_file.h"
-#include "toolkit/handles.h"
-#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 #include "toolkit/window.h"
-#include "wave/ink_reach.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
 #include "wine/source_record.h"
@@ -548,121 +543,6 @@ TEST_F(WaveAxesTest, CollapsedViewKeepsItsTimeAxisInTheMiddleOfTheLabelStrip) {
   EXPECT_EQ(CountIn(image, RECT{36, 11, 584, 159}, RGB(60, 60, 60)), 0) << "grid";
   EXPECT_EQ(CountIn(image, RECT{19, 40, 22, 159}, RGB(110, 110, 110)), 0) << "amplitude axis";
   EXPECT_TRUE(view->DrawnAmplitudeLabels().empty());
-}
-
-// ---- Where a drawing leaves ink ------------------------------------------------------
-
-// The bounds of the pixels of an image that are not `background`.
-RECT InkIn(const Image& image, COLORREF background) {
-  RECT ink = {0, 0, 0, 0};
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      if (image.At(x, y) == background) continue;
-      const RECT one = {x, y, x + 1, y + 1};
-      UnionRect(&ink, &ink, &one);
-    }
-  return ink;
-}
-
-bool Inside(const RECT& inner, const RECT& outer) {
-  RECT both;
-  IntersectRect(&both, &inner, &outer);
-  return EqualRect(&both, &inner) != 0;
-}
-
-TEST(InkReachTest, TheInkOfATextStaysInItsCellGrownByItsReach) {
-  HDC screen = GetDC(nullptr);
-  const int points7 = -MulDiv(7, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  struct Row {
-    const char* what;
-    int height;          // of the font
-    int escapement;      // 900: runs upward from the point
-    const char* face;
-    DWORD charset;
-    const char* text;
-  };
-  const Row rows[] = {
-      // what                     height  esc  face       charset         text
-      {"time label", points7, 0, "Arial", ANSI_CHARSET, "0:10:00.000"},
-      {"time label, samples", points7, 0, "Arial", ANSI_CHARSET, "1234567890"},
-      {"amplitude label", 10, 900, "Arial", ANSI_CHARSET, "-32768.0"},
-      {"minus infinity", 10, 900, "Arial", ANSI_CHARSET, "-Inf."},
-      {"wide glyphs", points7, 0, "Arial", ANSI_CHARSET, "WMjf_"},
-      {"button glyphs", -11, 0, "Marlett", SYMBOL_CHARSET, "56r01"},
-  };
-  tk::MemoryImage image;
-  ASSERT_TRUE(image.Create(screen, 160, 120));
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    tk::GdiObject<HFONT> font(CreateFontA(row.height, 0, row.escapement, row.escapement,
-                                          FW_NORMAL, FALSE, FALSE, FALSE, row.charset,
-                                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, row.face));
-    vek::InkReach reach;
-    RECT margins;
-    ASSERT_TRUE(reach.OfText(image.dc(), font.get(), row.escapement != 0, row.text, &margins));
-    HDC dc = image.dc();
-    tk::SelectScope keep(dc, font.get());
-    SIZE size = {0, 0};
-    const int length = static_cast<int>(std::strlen(row.text));
-    GetTextExtentPoint32A(dc, row.text, length, &size);
-    // Margins never reach as far as a whole cell.
-    EXPECT_LT(margins.left + margins.right, size.cy + size.cx) << Show(margins);
-    const POINT at = {40, 90};
-    const RECT cell = row.escapement ? RECT{at.x, at.y - size.cx, at.x + size.cy, at.y}
-                                     : RECT{at.x, at.y - 60, at.x + size.cx, at.y - 60 + size.cy};
-    const int y = row.escapement ? at.y : at.y - 60;
-    for (COLORREF background : {kWhite, kBlack}) {
-      tk::FillSolid(dc, RECT{0, 0, 160, 120}, background);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, background == kWhite ? kBlack : kWhite);
-      TextOutA(dc, at.x, y, row.text, length);
-      const RECT ink = InkIn(ReadBitmap(image.bitmap()), background);
-      const RECT grown = {cell.left - margins.left, cell.top - margins.top,
-                          cell.right + margins.right, cell.bottom + margins.bottom};
-      EXPECT_FALSE(IsRectEmpty(&ink));
-      EXPECT_TRUE(Inside(ink, grown)) << "ink " << Show(ink) << ", cell grown " << Show(grown);
-    }
-  }
-  ReleaseDC(nullptr, screen);
-}
-
-TEST(InkReachTest, TheBoxADrawingTouchesOrNoneWhenItReachesFar) {
-  HDC screen = GetDC(nullptr);
-  tk::MemoryImage image;
-  ASSERT_TRUE(image.Create(screen, 8, 8));
-  struct Row {
-    const char* what;
-    RECT around;                      // where the drawing is meant to be
-    std::function<void(HDC)> draw;    // in the coordinates of the image
-    bool bounded;
-    RECT box;
-  };
-  const Row rows[] = {
-      {"a filled rectangle", {100, 50, 120, 60},
-       [](HDC dc) { tk::FillSolid(dc, RECT{102, 51, 118, 59}, RGB(10, 20, 30)); }, true,
-       {102, 51, 118, 59}},
-      {"a white line on its own", {200, 10, 230, 20},
-       [](HDC dc) {
-         tk::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
-         tk::SelectScope keep(dc, pen.get());
-         MoveToEx(dc, 195, 12, nullptr);
-         LineTo(dc, 240, 12);
-       },
-       true, {195, 12, 240, 13}},
-      {"reaching 20 pixels beyond", {100, 50, 120, 60},
-       [](HDC dc) { tk::FillSolid(dc, RECT{80, 50, 100, 60}, RGB(10, 20, 30)); }, false,
-       {0, 0, 0, 0}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    RECT box = {0, 0, 0, 0};
-    EXPECT_EQ(vek::TouchedBox(image.dc(), row.around, row.draw, &box), row.bounded);
-    if (row.bounded) {
-      EXPECT_TRUE(EqualRect(&box, &row.box)) << "got " << Show(box);
-    }
-  }
-  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace

@@ -229,10 +229,10 @@ TEST_F(WaveDrawTest, EveryPanCaseDrawsWhatAFullRedrawOfTheNewViewDraws) {
     view->BeginDrag();
     view->Pan(row.pan, row.shift);
     wine_test::PumpMessages();
-    EXPECT_EQ(view->LastPanCase(), row.id);
-    EXPECT_EQ(view->LastMoveWasSpliced(), row.spliced);
+    EXPECT_EQ(view->Stats().panCase, row.id);
+    EXPECT_EQ(view->Stats().spliced, row.spliced);
     // A spliced pan at the same amplitude moves the image drawn before.
-    EXPECT_EQ(view->LastMoveShiftedImage(), row.spliced && row.shift == 0);
+    EXPECT_EQ(view->Stats().shiftedImage, row.spliced && row.shift == 0);
     EXPECT_EQ(boxes.texts.size(), vek::IsUnmanagedPanCase(row.id) ? 1u : 0u);
     const vek::SourceFile& now = view->Record();
     EXPECT_EQ(now.viewStart, row.start - row.pan * (row.span / 549));
@@ -241,7 +241,7 @@ TEST_F(WaveDrawTest, EveryPanCaseDrawsWhatAFullRedrawOfTheNewViewDraws) {
     const Image got = ReadBitmap(view->WorkingImageBitmap());
     EXPECT_EQ(FirstDifference(got, want), "");
     if (row.spliced && row.pan != 0) {
-      EXPECT_LT(view->LastUnitsRead(), 2 * (row.pan < 0 ? -row.pan : row.pan) + 700);
+      EXPECT_LT(view->Stats().unitsRead, 2 * (row.pan < 0 ? -row.pan : row.pan) + 700);
     }
   }
 }
@@ -287,7 +287,7 @@ TEST_F(WaveDrawTest, ASeriesOfPansMovingTheImageEqualsAFullRedrawAfterEveryPan) 
     for (int pan : pans) {
       SCOPED_TRACE("pan " + std::to_string(pan));
       view->Pan(pan, 0.0);
-      EXPECT_EQ(view->LastMoveShiftedImage(), row.shifted);
+      EXPECT_EQ(view->Stats().shiftedImage, row.shifted);
       auto fresh = View(record, row.black);
       prepare(*fresh, view->Record().viewStart);
       EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
@@ -297,11 +297,10 @@ TEST_F(WaveDrawTest, ASeriesOfPansMovingTheImageEqualsAFullRedrawAfterEveryPan) 
   }
 }
 
-TEST_F(WaveDrawTest, PansThatKeepTheLabelsAndButtonsEqualAFullRedraw) {
-  // A pan that moves the image leaves the amplitude labels and the buttons
-  // where the drawing before left them; they are drawn again only where the
-  // pan's zone (the plot, the redrawn spans, the time axis rows and the
-  // cursor's columns) reaches them.
+TEST_F(WaveDrawTest, PansUnderLabelsCursorAndButtonsEqualAFullRedraw) {
+  // A pan moves the image of the curve and what lies under it; the labels
+  // of every scale, the tint, the cursor (also under the buttons and by the
+  // amplitude labels) and the buttons are drawn over it again.
   struct Row {
     const char* what;
     int amplitudeScale;  // 0 linear, 2 dB re 16 bits (with "-Inf.")
@@ -330,12 +329,10 @@ TEST_F(WaveDrawTest, PansThatKeepTheLabelsAndButtonsEqualAFullRedraw) {
     };
     auto view = View(record);
     prepare(*view, 2000);
-    int kept = 0;
     for (int pan : pans) {
       SCOPED_TRACE("pan " + std::to_string(pan));
       view->Pan(pan, 0.0);
-      ASSERT_TRUE(view->LastMoveShiftedImage());
-      kept += view->LastMoveKeptOverlay() ? 1 : 0;
+      ASSERT_TRUE(view->Stats().shiftedImage);
       auto fresh = View(record);
       prepare(*fresh, view->Record().viewStart);
       EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
@@ -344,14 +341,12 @@ TEST_F(WaveDrawTest, PansThatKeepTheLabelsAndButtonsEqualAFullRedraw) {
       EXPECT_EQ(view->DrawnAmplitudeLabels().size(), fresh->DrawnAmplitudeLabels().size());
       EXPECT_EQ(view->DrawnTimeLabels().size(), fresh->DrawnTimeLabels().size());
     }
-    // Every pan keeps them: the one before drew the whole image.
-    EXPECT_EQ(kept, static_cast<int>(std::size(pans)));
   }
 }
 
 TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
   // A plot 120 pixels wide: the clock-time labels, 12 pixels apart, overlap
-  // each other, so that a pan writes them one by one.
+  // each other.
   const vek::SourceFile record = Record(50000, 9000 + 400000);
   auto narrow = [&](int start) {
     auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 181, 220, 35, 11, 155, 159, 0, 1,
@@ -365,7 +360,7 @@ TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
   for (int pan : {-1, -2, 3, 1, -7, 20}) {
     SCOPED_TRACE("pan " + std::to_string(pan));
     view->Pan(pan, 0.0);
-    EXPECT_TRUE(view->LastMoveKeptOverlay());
+    EXPECT_TRUE(view->Stats().shiftedImage);
     auto fresh = narrow(view->Record().viewStart);
     EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                               ReadBitmap(fresh->WorkingImageBitmap())),
@@ -373,24 +368,25 @@ TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
   }
 }
 
-TEST_F(WaveDrawTest, DrawingBetweenPansDecidesWhetherTheNextKeepsTheLabels) {
+TEST_F(WaveDrawTest, DrawingBetweenPansLeavesTheNextPanEqualToAFullRedraw) {
   // Whatever draws into the image between two pans, the next pan still
-  // shows what a full redraw shows: it keeps the labels and buttons only
-  // when the drawing before was a whole phase 1 of the same inputs.
+  // shows what a full redraw shows: it moves the image of the curve drawn
+  // last only while what lies under the curve stays the same.
   struct Row {
     const char* what;
     std::function<void(WaveNav&)> between;  // also applied to the fresh view
-    bool kept;                               // the pan right after keeps them
+    bool shifted;                            // the pan right after moves the image
   };
   const Row rows[] = {
       {"nothing", [](WaveNav&) {}, true},
       {"the cursor moved (quick repaint)", [](WaveNav& v) { v.SetCursorPosition(2300, false, false); },
        true},
-      {"the maximize button changed", [](WaveNav& v) { v.SetMaximizeState(1); }, false},
+      // The buttons lie over the curve.
+      {"the maximize button changed", [](WaveNav& v) { v.SetMaximizeState(1); }, true},
       {"the button colours changed",
        [](WaveNav& v) { v.SetButtonColours(RGB(10, 200, 30), RGB(200, 250, 200), RGB(0, 60, 0)); },
-       false},
-      // A new scale redraws the whole view: its labels are those kept.
+       true},
+      // A new scale redraws the whole view: its image is the one moved.
       {"the amplitude scale changed", [](WaveNav& v) { v.SetAmplitudeScale(1, false); }, true},
       // The band lies under the curve: the pan draws everything again.
       {"a band on the amplitude axis", [](WaveNav& v) { v.SetYBand(-8000, 12000, false); }, false},
@@ -408,7 +404,7 @@ TEST_F(WaveDrawTest, DrawingBetweenPansDecidesWhetherTheNextKeepsTheLabels) {
       SCOPED_TRACE("pan " + std::to_string(step));
       view->Pan(step == 0 ? -2 : 3, 0.0);
       // The second pan follows a pan's own drawing.
-      EXPECT_EQ(view->LastMoveKeptOverlay(), step == 0 ? row.kept : true);
+      EXPECT_EQ(view->Stats().shiftedImage, step == 0 ? row.shifted : true);
       auto fresh = View(record);
       ASSERT_TRUE(fresh->SetView(view->Record().viewStart, view->Record().viewEnd, -32768, 32768,
                                  false));
@@ -424,11 +420,11 @@ TEST_F(WaveDrawTest, APanOfOnePixelReadsAFewColumns) {
   const vek::SourceFile record = Record(50000, 49999);
   auto view = View(record);
   ASSERT_TRUE(view->SetView(1000, 1000 + kSpan, -32768, 32768, false));
-  EXPECT_EQ(view->LastUnitsRead(), kSpan + 1);
+  EXPECT_EQ(view->Stats().unitsRead, kSpan + 1);
   for (int i = 0; i < 30; ++i) {
     view->Pan(-1, 0.0);
-    EXPECT_TRUE(view->LastMoveWasSpliced()) << "pan " << i;
-    EXPECT_LE(view->LastUnitsRead(), 8) << "pan " << i;  // the new column and its neighbours
+    EXPECT_TRUE(view->Stats().spliced) << "pan " << i;
+    EXPECT_LE(view->Stats().unitsRead, 8) << "pan " << i;  // the new column and its neighbours
   }
   const vek::SourceFile& now = view->Record();
   EXPECT_EQ(now.viewStart, 1060);
@@ -462,13 +458,13 @@ TEST_F(WaveDrawTest, TheUnmanagedCaseBoxOncePerDragNeverLinkedNeverNested) {
   BoxAnswerer boxes;
   view->BeginDrag();
   view->Pan(-600, 0.0);  // case 13
-  EXPECT_EQ(view->LastPanCase(), 13);
+  EXPECT_EQ(view->Stats().panCase, 13);
   EXPECT_TRUE(boxes.texts.empty()) << "the box never opens inside MoveX";
   // While it is open, the drag goes on: another unmanaged pan draws but
   // opens no second box.
   boxes.during = [&] {
     view->Pan(-600, 0.0);
-    EXPECT_EQ(view->LastPanCase(), 13);
+    EXPECT_EQ(view->Stats().panCase, 13);
   };
   wine_test::PumpMessages();
   ASSERT_EQ(boxes.texts.size(), 1u);
@@ -488,7 +484,7 @@ TEST_F(WaveDrawTest, TheUnmanagedCaseBoxOncePerDragNeverLinkedNeverNested) {
   view->Pan(-600, 0.0);
   wine_test::PumpMessages();
   EXPECT_EQ(boxes.texts.size(), 2u);
-  EXPECT_EQ(view->UnmanagedBoxesShown(), 2);
+  EXPECT_EQ(view->Stats().unmanagedBoxesShown, 2);
   // The view still shows the view it ended on.
   const vek::SourceFile& now = view->Record();
   EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
@@ -647,12 +643,12 @@ TEST_F(WaveDrawTest, ACollapsedViewReadsButDrawsNoCurve) {
   auto view = View(record);
   ASSERT_TRUE(view->SetView(1000, 1000 + kSpan, -32768, 32768, false));
   view->ToggleCollapsed(true, false);
-  EXPECT_EQ(view->LastUnitsRead(), kSpan + 1);
+  EXPECT_EQ(view->Stats().unitsRead, kSpan + 1);
   const Image got = ReadBitmap(view->WorkingImageBitmap());
   EXPECT_EQ(CurvePixels(got, RECT{0, 0, got.width, got.height}), 0);
   // Panning a collapsed view draws no curve either.
   view->Pan(-5, 0.0);
-  EXPECT_FALSE(view->LastMoveWasSpliced());
+  EXPECT_FALSE(view->Stats().spliced);
   EXPECT_EQ(CurvePixels(ReadBitmap(view->WorkingImageBitmap()), RECT{0, 0, got.width, got.height}),
             0);
 }

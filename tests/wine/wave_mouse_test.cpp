@@ -602,7 +602,7 @@ TEST_F(WaveMouseTest, RealTimeScrollPagesForwardInsideTheFile) {
     ASSERT_TRUE(v->SetViewRange(1000, 1549, false));
     v->StartStreaming();
     v->SetRealTimeScroll(true);
-    EXPECT_TRUE(v->SetPosition(row.position, 1, false, false)) << row.position;
+    EXPECT_TRUE(v->ShowPlayPosition(row.position, false)) << row.position;
     EXPECT_EQ(v->Record().viewStart, row.start) << row.position;
     EXPECT_EQ(v->Record().viewEnd, row.end) << row.position;
     // A zoom afterwards works on a sound view.

@@ -703,25 +703,25 @@ TEST_F(WaveNavTest, CursorAndSelection) {
 TEST_F(WaveNavTest, PlayPositionUpdates) {
   auto view = LoadedView(10000);
   ASSERT_TRUE(view->SetViewRange(0, 1098, false));  // half a pixel per frame
-  // Mode 0 reports a cursor beyond the view end only while playing.
-  EXPECT_FALSE(view->SetPosition(2000, 0, false, true));
+  // A quiet cursor move reports a cursor beyond the view end only while playing.
+  EXPECT_FALSE(view->MoveCursorQuietly(2000, true));
   EXPECT_EQ(view->Record().cursor, 2000);
   view->StartStreaming();
-  EXPECT_TRUE(view->SetPosition(2001, 0, false, true));
-  EXPECT_FALSE(view->SetPosition(10, 0, false, true));
+  EXPECT_TRUE(view->MoveCursorQuietly(2001, true));
+  EXPECT_FALSE(view->MoveCursorQuietly(10, true));
 
-  // Mode 1 moves the drawn play cursor once it is a pixel away.
-  EXPECT_FALSE(view->SetPosition(100, 1, false, true));
+  // The drawn play cursor moves once it is a pixel away.
+  EXPECT_FALSE(view->ShowPlayPosition(100, false));
   EXPECT_EQ(view->GetLastDrawnPlayPosition(), 100);
-  view->SetPosition(101, 1, false, true);
+  view->ShowPlayPosition(101, false);
   EXPECT_EQ(view->GetLastDrawnPlayPosition(), 100) << "half a pixel is not enough";
-  view->SetPosition(102, 1, false, true);
+  view->ShowPlayPosition(102, false);
   EXPECT_EQ(view->GetLastDrawnPlayPosition(), 102);
   // Without real-time scroll the view stays; with it the view pages forward.
-  EXPECT_FALSE(view->SetPosition(1500, 1, false, true));
+  EXPECT_FALSE(view->ShowPlayPosition(1500, false));
   EXPECT_EQ(view->Record().viewStart, 0);
   view->SetRealTimeScroll(true);
-  EXPECT_TRUE(view->SetPosition(1600, 1, false, true));
+  EXPECT_TRUE(view->ShowPlayPosition(1600, false));
   EXPECT_EQ(view->Record().viewStart, 1600);
   EXPECT_EQ(view->Record().viewEnd, 2698);
   view->StopStreaming();

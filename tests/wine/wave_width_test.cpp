@@ -207,7 +207,7 @@ TEST_F(WaveWidthTest, EveryWidthDrawsTheSixteenBitImageAtItsOwnScale) {
           view->Pan(row.pan, row.shift * scale);
           wine_test::PumpMessages();
           EXPECT_NE(view->Record().viewStart, row.start) << "the pan moved the view";
-          EXPECT_TRUE(view->LastMoveWasSpliced()) << "the pan reused the columns drawn before";
+          EXPECT_TRUE(view->Stats().spliced) << "the pan reused the columns drawn before";
         }
         return ReadBitmap(view->WorkingImageBitmap());
       };
