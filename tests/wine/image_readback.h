@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace wine_test {
@@ -57,6 +59,20 @@ inline Image ReadClientArea(HWND hwnd) {
   DeleteDC(memory);
   ReleaseDC(hwnd, dc);
   return image;
+}
+
+// The first pixel where two images differ, or "" when they are equal.
+inline std::string FirstDifference(const Image& got, const Image& want) {
+  if (got.width != want.width || got.height != want.height) return "image sizes differ";
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x)
+      if (got.At(x, y) != want.At(x, y)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "pixel (%d,%d): got %06lx, expected %06lx", x, y,
+                      static_cast<unsigned long>(got.At(x, y)), static_cast<unsigned long>(want.At(x, y)));
+        return text;
+      }
+  return "";
 }
 
 }  // namespace wine_test

@@ -65,21 +65,6 @@ Bytes Audio(int64_t frames, const SampleFn& sample) {
 // The cache of a mono 16-bit file: (maximum, minimum) per 128 frames.
 Bytes Cache(int64_t frames, const SampleFn& sample) { return wine_test::MonoPeakCache(frames, sample); }
 
-// The first pixel where two images differ, or "".
-std::string FirstDifference(const Image& got, const Image& want) {
-  if (got.width != want.width || got.height != want.height) return "image sizes differ";
-  for (int y = 0; y < got.height; ++y)
-    for (int x = 0; x < got.width; ++x)
-      if (got.At(x, y) != want.At(x, y)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "pixel (%d,%d): got %06lx, expected %06lx", x, y,
-                      static_cast<unsigned long>(got.At(x, y)),
-                      static_cast<unsigned long>(want.At(x, y)));
-        return text;
-      }
-  return "";
-}
-
 int CurvePixels(const Image& image, const RECT& area) {
   int n = 0;
   for (int y = area.top; y < area.bottom; ++y)
@@ -239,7 +224,7 @@ TEST_F(WaveDrawTest, EveryPanCaseDrawsWhatAFullRedrawOfTheNewViewDraws) {
     const Image want = FullRedraw(record, now.viewStart, now.viewEnd, now.amplitudeBottom,
                                   now.amplitudeTop);
     const Image got = ReadBitmap(view->WorkingImageBitmap());
-    EXPECT_EQ(FirstDifference(got, want), "");
+    EXPECT_EQ(wine_test::FirstDifference(got, want), "");
     if (row.spliced && row.pan != 0) {
       EXPECT_LT(view->Stats().unitsRead, 2 * (row.pan < 0 ? -row.pan : row.pan) + 700);
     }
@@ -290,7 +275,7 @@ TEST_F(WaveDrawTest, ASeriesOfPansMovingTheImageEqualsAFullRedrawAfterEveryPan) 
       EXPECT_EQ(view->Stats().shiftedImage, row.shifted);
       auto fresh = View(record, row.black);
       prepare(*fresh, view->Record().viewStart);
-      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+      EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                                 ReadBitmap(fresh->WorkingImageBitmap())),
                 "");
     }
@@ -335,7 +320,7 @@ TEST_F(WaveDrawTest, PansUnderLabelsCursorAndButtonsEqualAFullRedraw) {
       ASSERT_TRUE(view->Stats().shiftedImage);
       auto fresh = View(record);
       prepare(*fresh, view->Record().viewStart);
-      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+      EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                                 ReadBitmap(fresh->WorkingImageBitmap())),
                 "");
       EXPECT_EQ(view->DrawnAmplitudeLabels().size(), fresh->DrawnAmplitudeLabels().size());
@@ -362,7 +347,7 @@ TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
     view->Pan(pan, 0.0);
     EXPECT_TRUE(view->Stats().shiftedImage);
     auto fresh = narrow(view->Record().viewStart);
-    EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+    EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                               ReadBitmap(fresh->WorkingImageBitmap())),
               "");
   }
@@ -409,7 +394,7 @@ TEST_F(WaveDrawTest, DrawingBetweenPansLeavesTheNextPanEqualToAFullRedraw) {
       ASSERT_TRUE(fresh->SetView(view->Record().viewStart, view->Record().viewEnd, -32768, 32768,
                                  false));
       row.between(*fresh);
-      EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+      EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                                 ReadBitmap(fresh->WorkingImageBitmap())),
                 "");
     }
@@ -428,7 +413,7 @@ TEST_F(WaveDrawTest, APanOfOnePixelReadsAFewColumns) {
   }
   const vek::SourceFile& now = view->Record();
   EXPECT_EQ(now.viewStart, 1060);
-  EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+  EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                             FullRedraw(record, 1060, 1060 + kSpan, -32768, 32768)),
             "");
 }
@@ -445,7 +430,7 @@ TEST_F(WaveDrawTest, AddFileDraggedRightReadsTheFramesThatCameIntoView) {
     view->Pan(step < 6 ? -7 : 9, 0.0);
     const vek::SourceFile& now = view->Record();
     const Image want = FullRedraw(record, now.viewStart, now.viewEnd, -32768, 32768);
-    EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()), want), "");
+    EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()), want), "");
   }
 }
 
@@ -487,7 +472,7 @@ TEST_F(WaveDrawTest, TheUnmanagedCaseBoxOncePerDragNeverLinkedNeverNested) {
   EXPECT_EQ(view->Stats().unmanagedBoxesShown, 2);
   // The view still shows the view it ended on.
   const vek::SourceFile& now = view->Record();
-  EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+  EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                             FullRedraw(record, now.viewStart, now.viewEnd, -32768, 32768)),
             "");
 }
@@ -863,9 +848,9 @@ TEST_F(WaveDrawTest, TheLevelsDrawTheSingleLevelImage) {
     SCOPED_TRACE(testing::Message() << row.start << " .. " << row.end);
     const Image want = FullRedraw(fromFile, row.start, row.end, -32768, 32768);
     vek::SetPeakLevelsInUse(false);
-    EXPECT_EQ(FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
+    EXPECT_EQ(wine_test::FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
     vek::SetPeakLevelsInUse(true);
-    EXPECT_EQ(FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
+    EXPECT_EQ(wine_test::FirstDifference(FullRedraw(inMemory, row.start, row.end, -32768, 32768), want), "");
   }
   auto view = View(inMemory);
   ASSERT_TRUE(view->SetView(4096 * 128, 4096 * 128 + 549 * 300, -32768, 32768, false));
@@ -873,7 +858,7 @@ TEST_F(WaveDrawTest, TheLevelsDrawTheSingleLevelImage) {
   view->Pan(-37, 0.0);
   wine_test::PumpMessages();
   const vek::SourceFile& now = view->Record();
-  EXPECT_EQ(FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
+  EXPECT_EQ(wine_test::FirstDifference(ReadBitmap(view->WorkingImageBitmap()),
                             FullRedraw(fromFile, now.viewStart, now.viewEnd, -32768, 32768)),
             "");
 }

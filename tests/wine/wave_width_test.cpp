@@ -144,20 +144,6 @@ class WaveWidthTest : public ::testing::Test {
   std::map<std::string, Written> written;
 };
 
-// The first pixel where two images differ, or "".
-std::string FirstDifference(const Image& got, const Image& want) {
-  if (got.width != want.width || got.height != want.height) return "image sizes differ";
-  for (int y = 0; y < got.height; ++y)
-    for (int x = 0; x < got.width; ++x)
-      if (got.At(x, y) != want.At(x, y)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "pixel (%d,%d): got %06lx, expected %06lx", x, y,
-                      static_cast<unsigned long>(got.At(x, y)), static_cast<unsigned long>(want.At(x, y)));
-        return text;
-      }
-  return "";
-}
-
 // Columns of the plot where the curve (fill, outline, or the white sample
 // markers) shows on the black background.
 int CurveColumns(const Image& image) {
@@ -216,9 +202,9 @@ TEST_F(WaveWidthTest, EveryWidthDrawsTheSixteenBitImageAtItsOwnScale) {
       for (const Width* width : others) {
         SCOPED_TRACE(width->name);
         const vek::SourceFile record = Record(*width, channel, row.peaks);
-        EXPECT_EQ(FirstDifference(draw(record, width->scale), want), "");
+        EXPECT_EQ(wine_test::FirstDifference(draw(record, width->scale), want), "");
         // At the 16-bit range the values lie elsewhere: the image differs.
-        EXPECT_NE(FirstDifference(draw(record, 1.0), want), "");
+        EXPECT_NE(wine_test::FirstDifference(draw(record, 1.0), want), "");
       }
     }
   }
