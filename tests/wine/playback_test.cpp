@@ -34,6 +34,15 @@ class PlaybackTest : public wine_test::PlugInTest {
     Nav()->StreamingTick(1);
     return Nav()->GetCursorFrame();
   }
+  // Opens a raw 16-bit mono file through the dialog and starts streaming
+  // it in 32-frame blocks on one pin.
+  void StartStreamingMono(const std::string& path) {
+    ASSERT_TRUE(plugIn->Dialog().OpenFileBracketed(path.c_str(), kMonoRaw, 4096, 0, 0.5));
+    host.outputs = 1;
+    host.blockFrames = 32;
+    plugIn->table->start(plugIn);
+  }
+  static constexpr int kMonoRaw[2] = {1, 44100};
 };
 
 // A stereo 16-bit WAV: left = frame - 500, right = -(frame * 3) (limited).
@@ -366,12 +375,9 @@ std::string CountingFile(const wine_test::TempFolder& dir, const std::string& na
 TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
   const std::string first = CountingFile(dir, "first.i16", 0, 8000);
   const std::string second = CountingFile(dir, "second.i16", 10000, 8000);
-  const int raw[2] = {1, 44100};
+  const int* raw = kMonoRaw;
   PropDialog& dialog = plugIn->Dialog();
-  ASSERT_TRUE(dialog.OpenFileBracketed(first.c_str(), raw, 4096, 0, 0.5));
-  host.outputs = 1;
-  host.blockFrames = 32;
-  plugIn->table->start(plugIn);
+  StartStreamingMono(first);
   std::vector<int16_t> out(32);
   BufferDescriptor d = Pin(out.data(), 0x08, 32);
   BufferDescriptor* outputs[] = {&d};
@@ -414,12 +420,9 @@ TEST_F(PlaybackTest, StopAndFileChangesGoOnFromThePlayPositionNotTheLastTick) {
   const std::string first = CountingFile(dir, "first.i16", 0, 8000);
   const std::string added = CountingFile(dir, "added.i16", 20000, 8000);
   const std::string other = CountingFile(dir, "other.i16", 10000, 8000);
-  const int raw[2] = {1, 44100};
+  const int* raw = kMonoRaw;
   PropDialog& dialog = plugIn->Dialog();
-  ASSERT_TRUE(dialog.OpenFileBracketed(first.c_str(), raw, 4096, 0, 0.5));
-  host.outputs = 1;
-  host.blockFrames = 32;
-  plugIn->table->start(plugIn);
+  StartStreamingMono(first);
   std::vector<std::vector<int16_t>> pins(2, std::vector<int16_t>(32));
   BufferDescriptor d[2] = {Pin(pins[0].data(), 0x08, 32), Pin(pins[1].data(), 0x08, 32)};
   BufferDescriptor* outputs[] = {&d[0], &d[1]};
