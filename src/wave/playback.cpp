@@ -101,10 +101,16 @@ FilePlayer* Playback::PlayerOf(const SourceFile& record) const {
   return nullptr;
 }
 
+// The play position is handed over by release and acquire: a thread that
+// sees a count sees what was stored before it. No lock on the processing
+// thread's path, also for the 64-bit request on a 32-bit processor.
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "play position atomics");
+
 void Playback::BeginCycle() {
-  const uint64_t request = request_.load();
+  const uint64_t request = request_.load(std::memory_order_acquire);
   const uint32_t number = static_cast<uint32_t>(request >> 32);
-  if (number != requestsTakenUp_.load()) {
+  if (number != requestsTakenUp_.load(std::memory_order_relaxed)) {
     // What was read ahead is the file's own bytes, so it would still play
     // right; it only stops a player from keeping blocks around a place the
     // user left.
@@ -112,34 +118,39 @@ void Playback::BeginCycle() {
     MovePosition(static_cast<int>(static_cast<uint32_t>(request)));
     // Stored after the position: a tick that sees the request taken up
     // reads the position it led to.
-    requestsTakenUp_.store(number);
+    requestsTakenUp_.store(number, std::memory_order_release);
   }
-  cycleStart_ = position_.load();
+  cycleStart_ = position_.load(std::memory_order_relaxed);
 }
 
 void Playback::Fill(const SourceFile& record, const OutputPin& pin) {
-  if (FrameSize(record) <= 0) return;
-  if (FilePlayer* player = PlayerOf(record)) player->Fill(record, pin, cycleStart_);
+  FilePlayer* player = PlayerOf(record);
+  if (player)
+    player->Fill(record, pin, cycleStart_);
+  else if (FrameSize(record) <= 0)
+    return;
   const int64_t next = int64_t{cycleStart_} + (pin.frames > 0 ? pin.frames : 0);
   MovePosition(static_cast<int>(std::min<int64_t>(next, record.totalLength)));
 }
 
 void Playback::MovePosition(int frame) {
-  position_.store(frame);
-  positionMoves_.fetch_add(1);
+  // One writer: no read-modify-write needed, plain stores on the processing
+  // thread's path.
+  position_.store(frame, std::memory_order_release);
+  positionMoves_.store(positionMoves_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void Playback::RequestPosition(int frame) {
   ++requestsMade_;
-  request_.store(uint64_t{requestsMade_} << 32 | static_cast<uint32_t>(frame));
+  request_.store(uint64_t{requestsMade_} << 32 | static_cast<uint32_t>(frame), std::memory_order_release);
 }
 
 bool Playback::TakeNewPosition(int* frame) {
-  if (requestsTakenUp_.load() != requestsMade_) return false;
-  const uint32_t moves = positionMoves_.load();
+  if (requestsTakenUp_.load(std::memory_order_acquire) != requestsMade_) return false;
+  const uint32_t moves = positionMoves_.load(std::memory_order_acquire);
   if (moves == positionMovesSeen_) return false;
   positionMovesSeen_ = moves;
-  *frame = position_.load();
+  *frame = position_.load(std::memory_order_acquire);
   return true;
 }
 
