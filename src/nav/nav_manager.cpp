@@ -304,13 +304,11 @@ void NavManager::SetBackground(bool black) {
 // ---- Cursor and selection ---------------------------------------------------------
 
 int NavManager::SetCursorPosition(int frame, bool collapse) {
-  // While the host plays, the processing thread moves the cursor too: hold
-  // it for the moment of the user's move.
-  const bool holding = IsStreaming();
-  if (holding) playback.SetHoldPosition(true);
   const bool changed =
       ForEachView([&](WaveNav* v) { return v->SetCursorPosition(frame, false, collapse); });
-  if (holding) playback.SetHoldPosition(false);
+  // Also when the views were already there: the play position has moved on
+  // since the last tick put them there.
+  PlayFromCursor();
   RefreshAll(false);
   if (!changed) return 0;
   const int cursor = GetCursorFrame();
@@ -321,7 +319,10 @@ int NavManager::SetCursorPosition(int frame, bool collapse) {
 }
 
 int NavManager::SetSelectionEnd(int frame) {
+  const int cursorBefore = GetCursorFrame();
   const bool changed = ForEachView([&](WaveNav* v) { return v->SetSelectionEnd(frame, false); });
+  // An end put before the cursor becomes the new cursor.
+  if (changed && GetCursorFrame() != cursorBefore) PlayFromCursor();
   RefreshAll(false);
   if (!changed) return 0;
   if (spectrum && GetCursorFrame() == GetSelectionEnd()) spectrum->ShowScanResult(false, true);
@@ -331,6 +332,9 @@ int NavManager::SetSelectionEnd(int frame) {
 
 int NavManager::SetSelection(int start, int end) {
   const bool changed = ForEachView([&](WaveNav* v) { return v->SetSelection(start, end, false); });
+  // Playing goes on from the selection's start, also from one the views
+  // held already.
+  if (changed || (GetCursorFrame() == start && GetSelectionEnd() == end)) PlayFromCursor();
   RefreshAll(false);
   if (!changed) return 0;
   const int cursor = GetCursorFrame();
@@ -430,6 +434,9 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
     return;
   }
   streaming.store(0);
+  // Where playing stopped: a restart (after a file change) goes on from
+  // there.
+  FollowPlayPosition();
   if (hwnd) {
     KillTimer(hwnd, vek::TIMER_STREAMING_TICK);
     MSG msg;
@@ -443,20 +450,26 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
 
 void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
   if (!IsStreaming() || !buffer) return;
+  // Process fills its pins in number order: pin 0 opens the cycle.
+  if (number == 0) playback.BeginCycle();
   WaveNav* view = ViewNumber(number);
-  vek::SourceFile* record = view ? view->PlaybackRecord() : nullptr;
+  const vek::SourceFile* record = view ? view->PlaybackRecord() : nullptr;
   if (record) playback.Fill(*record, {buffer->data, buffer->flags, buffer->frames});
 }
 
-void NavManager::StreamingTick(int collapse) {
-  // The processing thread writes the play position: read it inside the
-  // host's processing lock.
-  int frame = 0;
-  {
-    ProcessingLock lock(host);
-    frame = loaded && firstView ? firstView->Record().cursor : 0;
-  }
+void NavManager::PlayFromCursor() {
+  if (IsStreaming() && FirstRecord()) playback.RequestPosition(FirstRecord()->cursor);
+}
 
+void NavManager::FollowPlayPosition() {
+  int frame = 0;
+  if (!loaded || !playback.TakeNewPosition(&frame)) return;
+  for (WaveNav* v = firstView; v; v = v->Next()) v->TakePlayPosition(frame);
+}
+
+void NavManager::StreamingTick(int collapse) {
+  FollowPlayPosition();
+  const int frame = GetCursorFrame();
   const bool moved =
       ForEachView([&](WaveNav* v) { return v->SetPosition(frame, 1, false, collapse != 0); });
   RefreshAll(false);
@@ -757,6 +770,9 @@ int NavManager::CloseAll() {
   if (!loaded) return 0;
   source = vek::SourceFile();
   loaded = 0;
+  // The play position goes with the files: what opens next plays from its
+  // start.
+  if (IsStreaming()) playback.RequestPosition(0);
   for (WaveNav* v = firstView; v; v = v->Next()) {
     v->DetachSource();
     RedrawWindow(v->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);

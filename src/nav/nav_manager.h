@@ -125,8 +125,10 @@ class NavManager {
   void SetStreaming(bool on, const unsigned char* blockRecord);
   // Processing thread: fills one pin from the player of the file of the
   // view with that number; the file is read once for all of its pins.
+  // Pin 0 begins a cycle: every pin of it plays from the same position.
   void FillChannel(int viewNumber, BufferDescriptor* buffer);
   const vek::Playback& Players() const { return playback; }
+  // The views take over the play position and show it.
   void StreamingTick(int collapse);
 
   // ---- Files -----------------------------------------------------------------------
@@ -197,6 +199,12 @@ class NavManager {
   int ChangeSpectrumSetting(Change change);
   // The first view's record while a file is loaded, else none.
   const vek::SourceFile* FirstRecord() const;
+  // While the host streams, the next cycle plays from the views' cursor
+  // (a move by the user).
+  void PlayFromCursor();
+  // The views' cursor becomes the play position, once the processing
+  // thread has moved it and taken up every move asked for.
+  void FollowPlayPosition();
 
   HWND dialogWindow;
   HostProtocol* host;

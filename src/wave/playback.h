@@ -1,22 +1,30 @@
 // Playback of the open files into the host's output pins: one FilePlayer
-// per open file reads the file's interleaved frames at the play cursor and
-// every pin of that file is filled from the same bytes; Playback holds the
-// players of all open files and the hold-position flag.
+// per open file reads the file's interleaved frames at the play position
+// and every pin of that file is filled from the same bytes; Playback holds
+// the players of all open files and the play position.
 //
 //   vek::Playback playback;
-//   playback.Start(records, framesPerCycle);          // UI thread, host's lock held
-//   playback.Fill(record, {data, flags, frames});     // processing thread, per pin
-//   playback.SetHoldPosition(true); ...move the cursor...; playback.SetHoldPosition(false);
+//   playback.Start(records, framesPerCycle);        // UI thread, no cycle running
+//   playback.BeginCycle();                          // processing thread, every cycle,
+//   playback.Fill(record, {data, flags, frames});   //   then once per pin
+//   playback.RequestPosition(frame);                // UI thread: the user moved the cursor
+//   if (playback.TakeNewPosition(&frame)) ...       // UI thread, every tick: to the views
 //   playback.Stop();
 //
-// The records are the views' own copies: their cursor and selection end are
-// the play position, moved on by Fill. A player reads several blocks ahead
-// at a time, so most cycles read nothing; what was read ahead is dropped
-// when the user moves the cursor, and players are made anew at every start
-// (every file change restarts streaming).
+// The play position has one writer, the processing thread: every pin of a
+// cycle plays from the position at the cycle's start, which then moves on
+// by the block. The user's moves do not write it: the latest one waits as
+// a request that the next cycle takes up, so a move made while a block is
+// being read is never lost, and the views take the play position over
+// only once every move they asked for has been taken up (until then they
+// show the user's cursor). A player reads several blocks ahead at a time,
+// so most cycles read nothing; what was read ahead is dropped when a move
+// is taken up, and players are made anew at every start (every file change
+// restarts streaming).
 //
-// The audio stream is shared with drawing and with the scan; ReadAt keeps no
-// position of its own, so no reader disturbs another.
+// The records are the views' own copies, only read here. The audio stream
+// is shared with drawing and with the scan; ReadAt keeps no position of
+// its own, so no reader disturbs another.
 #pragma once
 
 #include <atomic>
@@ -62,27 +70,22 @@ class FilePlayer {
   // True for the records of this player's file.
   bool Plays(const SourceFile& record) const;
 
-  // One cycle of one pin:
-  //  - the block at the record's cursor comes from what was read ahead, or
-  //    is read (only the sample data: whatever follows the data in the file
-  //    is not sound); what the file does not hold, and a cursor at or after
-  //    the file's last frame, is silence;
-  //  - frames beyond the block length given at Start are silence;
-  //  - unless holdPosition is set, or the cursor was moved meanwhile by
-  //    another thread, the cursor and the selection end move on by
-  //    pin.frames, up to the total length.
-  // userMoves counts the user's cursor moves: when it differs from the
-  // last one seen, what was read ahead is dropped first.
+  // One cycle of one pin, played from frame `position`:
+  //  - the block at the position comes from what was read ahead, or is
+  //    read (only the sample data: whatever follows the data in the file
+  //    is not sound); what the file does not hold, and a position at or
+  //    after the file's last frame, is silence;
+  //  - frames beyond the block length given at Start are silence.
   // Samples that are not decoded (EncodingOf gives kNone) make no frame:
-  // Start refuses them, and Fill writes nothing and only moves the cursor.
-  void Fill(SourceFile& record, const OutputPin& pin, bool holdPosition, uint32_t userMoves);
+  // Start refuses them, and Fill writes nothing.
+  void Fill(const SourceFile& record, const OutputPin& pin, int position);
 
   void DropReadAhead() { heldFrames_ = 0; }
 
  private:
-  // The bytes of `frames` frames from `cursor` on; null for silence.
-  const uint8_t* FramesAt(int cursor, int frames);
-  void ReadAhead(int cursor);
+  // The bytes of `frames` frames from `position` on; null for silence.
+  const uint8_t* FramesAt(int position, int frames);
+  void ReadAhead(int position);
 
   std::shared_ptr<const ByteStream> stream_;
   SampleEncoding encoding_ = SampleEncoding::kNone;
@@ -98,40 +101,57 @@ class FilePlayer {
   // Frames [firstHeld_, firstHeld_ + heldFrames_) are in the buffer.
   int64_t firstHeld_ = 0;
   int heldFrames_ = 0;
-  uint32_t seenUserMoves_ = 0;
   int64_t reads_ = 0;
 };
 
 class Playback {
  public:
-  // Makes one player for every file among the records (records of one file
-  // share its audio stream). Records without a usable file are skipped.
+  // User-interface thread, while no cycle runs (the host's lock is held,
+  // or the host does not stream): makes one player for every file among
+  // the records (records of one file share its audio stream; records
+  // without a usable file are skipped) and asks for the first record's
+  // cursor as the play position.
   void Start(const std::vector<const SourceFile*>& records, int blockFrames);
   void Stop();
   size_t PlayerCount() const { return players_.size(); }
   // The player of the record's file; null when it has none.
   FilePlayer* PlayerOf(const SourceFile& record) const;
 
-  // Processing thread: fills one pin from the record's file at the record's
-  // cursor and moves the cursor on (FilePlayer::Fill). A record whose file
-  // has no player (attached after the start) only moves its cursor.
-  void Fill(SourceFile& record, const OutputPin& pin);
+  // Processing thread, once per host cycle before its pins: takes up the
+  // latest move asked for since the last cycle, if any (what the players
+  // read ahead is dropped then).
+  void BeginCycle();
+  // Processing thread, once per pin: fills the pin from the record's file
+  // at the cycle's play position (FilePlayer::Fill); the play position
+  // becomes that plus pin.frames, up to the record's total length. A
+  // record whose file has no player (attached after the start) only moves
+  // the position; one without a frame size does nothing at all.
+  void Fill(const SourceFile& record, const OutputPin& pin);
 
-  // User-interface thread, around a cursor move by the user while
-  // streaming: while set, Fill leaves the cursor alone; setting it also
-  // makes every player drop what it read ahead.
-  void SetHoldPosition(bool hold);
-  bool HoldPosition() const { return holdPosition_.load() != 0; }
+  // User-interface thread: the user put the cursor at `frame`; the next
+  // cycle plays from there.
+  void RequestPosition(int frame);
+  // User-interface thread: the play position, when it moved since the last
+  // call that gave one and every move asked for has been taken up; false
+  // otherwise (the views keep the cursor they have).
+  bool TakeNewPosition(int* frame);
 
  private:
-  std::vector<std::unique_ptr<FilePlayer>> players_;
-  std::atomic<uint8_t> holdPosition_{0};
-  std::atomic<uint32_t> userMoves_{0};
-};
+  void MovePosition(int frame);
 
-// Moves the play cursor on after a block of `frames` frames: cursor and
-// selection end both become cursor + frames, limited to the total length;
-// with no frames a selection collapses onto the cursor.
-void AdvancePlayCursor(SourceFile& record, int32_t frames);
+  // Changed only while no cycle runs (Start, Stop).
+  std::vector<std::unique_ptr<FilePlayer>> players_;
+  // Written by the processing thread only.
+  std::atomic<int> position_{0};
+  std::atomic<uint32_t> positionMoves_{0};  // counts the stores of position_
+  std::atomic<uint32_t> requestsTakenUp_{0};
+  int cycleStart_ = 0;
+  // Written by the user-interface thread only: the number of the latest
+  // request in the high half, its frame in the low half, in one value so
+  // that a cycle never takes a frame with the number of another request.
+  std::atomic<uint64_t> request_{0};
+  uint32_t requestsMade_ = 0;
+  uint32_t positionMovesSeen_ = 0;
+};
 
 }  // namespace vek

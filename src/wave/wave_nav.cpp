@@ -478,6 +478,12 @@ void WaveNav::StartStreaming() {
   lastDrawnPlayPosition = -1;
 }
 
+void WaveNav::TakePlayPosition(int frame) {
+  if (!loaded) return;
+  source.cursor = frame;
+  source.selectionEnd = frame;
+}
+
 void WaveNav::StopStreaming() {
   // Also when the source went meanwhile: a view must not stay "playing".
   playing = 0;

@@ -176,9 +176,12 @@ class WaveNav : public tk::Window {
   void StartStreaming();
   void StopStreaming();
   bool IsPlaying() const { return playing != 0; }
-  // The record copy that the processing thread plays from: its cursor and
-  // selection end are the play position it moves. Null while not loaded.
-  vek::SourceFile* PlaybackRecord() { return loaded ? &source : nullptr; }
+  // The record copy that the processing thread plays from (it only reads
+  // it). Null while not loaded.
+  const vek::SourceFile* PlaybackRecord() const { return loaded ? &source : nullptr; }
+  // The play position reached the view (the streaming tick): the cursor
+  // moves there and a selection collapses onto it. No drawing.
+  void TakePlayPosition(int frame);
   int GetLastDrawnPlayPosition() const { return lastDrawnPlayPosition; }
 
   // ---- Drawing -------------------------------------------------------------

@@ -70,13 +70,13 @@ vek::SourceFile RawF32(std::shared_ptr<const vek::ByteStream> stream) {
 }
 
 // Plays whole blocks from frame 0 and returns every sample heard.
-std::vector<float> PlayAll(vek::FilePlayer& player, vek::SourceFile& r, int blocks,
+std::vector<float> PlayAll(vek::FilePlayer& player, const vek::SourceFile& r, int blocks,
                            const std::function<void(int)>& beforeBlock = nullptr) {
   std::vector<float> heard;
   for (int b = 0; b < blocks; ++b) {
     if (beforeBlock) beforeBlock(b);
     std::vector<float> out(64, -1.0f);
-    player.Fill(r, {out.data(), vek::kOutputFloat32, 64}, false, 0);
+    player.Fill(r, {out.data(), vek::kOutputFloat32, 64}, b * 64);
     heard.insert(heard.end(), out.begin(), out.end());
   }
   return heard;

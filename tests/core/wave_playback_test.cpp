@@ -1,6 +1,7 @@
-// The players on in-memory files: blocks read at the cursor, silence after
-// the end of the data, the cursor rules, buffers that must not be overrun,
-// one read for all channels of a file, and what was read ahead.
+// The players on in-memory files: blocks read at the play position,
+// silence after the end of the data, the rules of the play position and of
+// the user's moves, buffers that must not be overrun, one read for all
+// channels of a file, and what was read ahead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,32 +74,46 @@ vek::SourceFile Counted(vek::SourceFile r, std::shared_ptr<CountingStream>* coun
 
 vek::OutputPin Pin(void* data, uint32_t flags, int32_t frames) { return vek::OutputPin{data, flags, frames}; }
 
+// One host cycle of a single pin.
+void PlayCycle(vek::Playback& playback, const vek::SourceFile& record, const vek::OutputPin& pin) {
+  playback.BeginCycle();
+  playback.Fill(record, pin);
+}
+
+// What the views take on a tick: the play position, or -1 when they keep
+// their cursor.
+int TickPosition(vek::Playback& playback) {
+  int frame = -1;
+  return playback.TakeNewPosition(&frame) ? frame : -1;
+}
+
 TEST(WavePlayback, BlocksRunThroughTheFileAndStopAtTheTotalLength) {
-  vek::SourceFile r = RawI16(1000, 1);
+  const vek::SourceFile r = RawI16(1000, 1);
   ASSERT_EQ(r.totalLength, 999);
-  vek::FilePlayer player(r);
-  ASSERT_TRUE(player.Start(256));
-  EXPECT_EQ(player.blockFrames(), 256);
-  EXPECT_EQ(player.readAheadFrames() % 256, 0) << "whole blocks are read ahead";
+  vek::Playback playback;
+  playback.Start({&r}, 256);
+  const vek::FilePlayer* player = playback.PlayerOf(r);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->blockFrames(), 256);
+  EXPECT_EQ(player->readAheadFrames() % 256, 0) << "whole blocks are read ahead";
 
   struct {
-    int cursorBefore;
+    int positionBefore;
     int framesFromFile;
-    int cursorAfter;
+    int positionAfter;
   } const blocks[] = {
       {0, 256, 256}, {256, 256, 512}, {512, 256, 768}, {768, 232, 999}, {999, 0, 999}, {999, 0, 999},
   };
   for (const auto& b : blocks) {
-    ASSERT_EQ(r.cursor, b.cursorBefore);
     std::vector<int16_t> out(256, 0x7777);
-    player.Fill(r, Pin(out.data(), vek::kOutputInt16, 256), false, 0);
+    PlayCycle(playback, r, Pin(out.data(), vek::kOutputInt16, 256));
     for (int i = 0; i < 256; ++i) {
-      const int16_t want = i < b.framesFromFile ? SampleOf(b.cursorBefore + i, 0) : 0;
-      ASSERT_EQ(out[i], want) << "block at " << b.cursorBefore << " frame " << i;
+      const int16_t want = i < b.framesFromFile ? SampleOf(b.positionBefore + i, 0) : 0;
+      ASSERT_EQ(out[i], want) << "block at " << b.positionBefore << " frame " << i;
     }
-    EXPECT_EQ(r.cursor, b.cursorAfter);
-    EXPECT_EQ(r.selectionEnd, b.cursorAfter);
+    EXPECT_EQ(TickPosition(playback), b.positionAfter);
   }
+  EXPECT_EQ(r.cursor, 0) << "the record is only read";
 }
 
 TEST(WavePlayback, ChannelsOfAStereoFileGoToTheirOwnPinsFromOneRead) {
@@ -108,6 +123,7 @@ TEST(WavePlayback, ChannelsOfAStereoFileGoToTheirOwnPinsFromOneRead) {
   playback.Start(Pointers(channels), 64);
   ASSERT_EQ(playback.PlayerCount(), 1u) << "one file, one player";
   double outLeft[64], outRight[64];
+  playback.BeginCycle();
   playback.Fill(channels[0], Pin(outLeft, vek::kOutputFloat64, 64));
   playback.Fill(channels[1], Pin(outRight, vek::kOutputFloat64, 64));
   for (int i = 0; i < 64; ++i) {
@@ -115,8 +131,7 @@ TEST(WavePlayback, ChannelsOfAStereoFileGoToTheirOwnPinsFromOneRead) {
     ASSERT_EQ(outRight[i], SampleOf(i, 1)) << "frame " << i;
   }
   EXPECT_EQ(counter->reads, 1);
-  EXPECT_EQ(channels[0].cursor, 64);
-  EXPECT_EQ(channels[1].cursor, 64);
+  EXPECT_EQ(TickPosition(playback), 64) << "both pins of the cycle moved it once";
 }
 
 TEST(WavePlayback, EightChannelsReadTheFileFewerTimesThanThereAreCycles) {
@@ -128,6 +143,7 @@ TEST(WavePlayback, EightChannelsReadTheFileFewerTimesThanThereAreCycles) {
   ASSERT_GT(perRead, 64) << "several blocks are read at once";
   const int cycles = 70;
   for (int cycle = 0; cycle < cycles; ++cycle) {
+    playback.BeginCycle();
     for (int c = 0; c < 8; ++c) {
       int16_t out[64];
       playback.Fill(channels[static_cast<size_t>(c)], Pin(out, vek::kOutputInt16, 64));
@@ -149,6 +165,7 @@ TEST(WavePlayback, TwoFilesGetAPlayerEach) {
   ASSERT_EQ(playback.PlayerCount(), 2u);
   EXPECT_NE(playback.PlayerOf(first[1]), playback.PlayerOf(second[0]));
   int16_t out[32];
+  playback.BeginCycle();
   playback.Fill(second[2], Pin(out, vek::kOutputInt16, 32));
   EXPECT_EQ(out[5], SampleOf(5, 2)) << "the third channel of the second file";
   playback.Fill(first[1], Pin(out, vek::kOutputInt16, 32));
@@ -163,20 +180,18 @@ TEST(WavePlayback, AUserMoveDropsWhatWasReadAhead) {
   vek::Playback playback;
   playback.Start({&r}, 16);
   int16_t out[16];
-  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
-  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 16));
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 16));
   ASSERT_EQ(counter->reads, 1);
   // The user puts the cursor back inside what was read: read again anyway.
-  playback.SetHoldPosition(true);
-  r.cursor = r.selectionEnd = 10;
-  playback.SetHoldPosition(false);
-  playback.Fill(r, Pin(out, vek::kOutputInt16, 16));
+  playback.RequestPosition(10);
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 16));
   EXPECT_EQ(counter->reads, 2);
   EXPECT_EQ(out[0], SampleOf(10, 0));
-  EXPECT_EQ(r.cursor, 26);
+  EXPECT_EQ(TickPosition(playback), 26);
 }
 
-TEST(WavePlayback, ACursorOutsideWhatWasReadAheadReadsAtTheCursor) {
+TEST(WavePlayback, APositionOutsideWhatWasReadAheadReadsThere) {
   std::shared_ptr<CountingStream> counter;
   vek::SourceFile r = Counted(RawI16(50000, 1), &counter);
   vek::FilePlayer player(r);
@@ -184,118 +199,126 @@ TEST(WavePlayback, ACursorOutsideWhatWasReadAheadReadsAtTheCursor) {
   const int held = player.readAheadFrames();
   ASSERT_LT(held + 16, 45000);
   int16_t out[16];
-  // Rows: where the cursor is put, reads made by then.
+  // Rows: the position played from, reads made by then.
   struct {
-    int cursor;
+    int position;
     int reads;
   } const rows[] = {
       {0, 1},             // first block: read
       {held - 16, 1},     // the last whole block that was read ahead
-      {held - 8, 2},      // straddles the end of it: read at the cursor
+      {held - 8, 2},      // straddles the end of it: read at the position
       {5, 3},             // before what is held now
       {held + 5 - 16, 3}, // still inside the read made at frame 5
       {45000, 4},
   };
   for (const auto& row : rows) {
-    r.cursor = r.selectionEnd = row.cursor;
-    player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
-    EXPECT_EQ(counter->reads, row.reads) << "cursor " << row.cursor;
+    player.Fill(r, Pin(out, vek::kOutputInt16, 16), row.position);
+    EXPECT_EQ(counter->reads, row.reads) << "position " << row.position;
     for (int i = 0; i < 16; ++i)
-      ASSERT_EQ(out[i], SampleOf(row.cursor + i, 0)) << "cursor " << row.cursor << " frame " << i;
+      ASSERT_EQ(out[i], SampleOf(row.position + i, 0)) << "position " << row.position << " frame " << i;
   }
 }
 
 TEST(WavePlayback, CursorOnTheLastFramePlaysSilence) {
   vek::SourceFile r = RawI16(100, 1);
   r.cursor = r.selectionEnd = 99;  // the last frame
-  vek::FilePlayer player(r);
-  ASSERT_TRUE(player.Start(16));
+  vek::Playback playback;
+  playback.Start({&r}, 16);
   std::vector<int32_t> out(16, 0x12345678);
-  player.Fill(r, Pin(out.data(), vek::kOutputInt32, 16), false, 0);
+  PlayCycle(playback, r, Pin(out.data(), vek::kOutputInt32, 16));
   EXPECT_EQ(out, std::vector<int32_t>(16, 0));
-  EXPECT_EQ(r.cursor, 99);
+  EXPECT_EQ(TickPosition(playback), 99);
   // One frame earlier the last frame is played.
-  r.cursor = r.selectionEnd = 98;
-  player.Fill(r, Pin(out.data(), vek::kOutputInt32, 16), false, 0);
+  playback.RequestPosition(98);
+  PlayCycle(playback, r, Pin(out.data(), vek::kOutputInt32, 16));
   EXPECT_EQ(out[0], SampleOf(98, 0));
   EXPECT_EQ(out[1], SampleOf(99, 0));
   EXPECT_EQ(out[2], 0);
 }
 
-// A stream that moves the record's cursor while a block is being read, as
-// the user interface thread may do during playback.
-class CursorMovingStream final : public vek::ByteStream {
+// A stream through which the user moves the cursor while the first block
+// is being read, as the user-interface thread may do during playback.
+class MovingWhileReadStream final : public vek::ByteStream {
  public:
-  CursorMovingStream(std::shared_ptr<const vek::ByteStream> inner, vek::SourceFile* record, int moveTo)
-      : inner_(std::move(inner)), record_(record), moveTo_(moveTo) {}
+  MovingWhileReadStream(std::shared_ptr<const vek::ByteStream> inner, vek::Playback* playback,
+                        int moveTo)
+      : inner_(std::move(inner)), playback_(playback), moveTo_(moveTo) {}
   size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
-    record_->cursor = moveTo_;
+    if (!moved_) playback_->RequestPosition(moveTo_);
+    moved_ = true;
     return inner_->ReadAt(offset, dst, n);
   }
   uint64_t Size() const override { return inner_->Size(); }
 
  private:
   std::shared_ptr<const vek::ByteStream> inner_;
-  vek::SourceFile* record_;
+  vek::Playback* playback_;
   int moveTo_;
+  mutable bool moved_ = false;
 };
 
-TEST(WavePlayback, ACursorMovedDuringTheReadStaysWhereItWasPut) {
+TEST(WavePlayback, AMoveDuringTheReadIsPlayedByTheNextCycle) {
+  vek::Playback playback;
   vek::SourceFile r = RawI16(1000, 1);
   r.cursor = 100;
-  r.audioStream = std::make_shared<CursorMovingStream>(r.audioStream, &r, 700);
-  vek::FilePlayer player(r);
-  ASSERT_TRUE(player.Start(16));
+  r.audioStream = std::make_shared<MovingWhileReadStream>(r.audioStream, &playback, 700);
+  playback.Start({&r}, 16);
   int16_t out[16];
-  player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 16));
   EXPECT_EQ(out[0], SampleOf(100, 0)) << "the block read at the old place is played";
-  EXPECT_EQ(r.cursor, 700) << "not 716: the user's block is not skipped";
+  EXPECT_EQ(TickPosition(playback), -1) << "the views keep the user's cursor meanwhile";
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 16));
+  EXPECT_EQ(out[0], SampleOf(700, 0)) << "not 116: the user's move wins";
+  EXPECT_EQ(TickPosition(playback), 716);
 }
 
-TEST(WavePlayback, HoldPositionKeepsCursorAndSelection) {
+TEST(WavePlayback, TheViewsKeepTheirCursorUntilACycleTakesTheirMoveUp) {
   vek::SourceFile r = RawI16(100, 1);
   r.cursor = 10;
   r.selectionEnd = 40;
   vek::Playback playback;
   playback.Start({&r}, 8);
+  EXPECT_EQ(TickPosition(playback), -1) << "before the first cycle the selection stays";
   int16_t out[8];
-  playback.SetHoldPosition(true);
-  EXPECT_TRUE(playback.HoldPosition());
-  playback.Fill(r, Pin(out, vek::kOutputInt16, 8));
-  EXPECT_EQ(out[0], SampleOf(10, 0)) << "the block is still played";
-  EXPECT_EQ(r.cursor, 10);
-  EXPECT_EQ(r.selectionEnd, 40);
-  playback.SetHoldPosition(false);
-  playback.Fill(r, Pin(out, vek::kOutputInt16, 8));
-  EXPECT_EQ(r.cursor, 18) << "playing collapses the selection";
-  EXPECT_EQ(r.selectionEnd, 18);
-  // A new start clears the flag.
-  playback.SetHoldPosition(true);
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 8));
+  EXPECT_EQ(out[0], SampleOf(10, 0)) << "played from the views' cursor";
+  EXPECT_EQ(TickPosition(playback), 18) << "playing collapses the selection";
+  EXPECT_EQ(TickPosition(playback), -1) << "no cycle since: nothing new";
+  // Moves asked for one after another before a cycle: the latest wins.
+  playback.RequestPosition(50);
+  playback.RequestPosition(30);
+  EXPECT_EQ(TickPosition(playback), -1);
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 8));
+  EXPECT_EQ(out[0], SampleOf(30, 0));
+  EXPECT_EQ(TickPosition(playback), 38);
+  // A new start plays from the views' cursor again.
   playback.Start({&r}, 8);
-  EXPECT_FALSE(playback.HoldPosition());
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 8));
+  EXPECT_EQ(out[0], SampleOf(10, 0));
 }
 
 TEST(WavePlayback, AnEmptyBlockCollapsesTheSelection) {
   vek::SourceFile r = RawI16(100, 1);
   r.cursor = 10;
   r.selectionEnd = 40;
-  vek::AdvancePlayCursor(r, 0);
-  EXPECT_EQ(r.cursor, 10);
-  EXPECT_EQ(r.selectionEnd, 10);
+  vek::Playback playback;
+  playback.Start({&r}, 8);
+  PlayCycle(playback, r, Pin(nullptr, vek::kOutputInt16, 0));
+  EXPECT_EQ(TickPosition(playback), 10) << "the views take the position: cursor and end at 10";
 }
 
 TEST(WavePlayback, ALongerHostBlockGetsSilenceAfterTheBlockLength) {
-  vek::SourceFile r = RawI16(1000, 1);
-  vek::FilePlayer player(r);
-  ASSERT_TRUE(player.Start(64));
+  const vek::SourceFile r = RawI16(1000, 1);
+  vek::Playback playback;
+  playback.Start({&r}, 64);
   // 100 frames asked for, 64 given at the start; a guard region after the
   // host's buffer.
   std::vector<double> out(100 + 16, -5.0);
-  player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 100), false, 0);
+  PlayCycle(playback, r, Pin(out.data(), vek::kOutputFloat64, 100));
   for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], SampleOf(i, 0)) << "frame " << i;
   for (int i = 64; i < 100; ++i) ASSERT_EQ(out[i], 0.0) << "frame " << i;
   for (int i = 100; i < 116; ++i) ASSERT_EQ(out[i], -5.0) << "guard " << i;
-  EXPECT_EQ(r.cursor, 100);
+  EXPECT_EQ(TickPosition(playback), 100);
 }
 
 TEST(WavePlayback, ARecordOfAnotherFileIsNotPlayedFromThisFilesBuffer) {
@@ -306,9 +329,9 @@ TEST(WavePlayback, ARecordOfAnotherFileIsNotPlayedFromThisFilesBuffer) {
   vek::SourceFile wide = RawI16(200, 4, 3);
   EXPECT_EQ(playback.PlayerOf(wide), nullptr);
   std::vector<int16_t> out(32 + 8, 0x3333);
-  playback.Fill(wide, Pin(out.data(), vek::kOutputInt16, 32));
+  PlayCycle(playback, wide, Pin(out.data(), vek::kOutputInt16, 32));
   EXPECT_EQ(out, std::vector<int16_t>(40, 0x3333)) << "nothing written, nothing overrun";
-  EXPECT_EQ(wide.cursor, 32) << "the play position still moves";
+  EXPECT_EQ(TickPosition(playback), 32) << "the play position still moves";
 }
 
 TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
@@ -335,12 +358,12 @@ TEST(WavePlayback, BytesAfterTheSampleDataAreNotPlayed) {
   vek::FilePlayer player(r);
   ASSERT_TRUE(player.Start(16));
   int16_t out[16];
-  player.Fill(r, Pin(out, vek::kOutputInt16, 16), false, 0);
+  player.Fill(r, Pin(out, vek::kOutputInt16, 16), 0);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], i + 1) << "frame " << i;
   for (int i = 10; i < 16; ++i) EXPECT_EQ(out[i], 0) << "frame " << i << " is past the data";
 }
 
-TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
+TEST(WavePlayback, UndecodedSamplesWriteNothing) {
   // An A-law RIFF WAVE file: 8 bits per sample that are not PCM.
   vek::WaveFormat format;
   format.formatTag = format.sampleFormat = 6;
@@ -358,9 +381,16 @@ TEST(WavePlayback, UndecodedSamplesWriteNothingButTheCursorMoves) {
   vek::FilePlayer player(r);
   EXPECT_FALSE(player.Start(10)) << "A-law samples are not played: no frame size";
   std::vector<double> out(10, -3.0);
-  player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 10), false, 0);
+  player.Fill(r, Pin(out.data(), vek::kOutputFloat64, 10), 0);
   EXPECT_EQ(out, std::vector<double>(10, -3.0));
-  EXPECT_EQ(r.cursor, 10);
+  // Through the playback: no player, and a record without a frame size
+  // does not move the position either.
+  vek::Playback playback;
+  playback.Start({&r}, 10);
+  EXPECT_EQ(playback.PlayerCount(), 0u);
+  PlayCycle(playback, r, Pin(out.data(), vek::kOutputFloat64, 10));
+  EXPECT_EQ(out, std::vector<double>(10, -3.0));
+  EXPECT_EQ(TickPosition(playback), 0) << "the start's own move taken up, the position stays";
 }
 
 // A RIFF WAVE record in memory: a 44-byte header (not parsed) and the data.
@@ -407,6 +437,7 @@ TEST(WavePlayback, TwentyFourBitStereoPlaysItsSignExtendedValues) {
     std::vector<vek::SourceFile> records = channels;
     vek::Playback playback;
     playback.Start(Pointers(records), kFrames);
+    playback.BeginCycle();
     for (int c = 0; c < 2; ++c) {
       // Room for 32-bit samples whatever the pin's type, plus a guard.
       std::vector<uint8_t> out(4 * kFrames + 4, 0xAB);
@@ -479,38 +510,43 @@ TEST(WavePlayback, EveryDecodedWaveWidthPlaysItsNumbers) {
     playback.Start(Pointers(records), 1);
     ASSERT_EQ(playback.PlayerCount(), 1u) << row.what;
     double value = 0.0;
-    playback.Fill(records[0], Pin(&value, vek::kOutputFloat64, 1));
+    PlayCycle(playback, records[0], Pin(&value, vek::kOutputFloat64, 1));
     EXPECT_EQ(value, row.value) << row.what;
-    records[0].cursor = records[0].selectionEnd = 0;
-    playback.SetHoldPosition(true);  // a user move: what was read ahead goes
-    playback.SetHoldPosition(false);
+    playback.RequestPosition(0);  // a user move: what was read ahead goes
     int16_t low = 0x5555;
-    playback.Fill(records[0], Pin(&low, vek::kOutputInt16, 1));
+    PlayCycle(playback, records[0], Pin(&low, vek::kOutputInt16, 1));
     EXPECT_EQ(low, row.low16) << row.what;
   }
 }
 
-TEST(WavePlayback, WithoutBufferOrDataPointerOnlyTheCursorMoves) {
-  vek::SourceFile r = RawI16(100, 1);
+TEST(WavePlayback, WithoutBufferOrDataPointerOnlyThePositionMoves) {
+  const vek::SourceFile r = RawI16(100, 1);
   vek::FilePlayer unstarted(r);
   int16_t out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  unstarted.Fill(r, Pin(out, vek::kOutputInt16, 8), false, 0);
+  unstarted.Fill(r, Pin(out, vek::kOutputInt16, 8), 0);
   EXPECT_EQ(out[0], 9);
-  EXPECT_EQ(r.cursor, 8);
-  vek::FilePlayer player(r);
-  ASSERT_TRUE(player.Start(8));
-  player.Fill(r, Pin(nullptr, vek::kOutputInt16, 8), false, 0);
-  EXPECT_EQ(r.cursor, 16);
+  // No player (a block length of 0 makes none): the position moves.
+  vek::Playback playback;
+  playback.Start({&r}, 0);
+  ASSERT_EQ(playback.PlayerCount(), 0u);
+  PlayCycle(playback, r, Pin(out, vek::kOutputInt16, 8));
+  EXPECT_EQ(out[0], 9);
+  EXPECT_EQ(TickPosition(playback), 8);
+  // A pin without a data pointer.
+  playback.Start({&r}, 8);
+  ASSERT_EQ(playback.PlayerCount(), 1u);
+  playback.RequestPosition(8);
+  PlayCycle(playback, r, Pin(nullptr, vek::kOutputInt16, 8));
+  EXPECT_EQ(TickPosition(playback), 16);
   // A record with no frame size makes no player and does nothing at all.
   vek::SourceFile broken = RawI16(100, 1);
   broken.channelCount = 0;
   broken.cursor = 16;
-  vek::Playback playback;
   playback.Start({&broken}, 8);
   EXPECT_EQ(playback.PlayerCount(), 0u);
-  playback.Fill(broken, Pin(out, vek::kOutputInt16, 8));
+  PlayCycle(playback, broken, Pin(out, vek::kOutputInt16, 8));
   EXPECT_EQ(out[0], 9);
-  EXPECT_EQ(broken.cursor, 16);
+  EXPECT_EQ(TickPosition(playback), 16) << "where the start put it";
 }
 
 TEST(WavePlayback, StartRefusesWhatMakesNoBuffer) {

@@ -574,6 +574,7 @@ TEST_F(NavTest, StreamingFillsPinsFromTheirViewsAndStopsCleanly) {
   nav->FillChannel(1, &b1);
   EXPECT_EQ(left[5], 5.0f);
   EXPECT_EQ(right[5], 10005.0f) << "the second view is the second channel";
+  nav->StreamingTick(1);
   EXPECT_EQ(nav->GetCursorFrame(), 256);
   nav->SetStreaming(false, nullptr);
   EXPECT_FALSE(nav->IsStreaming());

@@ -1,8 +1,9 @@
 // Playback through Process as a host drives it: every host sample type,
-// the cursor advancing by the block, silence after the end and while files
-// change, one player per open file and its pins, what was read ahead never
-// outliving a file change or a user's move, and a processing thread
-// streaming while the user changes files.
+// the play position advancing by the block and reaching the views on the
+// streaming tick, the user's moves while playing, silence after the end
+// and while files change, one player per open file and its pins, what was
+// read ahead never outliving a file change or a user's move, and a
+// processing thread streaming while the user changes files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -26,7 +27,23 @@ namespace {
 
 using wine_test::Bytes;
 
-class PlaybackTest : public wine_test::PlugInTest {};
+class PlaybackTest : public wine_test::PlugInTest {
+ protected:
+  // The cursor the views show after the next streaming tick.
+  int TickedCursor() {
+    Nav()->StreamingTick(1);
+    return Nav()->GetCursorFrame();
+  }
+  // Opens a raw 16-bit mono file through the dialog and starts streaming
+  // it in 32-frame blocks on one pin.
+  void StartStreamingMono(const std::string& path) {
+    ASSERT_TRUE(plugIn->Dialog().OpenFileBracketed(path.c_str(), kMonoRaw, 4096, 0, 0.5));
+    host.outputs = 1;
+    host.blockFrames = 32;
+    plugIn->table->start(plugIn);
+  }
+  static constexpr int kMonoRaw[2] = {1, 44100};
+};
 
 // A stereo 16-bit WAV: left = frame - 500, right = -(frame * 3) (limited).
 std::string StereoWav(const wine_test::TempFolder& dir, int frames) {
@@ -94,7 +111,7 @@ TEST_F(PlaybackTest, EveryHostTypeGetsTheConvertedSamplesBlockByBlock) {
             << "flag 0x" << std::hex << flag << std::dec << " frame " << frame;
       }
       expectedCursor = std::min(expectedCursor + 256, frames - 1);
-      EXPECT_EQ(Nav()->GetCursorFrame(), expectedCursor) << "block " << block;
+      EXPECT_EQ(TickedCursor(), expectedCursor) << "block " << block;
     }
     plugIn->table->stop(plugIn);
   }
@@ -160,6 +177,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
     ASSERT_EQ(pin0[i], Left(i)) << "left, frame " << i;
     ASSERT_EQ(pin1[i], Right(i)) << "right, frame " << i;
   }
+  Nav()->StreamingTick(1);
   for (WaveNav* v = Nav()->FirstView(); v; v = v->Next())
     EXPECT_EQ(v->Record().cursor, 384) << "view " << v->GetViewNumber();
   plugIn->table->stop(plugIn);
@@ -186,13 +204,14 @@ TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
     for (int i = 0; i < 256; ++i)
       ASSERT_EQ(out[i], i < b.fromFile ? RawSample(b.start + i, 0) : 0)
           << "block at " << b.start << ", frame " << i;
-    EXPECT_EQ(Nav()->GetCursorFrame(), b.cursorAfter);
+    EXPECT_EQ(Nav()->GetCursorFrame(), b.start) << "the views follow on the tick";
+    EXPECT_EQ(TickedCursor(), b.cursorAfter);
     EXPECT_EQ(Nav()->GetSelectionEnd(), b.cursorAfter);
   }
   plugIn->table->stop(plugIn);
 }
 
-TEST_F(PlaybackTest, LastFrameHoldLongBlocksAndMissingData) {
+TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
   const int raw[2] = {1, 8000};
   ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "edges.i16", 1, 500).c_str(), raw, 4096, 0, 0.5));
   host.blockFrames = 64;
@@ -204,13 +223,17 @@ TEST_F(PlaybackTest, LastFrameHoldLongBlocksAndMissingData) {
   BufferDescriptor d = Pin(out32.data(), 0x04, 64);
   Nav()->FillChannel(0, &d);
   EXPECT_EQ(out32, std::vector<int32_t>(64, 0));
-  EXPECT_EQ(Nav()->GetCursorFrame(), 499);
+  EXPECT_EQ(TickedCursor(), 499);
 
-  // A selection collapses once playback moves the cursor.
+  // A selection made while playing: playing goes on from its start, and
+  // it stays on screen until the tick after the block that played it.
   ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
+  EXPECT_EQ(TickedCursor(), 10) << "no block since the move";
+  EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
   Nav()->FillChannel(0, &d);
   EXPECT_EQ(out32[0], RawSample(10, 0));
-  EXPECT_EQ(Nav()->GetCursorFrame(), 74);
+  EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
+  EXPECT_EQ(TickedCursor(), 74);
   EXPECT_EQ(Nav()->GetSelectionEnd(), 74) << "playback collapses the selection";
 
   // A host block longer than the one given at the start: 64 frames from
@@ -221,29 +244,42 @@ TEST_F(PlaybackTest, LastFrameHoldLongBlocksAndMissingData) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(out16[i], RawSample(74 + i, 0)) << "frame " << i;
   for (int i = 64; i < 100; ++i) ASSERT_EQ(out16[i], 0) << "frame " << i;
   for (int i = 100; i < 132; ++i) ASSERT_EQ(out16[i], 0x4444) << "guard " << i;
-  EXPECT_EQ(Nav()->GetCursorFrame(), 174);
+  EXPECT_EQ(TickedCursor(), 174);
 
   // No data pointer: the cursor still moves.
   BufferDescriptor none = Pin(nullptr, 0x08, 64);
   Nav()->FillChannel(0, &none);
-  EXPECT_EQ(Nav()->GetCursorFrame(), 238);
+  EXPECT_EQ(TickedCursor(), 238);
   plugIn->table->stop(plugIn);
+}
 
-  // Hold position, as the NavManager sets it around a user's move: the
-  // block plays from the view's file, cursor and selection stay.
-  ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
-  vek::SourceFile* record = Nav()->FirstView()->PlaybackRecord();
-  ASSERT_NE(record, nullptr);
-  vek::Playback held;
-  held.Start({record}, 64);
-  held.SetHoldPosition(true);
-  held.Fill(*record, {out32.data(), 0x04, 64});
-  EXPECT_EQ(out32[0], RawSample(10, 0));
-  EXPECT_EQ(Nav()->GetCursorFrame(), 10);
-  EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
-  held.SetHoldPosition(false);
-  held.Fill(*record, {out32.data(), 0x04, 64});
-  EXPECT_EQ(Nav()->GetCursorFrame(), 74);
+TEST_F(PlaybackTest, AClickWhilePlayingWinsAlsoOnTheCursorShown) {
+  const int raw[2] = {1, 8000};
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "click.i16", 1, 5000).c_str(), raw, 4096, 0, 0.5));
+  host.outputs = 1;
+  host.blockFrames = 64;
+  plugIn->table->start(plugIn);
+  std::vector<int16_t> out(64);
+  BufferDescriptor d = Pin(out.data(), 0x08, 64);
+  BufferDescriptor* outputs[] = {&d};
+  ProcessCycle(outputs);
+  ASSERT_EQ(TickedCursor(), 64);
+  // Two more blocks: the views still show 64 when the user clicks there.
+  ProcessCycle(outputs);
+  ProcessCycle(outputs);
+  ASSERT_EQ(Nav()->GetCursorFrame(), 64);
+  EXPECT_EQ(Nav()->SetCursorPosition(64, true), 0) << "the views do not change";
+  ProcessCycle(outputs);
+  EXPECT_EQ(out[0], RawSample(64, 0)) << "played from the click, not from 192";
+  EXPECT_EQ(TickedCursor(), 128);
+  // A click elsewhere, with a tick before the next block: the views keep
+  // the click.
+  ASSERT_EQ(Nav()->SetCursorPosition(3000, true), 1);
+  EXPECT_EQ(TickedCursor(), 3000);
+  ProcessCycle(outputs);
+  EXPECT_EQ(out[0], RawSample(3000, 0));
+  EXPECT_EQ(TickedCursor(), 3064);
+  plugIn->table->stop(plugIn);
 }
 
 TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
@@ -339,12 +375,9 @@ std::string CountingFile(const wine_test::TempFolder& dir, const std::string& na
 TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
   const std::string first = CountingFile(dir, "first.i16", 0, 8000);
   const std::string second = CountingFile(dir, "second.i16", 10000, 8000);
-  const int raw[2] = {1, 44100};
+  const int* raw = kMonoRaw;
   PropDialog& dialog = plugIn->Dialog();
-  ASSERT_TRUE(dialog.OpenFileBracketed(first.c_str(), raw, 4096, 0, 0.5));
-  host.outputs = 1;
-  host.blockFrames = 32;
-  plugIn->table->start(plugIn);
+  StartStreamingMono(first);
   std::vector<int16_t> out(32);
   BufferDescriptor d = Pin(out.data(), 0x08, 32);
   BufferDescriptor* outputs[] = {&d};
@@ -378,6 +411,58 @@ TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
     for (int i = 0; i < 32; ++i)
       ASSERT_EQ(out[i], row.firstValue + i) << row.what << ", frame " << i;
   }
+  plugIn->table->stop(plugIn);
+}
+
+// Between two ticks the views lag behind the play position; a file change
+// and the host's stop must not take playing back to the last tick.
+TEST_F(PlaybackTest, StopAndFileChangesGoOnFromThePlayPositionNotTheLastTick) {
+  const std::string first = CountingFile(dir, "first.i16", 0, 8000);
+  const std::string added = CountingFile(dir, "added.i16", 20000, 8000);
+  const std::string other = CountingFile(dir, "other.i16", 10000, 8000);
+  const int* raw = kMonoRaw;
+  PropDialog& dialog = plugIn->Dialog();
+  StartStreamingMono(first);
+  std::vector<std::vector<int16_t>> pins(2, std::vector<int16_t>(32));
+  BufferDescriptor d[2] = {Pin(pins[0].data(), 0x08, 32), Pin(pins[1].data(), 0x08, 32)};
+  BufferDescriptor* outputs[] = {&d[0], &d[1]};
+  auto cycles = [&](int n) {
+    for (int i = 0; i < n; ++i) ProcessCycle(outputs);
+  };
+  cycles(3);
+  ASSERT_EQ(Nav()->GetCursorFrame(), 0) << "no tick yet";
+
+  // The host stops and starts again: on from frame 96.
+  plugIn->table->stop(plugIn);
+  EXPECT_EQ(Nav()->GetCursorFrame(), 96) << "the views took the position at the stop";
+  plugIn->table->start(plugIn);
+  cycles(1);
+  EXPECT_EQ(pins[0][0], 96);
+
+  // A file added while playing (streaming restarted): both files on from
+  // frame 128, the new view at the same cursor.
+  cycles(2);
+  plugIn->CallHost(kHostLock, 0, 0);
+  plugIn->SetBusyState(kBusyChanging);
+  plugIn->CallHost(kHostUnlock, 0, 0);
+  ASSERT_TRUE(Nav()->AddFile(added.c_str(), raw, 4096, 0, 0.5));
+  plugIn->CallHost(kHostLock, 0, 0);
+  host.outputs = 2;
+  plugIn->RestartStreaming();
+  plugIn->SetBusyState(kBusyPlaying);
+  plugIn->CallHost(kHostUnlock, 0, 0);
+  EXPECT_EQ(Nav()->ViewNumber(1)->Record().cursor, 192);
+  cycles(1);
+  EXPECT_EQ(pins[0][0], 192);
+  EXPECT_EQ(pins[1][0], 20192);
+
+  // Another file opened while playing: it plays from its start.
+  cycles(2);
+  ASSERT_TRUE(dialog.OpenFileBracketed(other.c_str(), raw, 4096, 0, 0.5));
+  host.outputs = 1;
+  cycles(1);
+  EXPECT_EQ(pins[0][0], 10000);
+  EXPECT_EQ(TickedCursor(), 32);
   plugIn->table->stop(plugIn);
 }
 
