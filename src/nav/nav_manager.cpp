@@ -470,8 +470,7 @@ void NavManager::FollowPlayPosition() {
 void NavManager::StreamingTick(int collapse) {
   FollowPlayPosition();
   const int frame = GetCursorFrame();
-  const bool moved =
-      ForEachView([&](WaveNav* v) { return v->SetPosition(frame, 1, false, collapse != 0); });
+  const bool moved = ForEachView([&](WaveNav* v) { return v->ShowPlayPosition(frame, false); });
   RefreshAll(false);
   if (spectrum) spectrum->SetPosition(frame, false);
   if (moved) OverviewSync(false);

@@ -153,10 +153,6 @@ class WaveNav : public tk::Window {
   // The play cursor of the streaming tick, drawn once it moved by a pixel;
   // true when the view paged forward.
   bool ShowPlayPosition(int frame, bool blit);
-  // The two above by a mode number (0 and 1), for callers that pass one.
-  bool SetPosition(int frame, int mode, bool blit, bool collapse) {
-    return mode == 0 ? MoveCursorQuietly(frame, collapse) : ShowPlayPosition(frame, blit);
-  }
 
   // ---- Colours and buttons -------------------------------------------------
   void SetBackground(COLORREF colour, bool black);
