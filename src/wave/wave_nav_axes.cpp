@@ -307,7 +307,9 @@ void WaveNav::DrawAmplitudeLabels(const vek::ViewState& view, double pixelsPerUn
   const auto measure = [this, dc](const std::string& text) {
     return amplitudeLabelSizes.Measure(dc, amplitudeLabelFont.get(), text);
   };
-  amplitudeJustPlaced = vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure);
+  const vek::LabelSpan rows{clientRect.top, clientRect.bottom};
+  amplitudeJustPlaced =
+      vek::PlaceAmplitudeLabels(view, amplitudeScale, pixelsPerUnit, measure, rows);
   for (const vek::AmplitudeLabel& label : amplitudeJustPlaced) {
     if (!label.drawn) continue;
     DrawAmplitudeLabel(dc, label, axisX);
