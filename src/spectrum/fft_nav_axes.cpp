@@ -42,6 +42,14 @@ SIZE TextSize(HDC dc, const std::string& text) {
   return size;
 }
 
+// Measures texts in the font selected into dc when measured.
+vek::MeasureText MeasureIn(HDC dc) {
+  return [dc](const std::string& text) {
+    const SIZE s = TextSize(dc, text);
+    return vek::TextSize{s.cx, s.cy};
+  };
+}
+
 HFONT PointFont(int tenthsOfPoint, const char* face) {
   HDC screen = GetDC(nullptr);
   const int height = -MulDiv(tenthsOfPoint, GetDeviceCaps(screen, LOGPIXELSY), 720);
@@ -176,35 +184,22 @@ void FFTNav::DrawFrequencyLabels(const vek::SpectrumScale& axes, int ya) {
     }
     return;
   }
-  if (!(axes.fmin > 0.0)) return;
-  vek::LabelCrowding crowding;
-  for (const vek::LogTick& t : vek::LogTicks(axes.fmin, axes.fmax, false)) {
-    const int x = vek::LogTickX(t, axes);
-    Line(dc, x, ya, x, t.k % 2 == 1 ? ya + 5 : ya - 5);
-    const std::string text = vek::FrequencyLabelText(t.frequency, t.decimals);
-    const SIZE s = TextSize(dc, text);
-    const int left = static_cast<int>(x - s.cx / 2.0 + 1);
-    const int right = static_cast<int>(x + s.cx / 2.0);
-    if (!crowding.Accept(left, right)) continue;
-    if (right > clientRect.right) continue;
-    const RECT r = t.k % 2 == 1 ? RECT{left, ya - s.cy - 1, right, ya - 1} : RECT{left, ya + 1, right, ya + 1 + s.cy};
-    DrawLabel(text, r);
+  const vek::LabelSpan columns{clientRect.left, clientRect.right};
+  for (const vek::FrequencyLabel& label : vek::PlaceLogFrequencyLabels(axes, ya, columns, MeasureIn(dc))) {
+    Line(dc, label.x, ya, label.x, label.tick.k % 2 == 1 ? ya + 5 : ya - 5);
+    if (label.drawn) DrawLabel(label.text, RECT{label.box.left, label.box.top, label.box.right, label.box.bottom});
   }
 }
 
 void FFTNav::DrawDbLabels(const vek::SpectrumScale& axes) {
   HDC dc = composed.dc();
   tk::SelectScope font(dc, verticalFont.get());
-  const int xa = axes.plot.left - 15;
-  vek::DbLabelGroups groups;
-  for (int j = 0; j <= 4; ++j) {
-    const int y = vek::LevelGridY(axes.plot, j);
-    const std::string text = vek::DbLabelText(vek::LevelGridValue(axes.dbMin, axes.dbMax, j));
-    const SIZE s = TextSize(dc, text);  // along the text, and across it
-    const vek::LabelPoint start = vek::DbLabelStart(j, y, xa, s.cx, s.cy);
-    if (!groups.Accept(j, start.y, s.cx)) continue;
-    TextOutA(dc, start.x, start.y, text.c_str(), static_cast<int>(text.size()));
-    drawnLabels.push_back(DrawnLabel{text, RECT{start.x, start.y - s.cx, start.x + s.cy, start.y}, true});
+  const vek::LabelSpan rows{clientRect.top, clientRect.bottom};
+  for (const vek::DbLabel& label : vek::PlaceDbLabels(axes, rows, MeasureIn(dc))) {
+    if (!label.drawn) continue;
+    TextOutA(dc, label.start.x, label.start.y, label.text.c_str(), static_cast<int>(label.text.size()));
+    const vek::LabelBox a = label.Area();
+    drawnLabels.push_back(DrawnLabel{label.text, RECT{a.left, a.top, a.right, a.bottom}, true});
   }
 }
 

@@ -126,19 +126,6 @@ std::string DbLabelText(double v) {
   return Printed("%1.1fG", v / 1e9);
 }
 
-bool LabelCrowding::Accept(int left, int right) {
-  if (left - lastRight_ < 3) return false;
-  lastRight_ = right;
-  return true;
-}
-
-bool DbLabelGroups::Accept(int row, int startY, int textWidth) {
-  int& limit = limit_[row & 1];
-  if (startY <= limit) return false;
-  limit = startY + textWidth + 2;
-  return true;
-}
-
 LabelPoint DbLabelStart(int j, int rowY, int xa, int textWidth, int textHeight) {
   switch (j) {
     case 0: return LabelPoint{xa + 3, rowY + textWidth - 3};
@@ -147,6 +134,58 @@ LabelPoint DbLabelStart(int j, int rowY, int xa, int textWidth, int textHeight) 
     case 3: return LabelPoint{xa - textHeight - 3, static_cast<int>(rowY + textWidth / 2.0)};
     default: return LabelPoint{xa + 3, static_cast<int>(rowY + textWidth / 2.0)};
   }
+}
+
+namespace {
+
+// Marks labels[i] drawn as the spacing rule decides candidates[i].
+template <typename Label>
+void MarkDrawn(const std::vector<LabelCandidate>& candidates, const LabelSpan& view,
+               std::vector<Label>& labels) {
+  const std::vector<bool> drawn = SpaceLabels(candidates, view);
+  for (size_t i = 0; i < labels.size(); ++i) labels[i].drawn = drawn[i];
+}
+
+}  // namespace
+
+std::vector<FrequencyLabel> PlaceLogFrequencyLabels(const SpectrumScale& scale, int axisY,
+                                                    const LabelSpan& columns,
+                                                    const MeasureText& measure) {
+  std::vector<FrequencyLabel> labels;
+  if (!(scale.fmin > 0.0)) return labels;
+  std::vector<LabelCandidate> candidates;
+  for (const LogTick& tick : LogTicks(scale.fmin, scale.fmax, false)) {
+    const int x = LogTickX(tick, scale);
+    const std::string text = FrequencyLabelText(tick.frequency, tick.decimals);
+    const TextSize s = measure(text);
+    const int left = static_cast<int>(x - s.width / 2.0 + 1);
+    const int right = static_cast<int>(x + s.width / 2.0);
+    const bool above = tick.k % 2 == 1;
+    const LabelBox box = above ? LabelBox{left, axisY - s.height - 1, right, axisY - 1}
+                               : LabelBox{left, axisY + 1, right, axisY + 1 + s.height};
+    labels.push_back(FrequencyLabel{tick, x, text, box, false});
+    candidates.push_back(LabelCandidate{above ? 0 : 1, LabelSpan{left, right}, tick.k == 1});
+  }
+  MarkDrawn(candidates, columns, labels);
+  return labels;
+}
+
+std::vector<DbLabel> PlaceDbLabels(const SpectrumScale& scale, const LabelSpan& rows,
+                                   const MeasureText& measure) {
+  std::vector<DbLabel> labels;
+  std::vector<LabelCandidate> candidates;
+  const int xa = scale.plot.left - 15;
+  for (int j = 0; j <= 4; ++j) {
+    const int y = LevelGridY(scale.plot, j);
+    const std::string text = DbLabelText(LevelGridValue(scale.dbMin, scale.dbMax, j));
+    const TextSize s = measure(text);
+    const DbLabel label{j, text, DbLabelStart(j, y, xa, s.width, s.height), s, false};
+    const LabelBox area = label.Area();
+    labels.push_back(label);
+    candidates.push_back(LabelCandidate{j % 2, LabelSpan{area.top, area.bottom}, false});
+  }
+  MarkDrawn(candidates, rows, labels);
+  return labels;
 }
 
 }  // namespace vek

@@ -1,17 +1,20 @@
 // The spectrum view's axis arithmetic: the frequency and dB mappings to
 // pixels, the grid and label positions of the linear and log frequency
-// axis, the label texts, and the rules that leave crowded labels out.
-// Portable: no windows.h.
+// axis, the label texts, and which labels are left out so that none
+// crowds another (label_spacing). Portable: no windows.h.
 //
 //   SpectrumScale scale = MakeSpectrumScale(plot, fmin, fmax, dbMin, dbMax, log);
 //   int x = scale.X(1000.0), y = scale.Y(-6.0);
 //   for (const LogTick& t : LogTicks(fmin, fmax, /*fromDecadeBelow=*/false)) ...
 //   std::string text = DbLabelText(-111.0);          // "-111.0"
-//   LabelCrowding crowd;  if (crowd.Accept(left, right)) ...draw...
+//   for (const FrequencyLabel& l : PlaceLogFrequencyLabels(scale, ya, {0, width}, measure))
+//     if (l.drawn) ...draw l.text into l.box...
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "toolkit/label_spacing.h"
 
 namespace vek {
 
@@ -90,27 +93,6 @@ std::string FrequencyLabelText(double frequency, int decimals);
 // below 1000, then "k", "M" and "G" forms.
 std::string DbLabelText(double value);
 
-// A label is left out when it would start less than 3 px right of the last
-// accepted one's right edge (initially 0).
-class LabelCrowding {
- public:
-  bool Accept(int left, int right);
-
- private:
-  int lastRight_ = 0;
-};
-
-// The dB labels in two groups (even and odd rows): a label is drawn only
-// when its start y exceeds its group's limit, which then becomes start y +
-// text width + 2.
-class DbLabelGroups {
- public:
-  bool Accept(int row, int startY, int textWidth);
-
- private:
-  int limit_[2] = {0, 0};
-};
-
 // Start point of the vertical dB label of row j (text running upward),
 // with xa = pl - 15, for a text w long along its baseline and hgt high.
 struct LabelPoint {
@@ -118,5 +100,50 @@ struct LabelPoint {
   int y;
 };
 LabelPoint DbLabelStart(int j, int rowY, int xa, int textWidth, int textHeight);
+
+// A label's rectangle in the image: left, top, right, bottom.
+struct LabelBox {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+// One label of the log frequency axis, at its tick's column x: odd k label
+// above the axis line, even k below it.
+struct FrequencyLabel {
+  LogTick tick;
+  int x;
+  std::string text;
+  LabelBox box;
+  bool drawn;
+};
+// The labels of the log axis in tick order, the axis line at axisY; none
+// without a positive fmin. The row above the axis and the row below are
+// lines of their own. The decade marks (k = 1) are decided first, then the
+// others from left to right: a label is drawn when it lies within
+// `columns` and keeps 3 px to every label drawn in its row.
+std::vector<FrequencyLabel> PlaceLogFrequencyLabels(const SpectrumScale& scale, int axisY,
+                                                    const LabelSpan& columns,
+                                                    const MeasureText& measure);
+
+// One dB label, its text running upward from `start`.
+struct DbLabel {
+  int j;
+  std::string text;
+  LabelPoint start;
+  TextSize size;  // unrotated: width along the text, height across
+  bool drawn;
+  // The area the rotated text covers: (x, y - width, x + height, y).
+  LabelBox Area() const {
+    return LabelBox{start.x, start.y - size.width, start.x + size.height, start.y};
+  }
+};
+// The dB labels of rows j = 0..4 from the top. Even rows label right of
+// the axis line, odd rows left of it, each side a column of its own: a
+// label is drawn when it lies within `rows` and keeps 3 px to every label
+// drawn in its column, from the top down.
+std::vector<DbLabel> PlaceDbLabels(const SpectrumScale& scale, const LabelSpan& rows,
+                                   const MeasureText& measure);
 
 }  // namespace vek

@@ -10,3 +10,5 @@ if(WIN32)
 else()
   list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trace_posix.cpp)
 endif()
+# Which axis labels are drawn: shared by the waveform and spectrum views.
+list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/label_spacing.cpp)

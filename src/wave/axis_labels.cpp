@@ -36,8 +36,6 @@ struct AmplitudePass {
   double previous = 0.0;
   bool firstRow = true;
   bool minusInfinityShown = false;
-  int evenEnd = 0;  // where the last label drawn on each side of the axis ends
-  int oddEnd = 0;
 };
 
 // The value of row h in the scale; sets minusInfinity when the row shows "-Inf.".
@@ -78,12 +76,17 @@ void PlaceOnAxis(int h, int y, int axisX, AmplitudeLabel& label) {
   }
 }
 
-// Even rows label right of the axis line, odd rows left of it; each side
-// leaves out a label that starts before the previous one there has ended.
-void DecideDrawn(int h, AmplitudePass& pass, AmplitudeLabel& label) {
-  int& end = h % 2 == 0 ? pass.evenEnd : pass.oddEnd;
-  label.drawn = label.minusInfinity || end < label.y;
-  if (label.drawn) end = label.y + label.size.width + 2;
+// Each side of the axis line is a column; "-Inf." keeps its place and its
+// neighbours yield to it.
+void DecideDrawn(std::vector<AmplitudeLabel>& labels, const LabelSpan& rows) {
+  std::vector<LabelCandidate> candidates;
+  for (const AmplitudeLabel& label : labels) {
+    const Rect area = label.Area();
+    candidates.push_back(
+        LabelCandidate{label.row % 2, LabelSpan{area.top, area.bottom}, label.minusInfinity});
+  }
+  const std::vector<bool> drawn = SpaceLabels(candidates, rows);
+  for (size_t i = 0; i < labels.size(); ++i) labels[i].drawn = drawn[i];
 }
 
 }  // namespace
@@ -160,8 +163,8 @@ double DbReference(int amplitudeScale) {
 }
 
 std::vector<AmplitudeLabel> PlaceAmplitudeLabels(const ViewState& view, int amplitudeScale,
-                                                 double pixelsPerUnit,
-                                                 const MeasureText& measure) {
+                                                 double pixelsPerUnit, const MeasureText& measure,
+                                                 const LabelSpan& rows) {
   std::vector<AmplitudeLabel> labels;
   const int axisX = view.plot.left - 15;
   const int zeroY = ZeroLineY(view, pixelsPerUnit);
@@ -187,11 +190,11 @@ std::vector<AmplitudeLabel> PlaceAmplitudeLabels(const ViewState& view, int ampl
       label.text = label.minusInfinity ? "-Inf." : AmplitudeValueText(v);
       label.size = measure(label.text);
       PlaceOnAxis(h, label.rowY, axisX, label);
-      DecideDrawn(h, pass, label);
       again = label.minusInfinity;
       labels.push_back(label);
     }
   }
+  DecideDrawn(labels, rows);
   return labels;
 }
 

@@ -1,20 +1,22 @@
 // The labels of a waveform view's axes as plain values: their texts, the
 // dB values of the amplitude scales and where each label goes, with the
-// rules that leave out a label that would overlap its neighbour. The GDI
-// side only measures texts and draws what these functions return.
+// rule that leaves out an amplitude label that would crowd another one
+// (label_spacing). The GDI side only measures texts and draws what these
+// functions return.
 //
 //   auto measure = [&](const std::string& s) { return TextSizeOf(dc, s); };
 //   for (const TimeLabel& l : PlaceTimeLabels(view, ppf, kTimeClock, axisY, measure))
 //     DrawText(l.text, l.rect);
-//   for (const AmplitudeLabel& l : PlaceAmplitudeLabels(view, kAmplitudeDb16, ppu, measure))
+//   const LabelSpan rows{0, imageHeight};
+//   for (const AmplitudeLabel& l : PlaceAmplitudeLabels(view, kAmplitudeDb16, ppu, measure, rows))
 //     if (l.drawn) DrawRotatedText(l.text, l.x, l.y);
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "toolkit/label_spacing.h"
 #include "wave/view_state.h"
 #include "wave/wave_geometry.h"
 
@@ -31,13 +33,6 @@ constexpr int kAmplitudeDb8 = 1;      // dB re 128
 constexpr int kAmplitudeDb16 = 2;     // dB re 32768
 constexpr int kAmplitudeDb32 = 3;     // dB re 2147483648
 constexpr int kAmplitudeDbNoReference = 4;
-
-struct TextSize {
-  int width = 0;
-  int height = 0;
-};
-// Measures a text in the font it will be drawn in.
-using MeasureText = std::function<TextSize(const std::string&)>;
 
 // ---- Time axis ---------------------------------------------------------------------
 
@@ -71,17 +66,21 @@ struct AmplitudeLabel {
   int row = 0;                 // h
   std::string text;            // "-Inf." or the value
   bool minusInfinity = false;
-  bool drawn = false;          // false: it would overlap the previous one on its side
+  bool drawn = false;          // false: it would crowd a label drawn on its side
   int rowY = 0;                // the row it belongs to (the zero line for a moved "-Inf.")
   int x = 0, y = 0;            // start of the rotated text, which runs upward from y
   TextSize size;               // unrotated: width along the text, height across
   // The area the rotated text covers: (x, y - width, x + height, y).
   Rect Area() const { return Rect{x, y - size.width, x + size.height, y}; }
 };
-// Labels of rows h = 0 .. 10 in the order they are decided, a "-Inf." label
-// followed by its row's numeric label; the axis line stands at plot left - 15.
+// Labels of rows h = 0 .. 10 from the top, a "-Inf." label followed by its
+// row's numeric label; the axis line stands at plot left - 15. Even rows
+// label right of the axis line, odd rows left of it: each side is a column
+// of its own. A label is drawn when it lies within `rows` of the image and
+// keeps 3 px to every label drawn in its column, "-Inf." decided first and
+// the others from the top down.
 std::vector<AmplitudeLabel> PlaceAmplitudeLabels(const ViewState& view, int amplitudeScale,
-                                                 double pixelsPerUnit,
-                                                 const MeasureText& measure);
+                                                 double pixelsPerUnit, const MeasureText& measure,
+                                                 const LabelSpan& rows);
 
 }  // namespace vek

@@ -22,6 +22,9 @@ std::string Show(const Rect& r) {
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
+// The rows of the image of a single view 600 x 200.
+constexpr vek::LabelSpan kImageRows = {0, 200};
+
 // A font of 5 pixels per character, 10 high.
 TextSize FiveEach(const std::string& text) {
   return TextSize{5 * static_cast<int>(text.size()), 10};
@@ -147,7 +150,7 @@ TEST(AxisLabels, ValueTexts) {
 TEST(AxisLabels, LinearLabelsAndTheirPlaces) {
   const ViewState v = View(0, 999);  // -32768 .. 32768; rows 11, 25, 40, ... 158
   const auto labels = vek::PlaceAmplitudeLabels(v, vek::kAmplitudeLinear,
-                                                vek::ViewPixelsPerUnit(v), FiveEach);
+                                                vek::ViewPixelsPerUnit(v), FiveEach, kImageRows);
   ASSERT_EQ(labels.size(), 11u);
   EXPECT_EQ(MinusInfinityCount(labels), 0);
   struct {
@@ -173,7 +176,7 @@ TEST(AxisLabels, LinearLabelsAndTheirPlaces) {
 TEST(AxisLabels, Db16OverTheFull16BitRange) {
   const ViewState v = View(0, 999);
   const auto labels =
-      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeDb16, vek::ViewPixelsPerUnit(v), FiveEach);
+      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeDb16, vek::ViewPixelsPerUnit(v), FiveEach, kImageRows);
   // The crossing row shows "-Inf." and then its own value; the rows below
   // read the values above again.
   const std::vector<std::string> expected = {"0.0000", "-1.938", "-4.437", "-7.959",
@@ -214,7 +217,7 @@ TEST(AxisLabels, WhichValuesReadMinusInfinity) {
   for (const auto& row : rows) {
     const ViewState v = View(0, 999, row.bottom, row.top);
     const auto labels =
-        vek::PlaceAmplitudeLabels(v, row.scale, vek::ViewPixelsPerUnit(v), FiveEach);
+        vek::PlaceAmplitudeLabels(v, row.scale, vek::ViewPixelsPerUnit(v), FiveEach, kImageRows);
     const std::string name = "scale " + std::to_string(row.scale) + " over " +
                              std::to_string(row.bottom) + " .. " + std::to_string(row.top);
     ASSERT_FALSE(labels.empty()) << name;
@@ -233,10 +236,36 @@ TEST(AxisLabels, WhichValuesReadMinusInfinity) {
   // The row after the rise keeps its own value on its own row.
   const ViewState v = View(0, 999, -30000, 32768);
   const auto labels =
-      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeDb16, vek::ViewPixelsPerUnit(v), FiveEach);
+      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeDb16, vek::ViewPixelsPerUnit(v), FiveEach, kImageRows);
   ASSERT_EQ(labels.size(), 12u);
   EXPECT_EQ(labels[7].text, "-16.52");
   EXPECT_EQ(labels[7].rowY, 99);
+}
+
+// The labels drawn, in the order placed, as "+" and "-" marks.
+std::string DrawnMarks(const std::vector<AmplitudeLabel>& labels) {
+  std::string marks;
+  for (const AmplitudeLabel& l : labels) marks += l.drawn ? '+' : '-';
+  return marks;
+}
+
+// Every two labels drawn in one column keep 3 px of background between
+// them, and every one lies within the image rows.
+void ExpectSpaced(const std::vector<AmplitudeLabel>& labels, vek::LabelSpan rows,
+                  const std::string& name) {
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (!labels[i].drawn) continue;
+    const Rect a = labels[i].Area();
+    EXPECT_GE(a.top, rows.from) << name << ": " << labels[i].text << " leaves the image";
+    EXPECT_LE(a.bottom, rows.to) << name << ": " << labels[i].text << " leaves the image";
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const Rect b = labels[j].Area();
+      if (!labels[j].drawn || labels[j].row % 2 != labels[i].row % 2) continue;
+      EXPECT_TRUE(a.bottom + 3 <= b.top || b.bottom + 3 <= a.top)
+          << name << ": " << labels[i].text << " " << Show(a) << " and " << labels[j].text << " "
+          << Show(b);
+    }
+  }
 }
 
 TEST(AxisLabels, OverlappingLabelsAreLeftOut) {
@@ -245,44 +274,63 @@ TEST(AxisLabels, OverlappingLabelsAreLeftOut) {
   const ViewState v = View(0, 999, -32768, 32768, Rect{35, 11, 584, 71});
   const auto same = [](const std::string&) { return TextSize{20, 10}; };
   const auto labels =
-      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeLinear, vek::ViewPixelsPerUnit(v), same);
+      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeLinear, vek::ViewPixelsPerUnit(v), same, kImageRows);
   ASSERT_EQ(labels.size(), 11u);
-  // Right of the axis: 0 covers 8..28, 2 would cover 12..32, 4 19..39, 6 36..56
-  // (drawn), 8 48..68, 10 53..73. Left: 1 6..26, 3 18..38, 5 30..50 (drawn),
-  // 7 42..62, 9 54..74 (drawn).
+  // Right of the axis: 0 covers 8..27, 2 would cover 12..31, 4 24..43, 6
+  // 36..55 (drawn: 3 rows after 27), 8 48..67, 10 53..72. Left: 1 6..25, 3
+  // 18..37, 5 30..49 (drawn), 7 42..61, 9 54..73 (drawn).
   const bool drawn[11] = {true, true, false, false, false, true, true, false, false, true, false};
   for (int h = 0; h <= 10; ++h) {
     EXPECT_EQ(labels[h].drawn, drawn[h])
         << "h " << h << " covering " << Show(labels[h].Area());
   }
-  // No two drawn labels on one side share a row.
-  for (int side = 0; side < 2; ++side) {
-    int lastBottom = -1000;
-    for (const AmplitudeLabel& l : labels) {
-      if (!l.drawn || l.row % 2 != side) continue;
-      EXPECT_GT(l.Area().top, lastBottom) << "h " << l.row;
-      lastBottom = l.Area().bottom;
-    }
-  }
+  ExpectSpaced(labels, kImageRows, "labels 20 px long");
 }
 
-TEST(AxisLabels, MinusInfinityIsDrawnEvenWhereItOverlaps) {
-  const ViewState v = View(0, 999, -32768, 32768, Rect{35, 11, 584, 71});
-  const auto labels =
-      vek::PlaceAmplitudeLabels(v, vek::kAmplitudeDb16, vek::ViewPixelsPerUnit(v), FiveEach);
-  ASSERT_EQ(labels.size(), 12u);
-  // Left of the axis "-1.938" (row 1) covers 1..31; "-Inf." (row 5) 27..52.
-  EXPECT_TRUE(labels[1].drawn);
-  EXPECT_TRUE(labels[5].minusInfinity);
-  EXPECT_TRUE(labels[5].drawn);
-  EXPECT_LT(labels[5].Area().top, labels[1].Area().bottom);
-  // Its row's value "-450.3" and row 7's "-7.959" then overlap it.
-  EXPECT_EQ(labels[6].text, "-450.3");
-  EXPECT_FALSE(labels[6].drawn);
-  EXPECT_FALSE(labels[8].drawn);  // row 7
-  // Row 9 starts at 79, exactly where "-Inf." ends (52 + 25 + 2): left out.
-  EXPECT_EQ(labels[10].y, 79);
-  EXPECT_FALSE(labels[10].drawn);
+TEST(AxisLabels, ALabelKeepsThreePixelsToEveryLabelOfItsColumn) {
+  struct {
+    const char* what;
+    double bottom, top;
+    int scale;
+    Rect plot;
+    vek::LabelSpan rows;
+    const char* texts;  // of the labels in order, "|" between
+    const char* drawn;
+  } const cases[] = {
+      // Rows 11, 22, 34, 46, 58, 70, 82, 94, 106, 118, 130. Right of the
+      // axis "-3.41k" (row 6) covers 67..96 after "3.41k" (45..69) and
+      // yields to it; "-17.04k" (98..132), wider, would come within 1 px of
+      // "-10.22k" (88..122) and yields too.
+      {"a wider label below", -17040, 17040, vek::kAmplitudeLinear, Rect{35, 11, 584, 131},
+       kImageRows, "17.04k|13.63k|10.22k|6.82k|3.41k|0.0000|-3.41k|-6.82k|-10.22k|-13.63k|-17.04k",
+       "++--++--++-"},
+      // A view of the stack 46 px high, rows 3, 6, 10, ... 42: "0.101M"
+      // fills rows 0..29, the labels of rows 1 .. 3 would start above the
+      // image, those of rows 7 .. 9 end below it.
+      {"a short view", -101000, 101000, vek::kAmplitudeLinear, Rect{35, 3, 584, 43},
+       vek::LabelSpan{0, 46}, "0.101M|80.80k|60.60k|40.40k|20.20k|0.0000|-20.20k|-40.40k|-60.60k|-80.80k|-0.101M",
+       "+----+-----"},
+      // The full 16-bit range in dB on a plot 60 px high (rows 11, 16, 22,
+      // ...): "-Inf." (row 5, 27..51) is decided first; "-1.938" (1..30)
+      // and every other label left of the axis yield to it.
+      {"-Inf. first", -32768, 32768, vek::kAmplitudeDb16, Rect{35, 11, 584, 71}, kImageRows,
+       "0.0000|-1.938|-4.437|-7.959|-13.98|-Inf.|-450.3|-13.98|-7.959|-4.437|-1.938|0.0000",
+       "+----+---+--"},
+      // "-Inf." on row 1 would start 7 rows above a short view's image: it
+      // is left out like any other label.
+      {"-Inf. outside", -8.5, 1.5, vek::kAmplitudeDb16, Rect{35, 3, 584, 43}, vek::LabelSpan{0, 46},
+       "-86.79|-Inf.|-96.33|-96.33|-86.79|-82.35|-79.43|-77.24|-75.50|-74.05|-72.81|-71.72",
+       "+-----+-----"},
+  };
+  for (const auto& c : cases) {
+    const ViewState v = View(0, 999, c.bottom, c.top, c.plot);
+    const auto labels = vek::PlaceAmplitudeLabels(v, c.scale, vek::ViewPixelsPerUnit(v), FiveEach, c.rows);
+    std::string texts;
+    for (const AmplitudeLabel& l : labels) texts += (texts.empty() ? "" : "|") + l.text;
+    EXPECT_EQ(texts, c.texts) << c.what;
+    EXPECT_EQ(DrawnMarks(labels), c.drawn) << c.what;
+    ExpectSpaced(labels, c.rows, c.what);
+  }
 }
 
 }  // namespace

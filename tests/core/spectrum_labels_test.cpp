@@ -129,28 +129,99 @@ TEST(SpectrumLabels, LogTickXMatchesTheScale) {
   }
 }
 
-TEST(SpectrumLabels, CrowdedLabelsAreLeftOut) {
-  struct Row {
-    int left, right;
-    bool accepted;
-  };
-  // left, right -> accepted (last accepted right edge starts at 0)
-  const Row rows[] = {
-      {2, 20, false},  // less than 3 px right of 0
-      {3, 20, true},   {22, 30, false}, {23, 40, true}, {40, 50, false}, {43, 50, true},
-  };
-  LabelCrowding crowding;
-  for (const Row& row : rows)
-    EXPECT_EQ(crowding.Accept(row.left, row.right), row.accepted) << "label " << row.left << ".." << row.right;
+// A font of 5 pixels per character, 11 high.
+TextSize FiveEach(const std::string& text) { return TextSize{5 * static_cast<int>(text.size()), 11}; }
+
+// The texts of the labels drawn in one row of the log axis, "|" between.
+std::string DrawnInRow(const std::vector<FrequencyLabel>& labels, bool above) {
+  std::string texts;
+  for (const FrequencyLabel& l : labels)
+    if (l.drawn && (l.tick.k % 2 == 1) == above) texts += (texts.empty() ? "" : "|") + l.text;
+  return texts;
 }
 
-TEST(SpectrumLabels, DbGroupsAreIndependent) {
-  DbLabelGroups groups;
-  EXPECT_TRUE(groups.Accept(0, 40, 25));    // even limit 67
-  EXPECT_TRUE(groups.Accept(1, 50, 25));    // odd limit 77
-  EXPECT_FALSE(groups.Accept(2, 67, 25));   // not below the even limit
-  EXPECT_TRUE(groups.Accept(3, 78, 25));    // the odd group is unaffected
-  EXPECT_TRUE(groups.Accept(4, 68, 25));
+TEST(SpectrumLabels, LogLabelsKeepTheDecadesAndAnEdgePerRow) {
+  // Three decades over 553 px. Above the axis "90" (151..159) would crowd
+  // "100" (156..169), "900" (332..345) "1000" (339..357) and "9000"
+  // (515..533) "10000" (520..543): the decade marks are decided first and
+  // their neighbours yield. "700" (312..325) keeps 13 px to "500" (285..298)
+  // in its row; "800" (323..336) below the axis crowds nothing of its row.
+  const SpectrumScale s = MakeSpectrumScale(kPlot, 20.0, 20000.0, -150.0, 6.0, true);
+  const std::vector<FrequencyLabel> labels = PlaceLogFrequencyLabels(s, 185, LabelSpan{0, 600}, FiveEach);
+  ASSERT_EQ(labels.size(), 28u);
+  EXPECT_EQ(DrawnInRow(labels, true), "30|50|70|100|300|500|700|1000|3000|5000|7000|10000");
+  EXPECT_EQ(DrawnInRow(labels, false), "20|40|60|80|200|400|600|800|2000|4000|6000|8000|20000");
+  struct Row {
+    int index;
+    LabelBox box;
+  };
+  // label -> its box: odd k above the axis at 185, even k below
+  const Row rows[] = {
+      {0, {31, 186, 40, 197}},    // 20 at x 35
+      {8, {156, 173, 170, 184}},  // 100 at x 163
+      {27, {576, 186, 600, 197}},  // 20000 at x 588, ending on the image's edge
+  };
+  for (const Row& row : rows) {
+    const LabelBox& b = labels[row.index].box;
+    EXPECT_EQ(b.left, row.box.left) << labels[row.index].text;
+    EXPECT_EQ(b.top, row.box.top) << labels[row.index].text;
+    EXPECT_EQ(b.right, row.box.right) << labels[row.index].text;
+    EXPECT_EQ(b.bottom, row.box.bottom) << labels[row.index].text;
+  }
+  // An image 1 px narrower: "20000" would leave it.
+  const std::vector<FrequencyLabel> narrower = PlaceLogFrequencyLabels(s, 185, LabelSpan{0, 599}, FiveEach);
+  EXPECT_FALSE(narrower.back().drawn);
+  // Without a positive lower end there is no log axis.
+  EXPECT_TRUE(PlaceLogFrequencyLabels(MakeSpectrumScale(kPlot, 0.0, 20000.0, -150.0, 6.0, true), 185,
+                                      LabelSpan{0, 600}, FiveEach)
+                  .empty());
+}
+
+TEST(SpectrumLabels, DbLabelsKeepThreePixelsInEachColumn) {
+  struct Row {
+    const char* what;
+    int plotBottom;
+    LabelSpan rows;
+    const char* drawn;  // j = 0..4
+  };
+  // dB -150 .. 6: "6.000" is 25 px long, the others 30.
+  const Row rows[] = {
+      // Rows 20, 57, 94, 131, 169: every label fits.
+      {"a full plot", 170, {0, 200}, "+++++"},
+      // Rows 20, 38, 57, 75, 94: right of the axis "-72.00" (42..71) would
+      // touch "6.000" (17..41) and yields; "-150.0" (67..96) keeps 25 px.
+      // Left of it "-111.0" (60..89) keeps 7 px to "-33.00" (23..52).
+      {"a wider label below", 95, {0, 125}, "++-++"},
+      // Rows 20, 29, 39, 49, 59.
+      {"a short plot", 60, {0, 90}, "++---"},
+      // "6.000" starts 3 px above the top row: an image cut there loses it;
+      // the others stand as before.
+      {"the image's top", 170, {20, 200}, "-++++"},
+  };
+  for (const Row& row : rows) {
+    const PlotArea plot{kPlot.left, kPlot.top, kPlot.right, row.plotBottom};
+    const SpectrumScale s = MakeSpectrumScale(plot, 20.0, 20000.0, -150.0, 6.0, false);
+    const std::vector<DbLabel> labels = PlaceDbLabels(s, row.rows, FiveEach);
+    ASSERT_EQ(labels.size(), 5u) << row.what;
+    std::string drawn;
+    for (const DbLabel& l : labels) drawn += l.drawn ? '+' : '-';
+    EXPECT_EQ(drawn, row.drawn) << row.what;
+  }
+}
+
+TEST(SpectrumLabels, DbLabelTextsAndAreas) {
+  const SpectrumScale s = MakeSpectrumScale(kPlot, 20.0, 20000.0, -150.0, 6.0, false);
+  const std::vector<DbLabel> labels = PlaceDbLabels(s, LabelSpan{0, 200}, FiveEach);
+  ASSERT_EQ(labels.size(), 5u);
+  const char* texts[5] = {"6.000", "-33.00", "-72.00", "-111.0", "-150.0"};
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(labels[j].text, texts[j]);
+  // Row 0 at y 20, xa = 20: the text runs up from (23, 42) over 25 px.
+  const LabelBox a = labels[0].Area();
+  EXPECT_EQ(a.left, 23);
+  EXPECT_EQ(a.top, 17);
+  EXPECT_EQ(a.right, 34);
+  EXPECT_EQ(a.bottom, 42);
+  EXPECT_EQ(labels[1].Area().left, 20 - 11 - 3) << "odd rows left of the axis line";
 }
 
 TEST(SpectrumLabels, DbLabelStartPoints) {

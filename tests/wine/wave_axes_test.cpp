@@ -349,7 +349,7 @@ TEST_F(WaveAxesTest, DbLabelsWithMinusInfinityAtTheCrossing) {
   }
 }
 
-TEST_F(WaveAxesTest, AmplitudeLabelsOfEachSideNeverOverlap) {
+TEST_F(WaveAxesTest, AmplitudeLabelsOfEachSideKeepThreePixelsApart) {
   for (int scale = 0; scale <= 4; ++scale) {
     auto view = SilentView(1000);
     if (scale != 0) {
@@ -357,14 +357,15 @@ TEST_F(WaveAxesTest, AmplitudeLabelsOfEachSideNeverOverlap) {
     }
     const auto& labels = view->DrawnAmplitudeLabels();
     ASSERT_FALSE(labels.empty()) << "scale " << scale;
+    // "-Inf." too: its neighbours yield to it.
     for (size_t i = 0; i < labels.size(); ++i)
       for (size_t j = i + 1; j < labels.size(); ++j) {
-        RECT both;
-        const bool sameSide = labels[i].rect.left == labels[j].rect.left;
-        if (!sameSide || labels[i].minusInfinity || labels[j].minusInfinity) continue;
-        EXPECT_FALSE(IntersectRect(&both, &labels[i].rect, &labels[j].rect))
-            << "scale " << scale << ": " << labels[i].text << " " << Show(labels[i].rect)
-            << " and " << labels[j].text << " " << Show(labels[j].rect);
+        const RECT& a = labels[i].rect;
+        const RECT& b = labels[j].rect;
+        if (a.left != b.left) continue;  // the other side of the axis
+        EXPECT_TRUE(a.bottom + 3 <= b.top || b.bottom + 3 <= a.top)
+            << "scale " << scale << ": " << labels[i].text << " " << Show(a) << " and "
+            << labels[j].text << " " << Show(b);
       }
   }
 }
