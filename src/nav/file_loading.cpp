@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "nav/host_protocol.h"
 #include "nav/nav_manager.h"
-#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/host_protocol.h"
-#include "plugin/zel_effect.h"
+#include "nav/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
@@ -15,13 +14,6 @@
 #include "tracker/tracker_nav.h"
 #include "wave/output_convert.h"
 #include "wave/wave_nav.h"
-
-// The players convert by the host's flag bits, which the portable
-// conversion names itself.
-static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI32 &&
-                  vek::kOutputInt16 == kSampleI16 && vek::kOutputInt8 == kSampleI8 &&
-                  vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
-              "sample-type flags");
 
 namespace {
 
@@ -417,7 +409,7 @@ int NavManager::CheckAutoScan() {
 
 // ---- Streaming --------------------------------------------------------------------
 
-void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
+void NavManager::SetStreaming(bool on, int framesPerCycle) {
   if ((streaming.load() != 0) == on) return;
   HWND hwnd = DialogWindow();
   if (on) {
@@ -426,7 +418,7 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
     std::vector<const vek::SourceFile*> records;
     for (WaveNav* v = firstView; v; v = v->Next())
       if (const vek::SourceFile* r = v->PlaybackRecord()) records.push_back(r);
-    playback.Start(records, blockRecord ? BlockRecordFrames(blockRecord) : 0);
+    playback.Start(records, framesPerCycle);
     streaming.store(1);
     for (WaveNav* v = firstView; v; v = v->Next()) v->StartStreaming();
     if (spectrum) spectrum->SetPlaying(1);
@@ -448,13 +440,13 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
   if (spectrum) spectrum->SetPlaying(0);
 }
 
-void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
-  if (!IsStreaming() || !buffer) return;
+void NavManager::FillChannel(int number, const vek::OutputPin& pin) {
+  if (!IsStreaming()) return;
   // Process fills its pins in number order: pin 0 opens the cycle.
   if (number == 0) playback.BeginCycle();
   WaveNav* view = ViewNumber(number);
   const vek::SourceFile* record = view ? view->PlaybackRecord() : nullptr;
-  if (record) playback.Fill(*record, {buffer->data, buffer->flags, buffer->frames});
+  if (record) playback.Fill(*record, pin);
 }
 
 void NavManager::PlayFromCursor() {

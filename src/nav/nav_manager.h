@@ -33,7 +33,6 @@ class HostProtocol;
 class WaveNav;
 class FFTNav;
 class TrackerNav;
-struct BufferDescriptor;
 
 class NavManager {
  public:
@@ -120,13 +119,13 @@ class NavManager {
   int CheckAutoScan();
 
   // ---- Streaming ----------------------------------------------------------------
-  // On: one player per open file, sized for the block record's frames per
-  // cycle (HostCallback 9), and the views show the play position.
-  void SetStreaming(bool on, const unsigned char* blockRecord);
+  // On: one player per open file, sized for the host's frames per cycle,
+  // and the views show the play position.
+  void SetStreaming(bool on, int framesPerCycle);
   // Processing thread: fills one pin from the player of the file of the
   // view with that number; the file is read once for all of its pins.
   // Pin 0 begins a cycle: every pin of it plays from the same position.
-  void FillChannel(int viewNumber, BufferDescriptor* buffer);
+  void FillChannel(int viewNumber, const vek::OutputPin& pin);
   const vek::Playback& Players() const { return playback; }
   // The views take over the play position and show it.
   void StreamingTick(int collapse);

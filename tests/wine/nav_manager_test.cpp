@@ -17,6 +17,7 @@
 #include "spectrum/fft_nav.h"
 #include "toolkit/trace.h"
 #include "tracker/tracker_nav.h"
+#include "wave/output_convert.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
@@ -561,25 +562,22 @@ TEST_F(NavTest, ViewOperationsKeepEveryViewInStep) {
 
 TEST_F(NavTest, StreamingFillsPinsFromTheirViewsAndStopsCleanly) {
   ASSERT_TRUE(Open(Raw16("pair.i16", 2, 1000, [](int i, int c) { return i + c * 10000; }), 2, 44100));
-  unsigned char record[60] = {};
-  int frames = 256;
-  std::memcpy(record + 16, &frames, 4);
-  nav->SetStreaming(true, record);
-  nav->SetStreaming(true, record);  // no second start
+  nav->SetStreaming(true, 256);
+  nav->SetStreaming(true, 256);  // no second start
   ASSERT_TRUE(nav->IsStreaming());
   std::vector<float> left(256, -1.0f), right(256, -1.0f);
-  BufferDescriptor b0 = {left.data(), 0x20, 0, 0, 256};
-  BufferDescriptor b1 = {right.data(), 0x20, 0, 0, 256};
-  nav->FillChannel(0, &b0);
-  nav->FillChannel(1, &b1);
+  const vek::OutputPin b0 = {left.data(), vek::kOutputFloat32, 256};
+  const vek::OutputPin b1 = {right.data(), vek::kOutputFloat32, 256};
+  nav->FillChannel(0, b0);
+  nav->FillChannel(1, b1);
   EXPECT_EQ(left[5], 5.0f);
   EXPECT_EQ(right[5], 10005.0f) << "the second view is the second channel";
   nav->StreamingTick(1);
   EXPECT_EQ(nav->GetCursorFrame(), 256);
-  nav->SetStreaming(false, nullptr);
+  nav->SetStreaming(false, 0);
   EXPECT_FALSE(nav->IsStreaming());
   left.assign(256, -1.0f);
-  nav->FillChannel(0, &b0);
+  nav->FillChannel(0, b0);
   EXPECT_EQ(left[0], -1.0f) << "nothing is filled while not streaming";
 }
 
