@@ -71,7 +71,9 @@ class NavManager {
   int StackHeight() const;
 
   // The views in number order, the spectrum view and the overview bar.
-  WaveNav* FirstView() const { return firstView; }
+  const std::vector<std::unique_ptr<WaveNav>>& Views() const { return views; }
+  WaveNav* FirstView() const { return views.empty() ? nullptr : views.front().get(); }
+  WaveNav* LastView() const { return views.empty() ? nullptr : views.back().get(); }
   WaveNav* ViewNumber(int number) const;
   int ViewCount() const;
   FFTNav* Spectrum() const { return spectrum.get(); }
@@ -183,7 +185,7 @@ class NavManager {
   void PlaceStackViews(const RECT& area);
   std::vector<vek::StackSlot> Slots() const;
   void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);
-  void RetireView(WaveNav* view);
+  void RetireView(std::unique_ptr<WaveNav> view);
   void RefreshAll(bool recompute);
   void OverviewSync(bool repaint);
   void CreateSpectrumAndOverview();
@@ -213,8 +215,7 @@ class NavManager {
   vek::SourceFile source;    // the record of the file loaded last
   RECT waveArea;
   RECT spectrumArea;
-  WaveNav* firstView = nullptr;
-  WaveNav* lastView = nullptr;
+  std::vector<std::unique_ptr<WaveNav>> views;  // in view-number order
   std::unique_ptr<FFTNav> spectrum;
   std::unique_ptr<TrackerNav> overview;
   std::atomic<uint8_t> streaming{0};

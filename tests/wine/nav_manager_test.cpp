@@ -78,7 +78,7 @@ TEST_F(NavTest, OpenWritesThePeakCacheAndShowsTheWholeFile) {
   EXPECT_EQ(nav->GetFrequencyMax(), 24000.0);
   // 8 entries of 128 frames (the last one short), 2 channels x 2 values x 2 bytes.
   EXPECT_EQ(wine_test::ReadBytes(dir.File("tone.vpk")).size(), 8u * 8u);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+  for (const auto& v : nav->Views()) {
     EXPECT_EQ(v->Record().totalLength, 999);
     EXPECT_EQ(v->Record().channelIndex, v->GetViewNumber());
   }
@@ -237,7 +237,7 @@ TEST_F(NavTest, AnAddedFileOfOneFrameIsRefusedBeforeItsPass) {
 std::vector<wine_test::Image> ViewImages(NavManager* nav) {
   wine_test::PumpMessages();
   std::vector<wine_test::Image> images;
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+  for (const auto& v : nav->Views())
     images.push_back(wine_test::ReadBitmap(v->WorkingImageBitmap()));
   return images;
 }
@@ -296,7 +296,7 @@ TEST_F(NavTest, ThePeakEntriesGoWithTheFile) {
   const std::weak_ptr<const vek::PeakLevels> levels = nav->FirstView()->Record().peakLevels;
   ASSERT_FALSE(levels.expired());
   EXPECT_EQ(levels.lock()->EntryCount(), (kPeakDrawnFrames + 127) / 128);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+  for (const auto& v : nav->Views())
     EXPECT_EQ(v->Record().peakLevels, levels.lock()) << "one copy for all channels";
   nav->CloseAll();
   EXPECT_TRUE(levels.expired());
@@ -432,7 +432,7 @@ TEST_F(NavTest, ReopeningAdaptsTheViewsAndExpandsCollapsedOnes) {
   ASSERT_TRUE(nav->ViewNumber(1)->IsCollapsed());
   ASSERT_TRUE(Open(Raw16("two.i16", 2, 600), 2, 44100));
   EXPECT_EQ(nav->ViewCount(), 2);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) EXPECT_FALSE(v->IsCollapsed());
+  for (const auto& v : nav->Views()) EXPECT_FALSE(v->IsCollapsed());
   ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
   EXPECT_EQ(nav->ViewCount(), 3);
   EXPECT_EQ(nav->ViewNumber(2)->Record().channelIndex, 2);
@@ -459,7 +459,7 @@ TEST_F(NavTest, ANegativeConstantFileGetsAnOrderedRange) {
 TEST_F(NavTest, OpeningOverCollapsedViewsLaysTheStackOutAgain) {
   auto windowRects = [&] {
     std::vector<RECT> rects;
-    for (WaveNav* v = nav->FirstView(); v; v = v->Next()) rects.push_back(v->WindowRect());
+    for (const auto& v : nav->Views()) rects.push_back(v->WindowRect());
     return rects;
   };
   ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
@@ -550,7 +550,7 @@ TEST_F(NavTest, ViewOperationsKeepEveryViewInStep) {
   EXPECT_EQ(nav->ZoomInX(true), 1);
   EXPECT_EQ(nav->SetViewStart(100, true), 1);
   EXPECT_EQ(nav->SetSelection(200, 300), 1);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+  for (const auto& v : nav->Views()) {
     EXPECT_EQ(v->Record().viewStart, nav->GetViewStart());
     EXPECT_EQ(v->Record().viewEnd, nav->GetViewEnd());
     EXPECT_EQ(v->Record().cursor, 200);

@@ -180,7 +180,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
     ASSERT_EQ(pin1[i], Right(i)) << "right, frame " << i;
   }
   Nav()->StreamingTick(1);
-  for (WaveNav* v = Nav()->FirstView(); v; v = v->Next())
+  for (const auto& v : Nav()->Views())
     EXPECT_EQ(v->Record().cursor, 384) << "view " << v->GetViewNumber();
   plugIn->table->stop(plugIn);
   EXPECT_EQ(Nav()->Players().PlayerCount(), 0u);
