@@ -9,8 +9,8 @@
 
 #include "dialog/field_text.h"
 #include "dialog/file_chooser.h"
+#include "nav/host_protocol.h"
 #include "nav/nav_manager.h"
-#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "toolkit/module.h"

@@ -1,5 +1,5 @@
 // How NavManager opens and adds files: the mode of one load and what came
-// of it. The procedure itself is NavManager::LoadFile (file_loading.cpp).
+// of it. The procedure itself is NavManager::LoadFile (nav_manager_files.cpp).
 //
 //   switch (nav.LoadFile(path, raw, LoadMode::kOpen, 4096, 0, 0.5)) {
 //     case LoadResult::kLoaded: ...      // the views show the file

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/host_protocol.h"
-#include "plugin/zel_effect.h"
+#include "nav/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
@@ -15,13 +14,6 @@
 #include "tracker/tracker_nav.h"
 #include "wave/output_convert.h"
 #include "wave/wave_nav.h"
-
-// The players convert by the host's flag bits, which the portable
-// conversion names itself.
-static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI32 &&
-                  vek::kOutputInt16 == kSampleI16 && vek::kOutputInt8 == kSampleI8 &&
-                  vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
-              "sample-type flags");
 
 namespace {
 
@@ -82,29 +74,25 @@ LoadResult NavManager::Refuse(const FileRefusal& refusal, const char* path) cons
 template <typename Op>
 bool NavManager::ForEachView(Op op) {
   bool changed = false;
-  for (WaveNav* v = firstView; v; v = v->Next())
-    if (op(v)) changed = true;
+  for (const auto& v : views)
+    if (op(v.get())) changed = true;
   return changed;
 }
 
 // ---- Queries ------------------------------------------------------------------
 
-int NavManager::ViewCount() const {
-  int n = 0;
-  for (WaveNav* v = firstView; v; v = v->Next()) ++n;
-  return n;
-}
+int NavManager::ViewCount() const { return static_cast<int>(views.size()); }
 
 WaveNav* NavManager::ViewNumber(int number) const {
-  for (WaveNav* v = firstView; v; v = v->Next())
-    if (v->GetViewNumber() == number) return v;
+  for (const auto& v : views)
+    if (v->GetViewNumber() == number) return v.get();
   return nullptr;
 }
 
 int NavManager::GetChannelCount() const { return loaded ? ViewCount() : 0; }
 
 const vek::SourceFile* NavManager::FirstRecord() const {
-  return loaded && firstView ? &firstView->Record() : nullptr;
+  return loaded && FirstView() ? &FirstView()->Record() : nullptr;
 }
 
 int NavManager::GetCursorFrame() const { return FirstRecord() ? FirstRecord()->cursor : 0; }
@@ -138,7 +126,7 @@ double NavManager::GetFrequencyMax() const {
 int NavManager::GetLogScale() const { return spectrum ? spectrum->GetLogScale() : 0; }
 
 bool NavManager::AllCollapsed() const {
-  for (WaveNav* v = firstView; v; v = v->Next())
+  for (const auto& v : views)
     if (!v->IsCollapsed()) return false;
   return true;
 }
@@ -162,7 +150,7 @@ bool NavManager::GetChannelFile(int number, char* text, int size, int* channelIn
 
 int NavManager::StackHeight() const {
   int height = 0;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     RECT c;
     GetClientRect(v->hwnd(), &c);
     height += (c.bottom - c.top) + 1;
@@ -173,12 +161,12 @@ int NavManager::StackHeight() const {
 // ---- Refresh and overview --------------------------------------------------------
 
 void NavManager::RefreshAll(bool recompute) {
-  for (WaveNav* v = firstView; v; v = v->Next()) v->Refresh(recompute);
+  for (const auto& v : views) v->Refresh(recompute);
 }
 
 void NavManager::OverviewSync(bool repaint) {
-  if (!overview || !firstView) return;
-  const vek::SourceFile& r = firstView->Record();
+  if (!overview || !FirstView()) return;
+  const vek::SourceFile& r = FirstView()->Record();
   overview->SetView(r.viewStart, r.viewEnd, r.amplitudeBottom, r.amplitudeTop, repaint);
 }
 
@@ -240,7 +228,7 @@ int NavManager::ShowAmplitudeBand(double lower, double upper, bool refresh) {
   if (!loaded) return 0;
   // The band changes no range: every view shows it, and there is no
   // change to report.
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetYBand(lower, upper, false);
+  for (const auto& v : views) v->SetYBand(lower, upper, false);
   if (refresh) RefreshAll(false);
   OverviewSync(refresh);
   return 1;
@@ -251,10 +239,10 @@ int NavManager::SetView(int start, int end, double bottom, double top, bool refr
 }
 
 int NavManager::ZoomFullY(bool refresh) {
-  if (!loaded || !firstView) return 0;
-  double low = firstView->GetDrawnMinimum();
-  double high = firstView->GetDrawnMaximum();
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  if (!loaded || !FirstView()) return 0;
+  double low = FirstView()->GetDrawnMinimum();
+  double high = FirstView()->GetDrawnMaximum();
+  for (const auto& v : views) {
     low = std::min(low, v->GetDrawnMinimum());
     high = std::max(high, v->GetDrawnMaximum());
   }
@@ -264,7 +252,7 @@ int NavManager::ZoomFullY(bool refresh) {
 }
 
 void NavManager::PanOthers(int sender, int pixelShift, double amplitudeShift) {
-  for (WaveNav* v = firstView; v; v = v->Next())
+  for (const auto& v : views)
     if (v->GetViewNumber() != sender) v->Pan(pixelShift, amplitudeShift, true);
   RefreshAll(false);
   OverviewSync(true);
@@ -282,22 +270,22 @@ void NavManager::SetAmplitudeScale(int scale) {
 
 void NavManager::SetRealTimeScroll(bool on) {
   realTimeScroll = on ? 1 : 0;
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(on);
+  for (const auto& v : views) v->SetRealTimeScroll(on);
 }
 
 void NavManager::SetLivePaint(bool on) {
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRefreshWhilePlaying(on);
+  for (const auto& v : views) v->SetRefreshWhilePlaying(on);
   if (spectrum) spectrum->SetLivePaint(on ? 1 : 0);
 }
 
 void NavManager::SetBackground(bool black) {
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     if (!spectrum) continue;
     const int n = v->GetViewNumber();
     v->SetButtonColours(spectrum->ChannelColour(n, 0, black), spectrum->ChannelColour(n, 1, black),
                         spectrum->ChannelColour(n, 2, black));
   }
-  for (WaveNav* v = firstView; v; v = v->Next())
+  for (const auto& v : views)
     v->SetBackground(black ? RGB(0, 0, 0) : RGB(255, 255, 255), black);
 }
 
@@ -417,18 +405,18 @@ int NavManager::CheckAutoScan() {
 
 // ---- Streaming --------------------------------------------------------------------
 
-void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
+void NavManager::SetStreaming(bool on, int framesPerCycle) {
   if ((streaming.load() != 0) == on) return;
   HWND hwnd = DialogWindow();
   if (on) {
     // The players are made from the views of this moment: every change of
     // the files restarts streaming.
     std::vector<const vek::SourceFile*> records;
-    for (WaveNav* v = firstView; v; v = v->Next())
+    for (const auto& v : views)
       if (const vek::SourceFile* r = v->PlaybackRecord()) records.push_back(r);
-    playback.Start(records, blockRecord ? BlockRecordFrames(blockRecord) : 0);
+    playback.Start(records, framesPerCycle);
     streaming.store(1);
-    for (WaveNav* v = firstView; v; v = v->Next()) v->StartStreaming();
+    for (const auto& v : views) v->StartStreaming();
     if (spectrum) spectrum->SetPlaying(1);
     if (hwnd) SetTimer(hwnd, vek::TIMER_STREAMING_TICK, vek::STREAMING_TICK_MS, nullptr);
     return;
@@ -443,18 +431,18 @@ void NavManager::SetStreaming(bool on, const unsigned char* blockRecord) {
     for (int i = 0; i < kMaxTimerRemovals; ++i)
       if (!PeekMessageA(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) break;
   }
-  for (WaveNav* v = firstView; v; v = v->Next()) v->StopStreaming();
+  for (const auto& v : views) v->StopStreaming();
   playback.Stop();
   if (spectrum) spectrum->SetPlaying(0);
 }
 
-void NavManager::FillChannel(int number, BufferDescriptor* buffer) {
-  if (!IsStreaming() || !buffer) return;
+void NavManager::FillChannel(int number, const vek::OutputPin& pin) {
+  if (!IsStreaming()) return;
   // Process fills its pins in number order: pin 0 opens the cycle.
   if (number == 0) playback.BeginCycle();
   WaveNav* view = ViewNumber(number);
   const vek::SourceFile* record = view ? view->PlaybackRecord() : nullptr;
-  if (record) playback.Fill(*record, {buffer->data, buffer->flags, buffer->frames});
+  if (record) playback.Fill(*record, pin);
 }
 
 void NavManager::PlayFromCursor() {
@@ -464,7 +452,7 @@ void NavManager::PlayFromCursor() {
 void NavManager::FollowPlayPosition() {
   int frame = 0;
   if (!loaded || !playback.TakeNewPosition(&frame)) return;
-  for (WaveNav* v = firstView; v; v = v->Next()) v->TakePlayPosition(frame);
+  for (const auto& v : views) v->TakePlayPosition(frame);
 }
 
 void NavManager::StreamingTick(int collapse) {
@@ -481,7 +469,7 @@ void NavManager::StreamingTick(int collapse) {
 
 std::vector<vek::StackSlot> NavManager::Slots() const {
   std::vector<vek::StackSlot> slots;
-  for (WaveNav* v = firstView; v; v = v->Next())
+  for (const auto& v : views)
     slots.push_back({v->IsCollapsed(), v->CollapsedHeight(false)});
   return slots;
 }
@@ -495,8 +483,7 @@ void NavManager::PlaceStackViews(const RECT& area) {
   // A stack that became all collapsed moves to the bottom of the area; the
   // spectrum follows only when the areas are laid out anew (Layout).
   const vek::StackPlacement placement = PlaceStack(Slots(), ToRect(area));
-  size_t i = 0;
-  for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
+  for (size_t i = 0; i < views.size(); ++i) ApplyPlace(views[i].get(), placement.views[i]);
   RefreshAll(true);
 }
 
@@ -510,8 +497,7 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
     // down to just above it.
     if (placement.allCollapsed && spectrum)
       spectrumTarget.bottom = placement.areaTop - kSplitterHeight;
-    size_t i = 0;
-    for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
+    for (size_t i = 0; i < views.size(); ++i) ApplyPlace(views[i].get(), placement.views[i]);
     RefreshAll(true);
   }
   if (spectrum && !SameRect(spectrumTarget, spectrumArea)) {
@@ -546,43 +532,29 @@ void NavManager::AddView(int newCount, bool relayout, bool black) {
   // the new one counts with its height as the last view.
   std::vector<vek::StackSlot> slots = Slots();
   const int existing = static_cast<int>(slots.size());
-  if (existing > 0 && lastView->IsCollapsed()) slots.back().collapsedHeight = lastView->CollapsedHeight(true);
+  if (existing > 0 && LastView()->IsCollapsed()) slots.back().collapsedHeight = LastView()->CollapsedHeight(true);
   while (static_cast<int>(slots.size()) < std::max(newCount, existing + 1)) slots.push_back({false, 0});
   const vek::StackPlacement placement = PlaceStack(slots, ToRect(waveArea));
 
-  if (relayout) {
-    int i = 0;
-    for (WaveNav* v = firstView; v; v = v->Next(), ++i) ApplyPlace(v, placement.views[i]);
-  }
-  const int number = lastView ? lastView->GetViewNumber() + 1 : 0;
+  if (relayout)
+    for (size_t i = 0; i < views.size(); ++i) ApplyPlace(views[i].get(), placement.views[i]);
+  const int number = LastView() ? LastView()->GetViewNumber() + 1 : 0;
   const vek::ViewPlace& place = placement.views[existing];
-  auto* view = new WaveNav(DialogWindow(), place.window.left, place.window.top, place.window.right,
+  views.push_back(std::make_unique<WaveNav>(DialogWindow(), place.window.left, place.window.top, place.window.right,
                            place.window.bottom, place.plot.left, place.plot.top, place.plot.right,
                            place.plot.bottom, number, place.timeAxis ? 1 : 0,
-                           place.amplitudeAxis ? 1 : 0, black ? 1 : 0);
-  if (lastView)
-    lastView->SetNext(view);
-  else
-    firstView = view;
-  lastView = view;
+                           place.amplitudeAxis ? 1 : 0, black ? 1 : 0));
   if (!spectrum || !overview) CreateSpectrumAndOverview();
 }
 
 bool NavManager::RemoveLastView(int remaining, bool relayout) {
-  if (!lastView) return false;
+  if (!LastView()) return false;
   if (relayout && remaining > 0) {
     const std::vector<vek::ViewPlace> places = vek::PlacePlainStack(remaining, ToRect(waveArea));
-    int i = 0;
-    for (WaveNav* v = firstView; v && i < remaining; v = v->Next(), ++i) ApplyPlace(v, places[i]);
+    for (size_t i = 0; i < views.size() && i < static_cast<size_t>(remaining); ++i)
+      ApplyPlace(views[i].get(), places[i]);
   }
-  WaveNav* previous = nullptr;
-  for (WaveNav* v = firstView; v != lastView; v = v->Next()) previous = v;
-  delete lastView;
-  lastView = previous;
-  if (previous)
-    previous->SetNext(nullptr);
-  else
-    firstView = nullptr;
+  views.pop_back();
   return true;
 }
 
@@ -592,15 +564,15 @@ void NavManager::ToggleCollapse(int number) {
   const bool wasCollapsed = view->IsCollapsed();
   view->ToggleCollapsed(false, true);
   bool othersCollapsed = true;
-  for (WaveNav* v = firstView; v; v = v->Next())
-    if (v != view && !v->IsCollapsed()) othersCollapsed = false;
+  for (const auto& v : views)
+    if (v.get() != view && !v->IsCollapsed()) othersCollapsed = false;
   if (wasCollapsed && othersCollapsed && waveArea.bottom - waveArea.top <= kSmallWaveArea)
     SendToDialog(vek::MGR_RESETSPLIT);
   PlaceStackViews(waveArea);
 }
 
 void NavManager::UpdateMaximizeButton() {
-  if (firstView) firstView->SetMaximizeState(AllCollapsed() ? 0 : 1);
+  if (FirstView()) FirstView()->SetMaximizeState(AllCollapsed() ? 0 : 1);
 }
 
 void NavManager::ChannelAction(int value, int action) {
@@ -612,7 +584,7 @@ void NavManager::ChannelAction(int value, int action) {
       break;
     case vek::CHANNEL_CLOSE: {
       int others = 0, expanded = 0, longest = 0;
-      for (WaveNav* v = firstView; v; v = v->Next()) {
+      for (const auto& v : views) {
         if (v->GetViewNumber() == value) continue;
         ++others;
         if (!v->IsCollapsed()) ++expanded;
@@ -622,9 +594,9 @@ void NavManager::ChannelAction(int value, int action) {
       break;
     }
     case vek::CHANNEL_MAXIMIZE: {
-      if (firstView) firstView->SetMaximizeState(1 - value);
+      if (FirstView()) FirstView()->SetMaximizeState(1 - value);
       std::vector<int> toggle;
-      for (WaveNav* v = firstView; v; v = v->Next())
+      for (const auto& v : views)
         if (v->IsCollapsed() == (value == 0)) toggle.push_back(v->GetViewNumber());
       for (int number : toggle) ToggleCollapse(number);
       break;
@@ -642,32 +614,27 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
   // last takes the last view's 38 pixels instead of its collapsed height.
   std::vector<vek::StackSlot> slots;
   std::vector<WaveNav*> staying;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     if (v->GetViewNumber() == removed) continue;
-    staying.push_back(v);
+    staying.push_back(v.get());
     slots.push_back({v->IsCollapsed(), v->CollapsedHeight(false)});
   }
   // (Its step to a next view never counts: it is the last.)
   if (!slots.empty() && slots.back().collapsed) slots.back().collapsedHeight = 38;
   const vek::StackPlacement placement = PlaceStack(slots, ToRect(waveArea));
 
-  // Unlink and destroy the removed view; renumber and place the others.
-  WaveNav* previous = nullptr;
-  for (WaveNav* v = firstView; v;) {
-    WaveNav* next = v->Next();
-    if (v->GetViewNumber() == removed) {
-      if (previous) previous->SetNext(next); else firstView = next;
-      if (lastView == v) lastView = previous;
-      RetireView(v);
-    } else {
-      previous = v;
-    }
-    v = next;
+  // Take out and retire the removed view; renumber and place the others.
+  const auto gone = std::find_if(views.begin(), views.end(),
+                                 [&](const auto& v) { return v->GetViewNumber() == removed; });
+  if (gone != views.end()) {
+    std::unique_ptr<WaveNav> view = std::move(*gone);
+    views.erase(gone);
+    RetireView(std::move(view));
   }
-  int u = 0;
   int firstPlotHeight = 0;
-  for (WaveNav* v = firstView; v; v = v->Next(), ++u) {
-    v->SetViewNumber(u);
+  for (size_t u = 0; u < views.size(); ++u) {
+    WaveNav* v = views[u].get();
+    v->SetViewNumber(static_cast<int>(u));
     v->SetTotalLength(totalLength);
     vek::ViewPlace place = placement.views[u];
     if (u == 0)
@@ -680,7 +647,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
   dataMaximum = 0.0;
   dataMinimum = 0.0;
   bool first = true;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     dataMaximum = first ? v->GetChannelMaximum() : std::max(dataMaximum, v->GetChannelMaximum());
     dataMinimum = first ? v->GetChannelMinimum() : std::min(dataMinimum, v->GetChannelMinimum());
     first = false;
@@ -723,7 +690,7 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
 
 std::vector<vek::SourceFile> NavManager::ValidRecords() const {
   std::vector<vek::SourceFile> records;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     const vek::SourceFile* r = v->GetSource();
     if (!r || r->channelCount == 0 || !r->audioStream) continue;
     records.push_back(*r);
@@ -733,7 +700,7 @@ std::vector<vek::SourceFile> NavManager::ValidRecords() const {
 
 void NavManager::ApplyButtonColours() {
   if (!spectrum) return;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     const int n = v->GetViewNumber();
     const bool black = v->IsBlackBackground();
     v->SetButtonColours(spectrum->ChannelColour(n, 0, black), spectrum->ChannelColour(n, 1, black),
@@ -743,8 +710,8 @@ void NavManager::ApplyButtonColours() {
 
 std::vector<COLORREF> NavManager::OverviewColours() const {
   std::vector<COLORREF> colours;
-  const bool black = firstView ? firstView->IsBlackBackground() : true;
-  for (WaveNav* v = firstView; v; v = v->Next())
+  const bool black = FirstView() ? FirstView()->IsBlackBackground() : true;
+  for (const auto& v : views)
     colours.push_back(spectrum ? spectrum->ChannelColour(v->GetViewNumber(), 0, black) : 0);
   return colours;
 }
@@ -772,7 +739,7 @@ int NavManager::CloseAll() {
   // The play position goes with the files: what opens next plays from its
   // start.
   if (IsStreaming()) playback.RequestPosition(0);
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     v->DetachSource();
     RedrawWindow(v->hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   }
@@ -787,10 +754,9 @@ int NavManager::CloseAll() {
   return 1;
 }
 
-void NavManager::RetireView(WaveNav* view) {
-  view->SetNext(nullptr);
+void NavManager::RetireView(std::unique_ptr<WaveNav> view) {
   ShowWindow(view->hwnd(), SW_HIDE);
-  closedViews.emplace_back(view);
+  closedViews.push_back(std::move(view));
   if (closedViews.size() == 1) {
     if (HWND hwnd = DialogWindow()) PostMessageA(hwnd, vek::MGR_DELETECLOSEDVIEWS, 0, 0);
   }
@@ -804,12 +770,7 @@ void NavManager::DeleteClosedViews() {
 void NavManager::Teardown() {
   tk::ModuleStateScope moduleState;
   closedViews.clear();
-  while (firstView) {
-    WaveNav* next = firstView->Next();
-    delete firstView;
-    firstView = next;
-  }
-  lastView = nullptr;
+  views.clear();
   spectrum.reset();
   overview.reset();
   channelMaxima.clear();

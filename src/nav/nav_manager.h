@@ -33,7 +33,6 @@ class HostProtocol;
 class WaveNav;
 class FFTNav;
 class TrackerNav;
-struct BufferDescriptor;
 
 class NavManager {
  public:
@@ -72,7 +71,9 @@ class NavManager {
   int StackHeight() const;
 
   // The views in number order, the spectrum view and the overview bar.
-  WaveNav* FirstView() const { return firstView; }
+  const std::vector<std::unique_ptr<WaveNav>>& Views() const { return views; }
+  WaveNav* FirstView() const { return views.empty() ? nullptr : views.front().get(); }
+  WaveNav* LastView() const { return views.empty() ? nullptr : views.back().get(); }
   WaveNav* ViewNumber(int number) const;
   int ViewCount() const;
   FFTNav* Spectrum() const { return spectrum.get(); }
@@ -120,13 +121,13 @@ class NavManager {
   int CheckAutoScan();
 
   // ---- Streaming ----------------------------------------------------------------
-  // On: one player per open file, sized for the block record's frames per
-  // cycle (HostCallback 9), and the views show the play position.
-  void SetStreaming(bool on, const unsigned char* blockRecord);
+  // On: one player per open file, sized for the host's frames per cycle,
+  // and the views show the play position.
+  void SetStreaming(bool on, int framesPerCycle);
   // Processing thread: fills one pin from the player of the file of the
   // view with that number; the file is read once for all of its pins.
   // Pin 0 begins a cycle: every pin of it plays from the same position.
-  void FillChannel(int viewNumber, BufferDescriptor* buffer);
+  void FillChannel(int viewNumber, const vek::OutputPin& pin);
   const vek::Playback& Players() const { return playback; }
   // The views take over the play position and show it.
   void StreamingTick(int collapse);
@@ -184,7 +185,7 @@ class NavManager {
   void PlaceStackViews(const RECT& area);
   std::vector<vek::StackSlot> Slots() const;
   void ApplyPlace(WaveNav* view, const vek::ViewPlace& place);
-  void RetireView(WaveNav* view);
+  void RetireView(std::unique_ptr<WaveNav> view);
   void RefreshAll(bool recompute);
   void OverviewSync(bool repaint);
   void CreateSpectrumAndOverview();
@@ -214,8 +215,7 @@ class NavManager {
   vek::SourceFile source;    // the record of the file loaded last
   RECT waveArea;
   RECT spectrumArea;
-  WaveNav* firstView = nullptr;
-  WaveNav* lastView = nullptr;
+  std::vector<std::unique_ptr<WaveNav>> views;  // in view-number order
   std::unique_ptr<FFTNav> spectrum;
   std::unique_ptr<TrackerNav> overview;
   std::atomic<uint8_t> streaming{0};

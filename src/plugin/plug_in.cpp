@@ -11,6 +11,13 @@
 #include "toolkit/module.h"
 #include "wave/output_convert.h"
 
+// The pins reach the players with the host's flag bits, which the portable
+// conversion names itself.
+static_assert(vek::kOutputFloat64 == kSampleF64 && vek::kOutputInt32 == kSampleI32 &&
+                  vek::kOutputInt16 == kSampleI16 && vek::kOutputInt8 == kSampleI8 &&
+                  vek::kOutputFloat32 == kSampleF32 && vek::kOutputFloat64Alt == kSampleF64Alt,
+              "sample-type flags");
+
 namespace {
 
 constexpr char kEffectName[] = "VekReader";
@@ -128,13 +135,17 @@ void PlugIn::SetBusyLocked(int state) {
   CallHost(kHostUnlock, 0, 0);
 }
 
+int PlugIn::FramesPerCycle() {
+  unsigned char record[kBlockRecordSize] = {};
+  CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
+  return BlockRecordFrames(record);
+}
+
 void PlugIn::RestartStreaming() {
   NavManager* nav = dialog.GetNavManager();
   if (!nav) return;
-  nav->SetStreaming(false, nullptr);
-  unsigned char record[kBlockRecordSize] = {};
-  CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
-  nav->SetStreaming(true, record);
+  nav->SetStreaming(false, 0);
+  nav->SetStreaming(true, FramesPerCycle());
 }
 
 // Once the host has asked for the destruction it hears nothing more from
@@ -157,14 +168,6 @@ void PlugIn::HostSide::EndViewChange(PinFollow pins, int closedPin) {
   plugIn.CallHost(kHostUnlock, 0, 0);
 }
 
-bool PlugIn::HostSide::LockProcessing() {
-  if (plugIn.destroyPending) return false;
-  plugIn.CallHost(kHostLock, 0, 0);
-  return true;
-}
-
-void PlugIn::HostSide::UnlockProcessing() { plugIn.CallHost(kHostUnlock, 0, 0); }
-
 void PlugIn::HostSide::NotifyModalDialog(bool ended) {
   if (!plugIn.destroyPending) plugIn.CallHost(kHostModalDialog, ended ? 1 : 0, 0);
 }
@@ -181,9 +184,8 @@ void PlugIn::Start(ZelEffect* self) {
   PlugIn* plugIn = From(self);
   plugIn->streaming = 1;
   plugIn->busyState = kBusyPlaying;
-  unsigned char record[kBlockRecordSize] = {};
-  plugIn->CallHost(kHostGetBlockRecord, 0, reinterpret_cast<intptr_t>(record));
-  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(true, record);
+  const int framesPerCycle = plugIn->FramesPerCycle();
+  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(true, framesPerCycle);
   plugIn->CallHost(kHostStarting, 0, 0);
 }
 
@@ -200,7 +202,9 @@ int PlugIn::Process(ZelEffect* self, BufferDescriptor**, BufferDescriptor** outp
   // the buffers stay as the host gave them.
   const int count = plugIn->OutputCount();
   if (count != nav->GetChannelCount()) return 1;
-  for (int i = 0; i < count; ++i) nav->FillChannel(i, outputs[i]);
+  for (int i = 0; i < count; ++i)
+    if (const BufferDescriptor* pin = outputs[i])
+      nav->FillChannel(i, vek::OutputPin{pin->data, pin->flags, pin->frames});
   return 1;
 }
 
@@ -218,7 +222,7 @@ void PlugIn::WriteSilence(BufferDescriptor** outputs) {
 
 void PlugIn::Stop(ZelEffect* self) {
   PlugIn* plugIn = From(self);
-  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(false, nullptr);
+  if (NavManager* nav = plugIn->dialog.GetNavManager()) nav->SetStreaming(false, 0);
   plugIn->streaming = 0;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dialog/prop_dialog.h"
-#include "plugin/host_protocol.h"
+#include "nav/host_protocol.h"
 #include "plugin/preset_codec.h"
 #include "plugin/zel_effect.h"
 
@@ -37,6 +37,8 @@ class PlugIn : public ZelEffect {
   // The views' streaming stopped and started again with a fresh block
   // record from the host (inside the host's lock).
   void RestartStreaming();
+  // The frames per cycle of a fresh block record (HostCallback 9).
+  int FramesPerCycle();
 
   // Table bodies that replace the base ones.
   static void* VEK_THISCALL DeletingDestructor(ZelEffect*, unsigned flags);
@@ -75,8 +77,6 @@ class PlugIn : public ZelEffect {
     explicit HostSide(PlugIn& owner) : plugIn(owner) {}
     void BeginViewChange() override;
     void EndViewChange(PinFollow pins, int closedPin) override;
-    bool LockProcessing() override;
-    void UnlockProcessing() override;
     void NotifyModalDialog(bool ended) override;
     void BeginModalWork() override;
     void EndModalWork() override;

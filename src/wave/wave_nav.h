@@ -105,10 +105,6 @@ class WaveNav : public tk::Window {
   RECT AmplitudeAxisArea() const;
   const HeaderButton& Button(int id) const { return buttons[id]; }
 
-  // The stack of views is a singly linked list in view-number order.
-  WaveNav* Next() const { return next; }
-  void SetNext(WaveNav* view) { next = view; }
-
   // ---- Time and amplitude ranges -------------------------------------------
   bool SetView(int start, int end, double amplitudeBottom, double amplitudeTop, bool blit);
   bool SetViewRange(int start, int end, bool blit);
@@ -368,7 +364,6 @@ class WaveNav : public tk::Window {
   int bufferWidth = 0;
   int whichMenu = 0;
   UINT_PTR autoScrollTimer = 0;
-  WaveNav* next = nullptr;
 
   // Header buttons and the bands of the right-button drags
   HeaderButton buttons[3];

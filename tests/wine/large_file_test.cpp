@@ -69,7 +69,7 @@ class LargeFileTest : public wine_test::PlugInTest {
   void ExpectTailPlays(int64_t lastFrame) {
     ASSERT_EQ(Nav()->GetChannelCount(), 2);
     EXPECT_TRUE(boxes.boxes().empty());
-    for (WaveNav* v = Nav()->FirstView(); v; v = v->Next())
+    for (const auto& v : Nav()->Views())
       EXPECT_EQ(v->GetLastFrame(), lastFrame) << "view " << v->GetViewNumber();
     const vek::SourceFile* record = Nav()->FirstView()->GetSource();
     ASSERT_NE(record, nullptr);

@@ -17,6 +17,7 @@
 #include "spectrum/fft_nav.h"
 #include "toolkit/trace.h"
 #include "tracker/tracker_nav.h"
+#include "wave/output_convert.h"
 #include "wave/wave_nav.h"
 #include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(NavTest, OpenWritesThePeakCacheAndShowsTheWholeFile) {
   EXPECT_EQ(nav->GetFrequencyMax(), 24000.0);
   // 8 entries of 128 frames (the last one short), 2 channels x 2 values x 2 bytes.
   EXPECT_EQ(wine_test::ReadBytes(dir.File("tone.vpk")).size(), 8u * 8u);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+  for (const auto& v : nav->Views()) {
     EXPECT_EQ(v->Record().totalLength, 999);
     EXPECT_EQ(v->Record().channelIndex, v->GetViewNumber());
   }
@@ -236,7 +237,7 @@ TEST_F(NavTest, AnAddedFileOfOneFrameIsRefusedBeforeItsPass) {
 std::vector<wine_test::Image> ViewImages(NavManager* nav) {
   wine_test::PumpMessages();
   std::vector<wine_test::Image> images;
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+  for (const auto& v : nav->Views())
     images.push_back(wine_test::ReadBitmap(v->WorkingImageBitmap()));
   return images;
 }
@@ -295,7 +296,7 @@ TEST_F(NavTest, ThePeakEntriesGoWithTheFile) {
   const std::weak_ptr<const vek::PeakLevels> levels = nav->FirstView()->Record().peakLevels;
   ASSERT_FALSE(levels.expired());
   EXPECT_EQ(levels.lock()->EntryCount(), (kPeakDrawnFrames + 127) / 128);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next())
+  for (const auto& v : nav->Views())
     EXPECT_EQ(v->Record().peakLevels, levels.lock()) << "one copy for all channels";
   nav->CloseAll();
   EXPECT_TRUE(levels.expired());
@@ -431,7 +432,7 @@ TEST_F(NavTest, ReopeningAdaptsTheViewsAndExpandsCollapsedOnes) {
   ASSERT_TRUE(nav->ViewNumber(1)->IsCollapsed());
   ASSERT_TRUE(Open(Raw16("two.i16", 2, 600), 2, 44100));
   EXPECT_EQ(nav->ViewCount(), 2);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) EXPECT_FALSE(v->IsCollapsed());
+  for (const auto& v : nav->Views()) EXPECT_FALSE(v->IsCollapsed());
   ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
   EXPECT_EQ(nav->ViewCount(), 3);
   EXPECT_EQ(nav->ViewNumber(2)->Record().channelIndex, 2);
@@ -458,7 +459,7 @@ TEST_F(NavTest, ANegativeConstantFileGetsAnOrderedRange) {
 TEST_F(NavTest, OpeningOverCollapsedViewsLaysTheStackOutAgain) {
   auto windowRects = [&] {
     std::vector<RECT> rects;
-    for (WaveNav* v = nav->FirstView(); v; v = v->Next()) rects.push_back(v->WindowRect());
+    for (const auto& v : nav->Views()) rects.push_back(v->WindowRect());
     return rects;
   };
   ASSERT_TRUE(Open(Raw16("three.i16", 3, 600), 3, 44100));
@@ -549,7 +550,7 @@ TEST_F(NavTest, ViewOperationsKeepEveryViewInStep) {
   EXPECT_EQ(nav->ZoomInX(true), 1);
   EXPECT_EQ(nav->SetViewStart(100, true), 1);
   EXPECT_EQ(nav->SetSelection(200, 300), 1);
-  for (WaveNav* v = nav->FirstView(); v; v = v->Next()) {
+  for (const auto& v : nav->Views()) {
     EXPECT_EQ(v->Record().viewStart, nav->GetViewStart());
     EXPECT_EQ(v->Record().viewEnd, nav->GetViewEnd());
     EXPECT_EQ(v->Record().cursor, 200);
@@ -561,25 +562,22 @@ TEST_F(NavTest, ViewOperationsKeepEveryViewInStep) {
 
 TEST_F(NavTest, StreamingFillsPinsFromTheirViewsAndStopsCleanly) {
   ASSERT_TRUE(Open(Raw16("pair.i16", 2, 1000, [](int i, int c) { return i + c * 10000; }), 2, 44100));
-  unsigned char record[60] = {};
-  int frames = 256;
-  std::memcpy(record + 16, &frames, 4);
-  nav->SetStreaming(true, record);
-  nav->SetStreaming(true, record);  // no second start
+  nav->SetStreaming(true, 256);
+  nav->SetStreaming(true, 256);  // no second start
   ASSERT_TRUE(nav->IsStreaming());
   std::vector<float> left(256, -1.0f), right(256, -1.0f);
-  BufferDescriptor b0 = {left.data(), 0x20, 0, 0, 256};
-  BufferDescriptor b1 = {right.data(), 0x20, 0, 0, 256};
-  nav->FillChannel(0, &b0);
-  nav->FillChannel(1, &b1);
+  const vek::OutputPin b0 = {left.data(), vek::kOutputFloat32, 256};
+  const vek::OutputPin b1 = {right.data(), vek::kOutputFloat32, 256};
+  nav->FillChannel(0, b0);
+  nav->FillChannel(1, b1);
   EXPECT_EQ(left[5], 5.0f);
   EXPECT_EQ(right[5], 10005.0f) << "the second view is the second channel";
   nav->StreamingTick(1);
   EXPECT_EQ(nav->GetCursorFrame(), 256);
-  nav->SetStreaming(false, nullptr);
+  nav->SetStreaming(false, 0);
   EXPECT_FALSE(nav->IsStreaming());
   left.assign(256, -1.0f);
-  nav->FillChannel(0, &b0);
+  nav->FillChannel(0, b0);
   EXPECT_EQ(left[0], -1.0f) << "nothing is filled while not streaming";
 }
 

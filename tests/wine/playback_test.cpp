@@ -157,6 +157,8 @@ std::string RawI16(const wine_test::TempFolder& dir, const std::string& name, in
 }
 
 BufferDescriptor Pin(void* data, uint32_t flags, int frames) { return {data, flags, 0, 0, frames}; }
+// A pin handed to the navigation directly, as Process hands it on.
+vek::OutputPin DirectPin(void* data, uint32_t flags, int frames) { return {data, flags, frames}; }
 
 TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
   HostOpen(StereoWav(dir, 600));
@@ -178,7 +180,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
     ASSERT_EQ(pin1[i], Right(i)) << "right, frame " << i;
   }
   Nav()->StreamingTick(1);
-  for (WaveNav* v = Nav()->FirstView(); v; v = v->Next())
+  for (const auto& v : Nav()->Views())
     EXPECT_EQ(v->Record().cursor, 384) << "view " << v->GetViewNumber();
   plugIn->table->stop(plugIn);
   EXPECT_EQ(Nav()->Players().PlayerCount(), 0u);
@@ -199,8 +201,8 @@ TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
   for (const auto& b : blocks) {
     ASSERT_EQ(Nav()->GetCursorFrame(), b.start);
     std::vector<int16_t> out(256, 0x5A5A);
-    BufferDescriptor d = Pin(out.data(), 0x08, 256);
-    Nav()->FillChannel(0, &d);
+    const vek::OutputPin d = DirectPin(out.data(), 0x08, 256);
+    Nav()->FillChannel(0, d);
     for (int i = 0; i < 256; ++i)
       ASSERT_EQ(out[i], i < b.fromFile ? RawSample(b.start + i, 0) : 0)
           << "block at " << b.start << ", frame " << i;
@@ -220,8 +222,8 @@ TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
   // A cursor on the last frame plays silence.
   ASSERT_EQ(Nav()->SetCursorPosition(499, true), 1);
   std::vector<int32_t> out32(64, 77);
-  BufferDescriptor d = Pin(out32.data(), 0x04, 64);
-  Nav()->FillChannel(0, &d);
+  const vek::OutputPin d = DirectPin(out32.data(), 0x04, 64);
+  Nav()->FillChannel(0, d);
   EXPECT_EQ(out32, std::vector<int32_t>(64, 0));
   EXPECT_EQ(TickedCursor(), 499);
 
@@ -230,7 +232,7 @@ TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
   ASSERT_EQ(Nav()->SetSelection(10, 300), 1);
   EXPECT_EQ(TickedCursor(), 10) << "no block since the move";
   EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
-  Nav()->FillChannel(0, &d);
+  Nav()->FillChannel(0, d);
   EXPECT_EQ(out32[0], RawSample(10, 0));
   EXPECT_EQ(Nav()->GetSelectionEnd(), 300);
   EXPECT_EQ(TickedCursor(), 74);
@@ -239,16 +241,16 @@ TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
   // A host block longer than the one given at the start: 64 frames from
   // the file, silence for the rest, nothing past the host's buffer.
   std::vector<int16_t> out16(100 + 32, 0x4444);
-  BufferDescriptor longer = Pin(out16.data(), 0x08, 100);
-  Nav()->FillChannel(0, &longer);
+  const vek::OutputPin longer = DirectPin(out16.data(), 0x08, 100);
+  Nav()->FillChannel(0, longer);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(out16[i], RawSample(74 + i, 0)) << "frame " << i;
   for (int i = 64; i < 100; ++i) ASSERT_EQ(out16[i], 0) << "frame " << i;
   for (int i = 100; i < 132; ++i) ASSERT_EQ(out16[i], 0x4444) << "guard " << i;
   EXPECT_EQ(TickedCursor(), 174);
 
   // No data pointer: the cursor still moves.
-  BufferDescriptor none = Pin(nullptr, 0x08, 64);
-  Nav()->FillChannel(0, &none);
+  const vek::OutputPin none = DirectPin(nullptr, 0x08, 64);
+  Nav()->FillChannel(0, none);
   EXPECT_EQ(TickedCursor(), 238);
   plugIn->table->stop(plugIn);
 }
@@ -315,8 +317,8 @@ TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
     ASSERT_TRUE(Nav()->OpenFile(dir.File(row.file).c_str(), raw, 4096, 0, 0.5)) << row.file;
     plugIn->table->start(plugIn);
     Bytes out(row.want.size() + 8, 0xEE);
-    BufferDescriptor d = Pin(out.data(), row.flags, 2);
-    Nav()->FillChannel(0, &d);
+    const vek::OutputPin d = DirectPin(out.data(), row.flags, 2);
+    Nav()->FillChannel(0, d);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + row.want.size()), row.want)
         << row.file << " flags 0x" << std::hex << row.flags;
     for (size_t i = row.want.size(); i < out.size(); ++i)
@@ -360,8 +362,8 @@ TEST_F(PlaybackTest, ClosedFilesLeaveThePinsAlone) {
   // The files were closed while the host still streamed (no restart).
   ASSERT_EQ(Nav()->CloseAll(), 1);
   std::vector<int16_t> out(256, 3);
-  BufferDescriptor d = Pin(out.data(), 0x08, 256);
-  Nav()->FillChannel(0, &d);
+  const vek::OutputPin d = DirectPin(out.data(), 0x08, 256);
+  Nav()->FillChannel(0, d);
   EXPECT_EQ(out, std::vector<int16_t>(256, 3));
   plugIn->table->stop(plugIn);
 }

@@ -65,7 +65,7 @@ class PresetTest : public wine_test::PlugInTest {
   }
   std::vector<int> ShownChannels() {
     std::vector<int> channels;
-    for (WaveNav* v = Nav()->FirstView(); v; v = v->Next()) channels.push_back(v->Record().channelIndex);
+    for (const auto& v : Nav()->Views()) channels.push_back(v->Record().channelIndex);
     return channels;
   }
 };

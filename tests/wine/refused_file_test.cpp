@@ -269,11 +269,12 @@ class RefusedFileTest : public wine_test::ShownDialogTest {
     NavManager* nav = Nav();
     if (nav->GetChannelCount() != 2) return ::testing::AssertionFailure() << nav->GetChannelCount() << " channels open";
     int channel = 0;
-    for (WaveNav* v = nav->FirstView(); v; v = v->Next(), ++channel) {
+    for (const auto& v : nav->Views()) {
       const vek::SourceFile& r = v->Record();
       if (std::string(r.audioPath) != first || r.channelIndex != channel || r.totalLength != kFirstFrames - 1)
         return ::testing::AssertionFailure() << "view " << channel << " shows " << r.audioPath << " channel "
                                              << r.channelIndex << " of length " << r.totalLength;
+      ++channel;
     }
     if (host.outputs != 2) return ::testing::AssertionFailure() << host.outputs << " pins";
     host.presetOut.clear();

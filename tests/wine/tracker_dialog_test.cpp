@@ -59,9 +59,10 @@ class TrackerInDialogTest : public wine_test::ShownDialogTest {
     EXPECT_EQ(Nav()->GetViewStart(), start) << what;
     EXPECT_EQ(Nav()->GetViewEnd(), end) << what;
     int views = 0;
-    for (WaveNav* v = Nav()->FirstView(); v; v = v->Next(), ++views) {
+    for (const auto& v : Nav()->Views()) {
       EXPECT_EQ(v->GetSource()->viewStart, start) << what << ": view " << views;
       EXPECT_EQ(v->GetSource()->viewEnd, end) << what << ": view " << views;
+      ++views;
     }
     EXPECT_EQ(views, 2) << what;
   }

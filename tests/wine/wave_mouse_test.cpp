@@ -623,10 +623,9 @@ class WaveMouseDialogTest : public wine_test::ShownDialogTest {
     const int raw[2] = {2, 44100};
     ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, 4096, 0, 0.5));
     dialog->RefreshAfterOpen();
-    ASSERT_NE(Nav()->FirstView(), nullptr);
-    ASSERT_NE(Nav()->FirstView()->Next(), nullptr);
+    ASSERT_EQ(Nav()->Views().size(), 2u);
   }
-  WaveNav* View(int i) { return i == 0 ? Nav()->FirstView() : Nav()->FirstView()->Next(); }
+  WaveNav* View(int i) { return Nav()->Views()[static_cast<size_t>(i)].get(); }
   static void Send(WaveNav* v, UINT msg, int x, int y, WPARAM keys = 0) {
     SendMessageA(v->hwnd(), msg, keys, At(x, y));
   }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "nav/host_protocol.h"
 #include "nav/nav_manager.h"
-#include "plugin/host_protocol.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "source/dlg_load.h"
@@ -136,8 +136,8 @@ LoadResult NavManager::CheckFile(const char* path, const int* raw, LoadMode mode
   if (!vek::SetPathField(record.audioPath, path)) return Refuse(CannotOpen(mode, path), path);
   record.audioStream = stream;
   const bool adding = mode == LoadMode::kAdd;
-  record.cursor = adding && firstView ? firstView->Record().cursor : 0;
-  record.selectionEnd = adding && firstView ? firstView->Record().selectionEnd : 0;
+  record.cursor = adding && FirstView() ? FirstView()->Record().cursor : 0;
+  record.selectionEnd = adding && FirstView() ? FirstView()->Record().selectionEnd : 0;
 
   const int openChannels = GetChannelCount();
   auto overLimit = [&](int channels) {
@@ -220,13 +220,13 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
     return false;
 
   int total = lastFrame;
-  for (WaveNav* v = firstView; v; v = v->Next()) total = std::max(total, v->GetLastFrame());
-  const bool black = firstView ? firstView->IsBlackBackground() : true;
-  WaveNav* lastOld = lastView;
+  for (const auto& v : views) total = std::max(total, v->GetLastFrame());
+  const bool black = FirstView() ? FirstView()->IsBlackBackground() : true;
+  const size_t oldCount = views.size();
   const int newCount = ViewCount() + source.channelCount;
   for (int c = 0; c < source.channelCount; ++c) AddView(newCount, c == 0, black);
 
-  const vek::SourceFile& first = firstView->Record();
+  const vek::SourceFile& first = FirstView()->Record();
   source.viewStart = first.viewStart;
   source.viewEnd = first.viewEnd;
   source.viewStartExact = first.viewStartExact;
@@ -235,19 +235,21 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
   source.amplitudeBottom = first.amplitudeBottom;
   source.totalLength = total;
 
-  int channel = 0;
-  for (WaveNav* v = lastOld->Next(); v; v = v->Next(), ++channel) {
+  for (size_t i = oldCount; i < views.size(); ++i) {
+    const int channel = static_cast<int>(i - oldCount);
+    WaveNav* v = views[i].get();
     source.channelIndex = channel;
     v->AttachSource(&source);
     v->SetChannelMaximum(channelMaxima[channel]);
     v->SetChannelMinimum(channelMinima[channel]);
   }
-  for (WaveNav* v = firstView; v != lastOld->Next(); v = v->Next()) {
+  for (size_t i = 0; i < oldCount; ++i) {
+    WaveNav* v = views[i].get();
     v->SetTotalLength(total);
     v->SetRealTimeScroll(realTimeScroll != 0);
     v->Refresh(true);
   }
-  for (WaveNav* v = firstView; v; v = v->Next()) v->SetRealTimeScroll(realTimeScroll != 0);
+  for (const auto& v : views) v->SetRealTimeScroll(realTimeScroll != 0);
 
   RebuildSpectrumAndOverview(fftSize, windowType, overlap);
   if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
@@ -277,19 +279,20 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
   const int wanted = source.channelCount;
   int n = ViewCount();
   if (n < wanted) {
-    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, firstView ? firstView->IsBlackBackground() : true);
+    for (int i = n; i < wanted; ++i) AddView(wanted, i == n, FirstView() ? FirstView()->IsBlackBackground() : true);
   } else {
     while (n > wanted) {
-      lastView->DetachSource();
+      LastView()->DetachSource();
       RemoveLastView(n - 1, n - 1 == wanted);
       --n;
     }
   }
 
-  int channel = 0;
   int total = 0;
   bool expanded = false;
-  for (WaveNav* v = firstView; v; v = v->Next(), ++channel) {
+  for (size_t i = 0; i < views.size(); ++i) {
+    const int channel = static_cast<int>(i);
+    WaveNav* v = views[i].get();
     v->DetachSource();
     source.channelIndex = channel;
     v->AttachSource(&source);
@@ -302,7 +305,7 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
     total = std::max(total, v->GetLastFrame());
   }
   source.totalLength = total;
-  for (WaveNav* v = firstView; v; v = v->Next()) {
+  for (const auto& v : views) {
     v->SetTotalLength(total);
     v->SetRealTimeScroll(realTimeScroll != 0);
   }

@@ -1,16 +1,14 @@
 // What the dialog and the navigation manager ask of the host, without
 // knowing the plug-in object that talks to it: the busy bracket around a
-// change of the view set, the processing lock, the notice of a modal
-// dialog, and the guard of modal work during which the plug-in must not be
-// freed.
+// change of the view set, the notice of a modal dialog, and the guard of
+// modal work during which the plug-in must not be freed. The plug-in
+// implements it; the navigation and the dialog only call it.
 //
 //   {
 //     ViewChange change(host);            // 131, busy 2, 132: Process writes silence
 //     nav.OpenFile(...);
 //     change.AtEnd(PinFollow::kChannelCount);
 //   }  // 131, pins follow the views, streaming restarted, busy 0, 132
-//
-//   { ProcessingLock lock(host); frame = ...; }   // 131 ... 132
 //
 // A null host (a dialog without a plug-in, as in some tests) makes every
 // scope a no-op.
@@ -32,11 +30,6 @@ class HostProtocol {
   // views' streaming restarted with a fresh block record when the host
   // streams, busy 0, 132.
   virtual void EndViewChange(PinFollow pins, int closedPin) = 0;
-
-  // The host's processing lock, for reading what Process writes; true
-  // when it was taken (UnlockProcessing then releases it).
-  virtual bool LockProcessing() = 0;
-  virtual void UnlockProcessing() = 0;
 
   // 128 with 0 before and 1 after a modal dialog that the host should know of.
   virtual void NotifyModalDialog(bool ended) = 0;
@@ -74,21 +67,6 @@ class ViewChange {
   HostProtocol* host_;
   PinFollow pins_ = PinFollow::kKeep;
   int closedPin_ = -1;
-};
-
-// The host's processing lock for the scope.
-class ProcessingLock {
- public:
-  explicit ProcessingLock(HostProtocol* host)
-      : host_(host && host->LockProcessing() ? host : nullptr) {}
-  ~ProcessingLock() {
-    if (host_) host_->UnlockProcessing();
-  }
-  ProcessingLock(const ProcessingLock&) = delete;
-  ProcessingLock& operator=(const ProcessingLock&) = delete;
-
- private:
-  HostProtocol* host_;
 };
 
 // Modal work for the scope (see HostProtocol::BeginModalWork).
