@@ -248,8 +248,9 @@ void WaveRenderer::DrawAmplitudeLabels(const WaveScene& scene, const vek::ViewSt
   HDC dc = workImage.dc();
   tk::SelectScope font(dc, amplitudeLabelFont.get());
   const int axisX = view.plot.left - 15;
+  const vek::LabelSpan rows{clientRect.top, clientRect.bottom};
   for (const vek::AmplitudeLabel& label :
-       vek::PlaceAmplitudeLabels(view, scene.amplitudeScale, pixelsPerUnit, MeasureIn(dc))) {
+       vek::PlaceAmplitudeLabels(view, scene.amplitudeScale, pixelsPerUnit, MeasureIn(dc), rows)) {
     if (!label.drawn) continue;
     DrawAmplitudeLabel(dc, label, axisX);
     amplitudeLabels.push_back(DrawnLabel{label.text, ToRECT(label.Area()), label.minusInfinity});
