@@ -515,9 +515,7 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
 void NavManager::CreateSpectrumAndOverview() {
   HWND parent = DialogWindow();
   if (!spectrum)
-    spectrum = std::make_unique<FFTNav>(parent, spectrumArea.left, spectrumArea.top,
-                                        spectrumArea.right, spectrumArea.bottom,
-                                        kSpectrumCreationValue);
+    spectrum = std::make_unique<FFTNav>(FFTNavPlacement{parent, spectrumArea, kSpectrumCreationValue});
   if (!overview) {
     const RECT overviewRect = {spectrumArea.right - 220, spectrumArea.top + 5,
                                spectrumArea.right - 50, spectrumArea.top + 145};
