@@ -111,7 +111,7 @@ Figures BareTransforms(const std::vector<vek::SourceFile>& records, int redraws)
 }
 
 Figures Redraws(HWND parent, const std::vector<vek::SourceFile>& records, int redraws) {
-  FFTNav view(parent, 0, 0, 1200, 300, 123);
+  FFTNav view(FFTNavPlacement{parent, {0, 0, 1200, 300}});
   view.Attach(records.data(), static_cast<int>(records.size()), kN, 2, 0.5);
   view.SetRealTime(1);
   view.SetPlaying(1);

@@ -184,8 +184,8 @@ double Pans(WaveNav& view, int pixels, int repetitions, bool* allSpliced, bool* 
 }
 
 std::unique_ptr<WaveNav> MakeView(HWND parent, const vek::SourceFile& record) {
-  auto view = std::make_unique<WaveNav>(parent, 0, 0, 35 + kPlotWidth + 16, 200, 35, 11,
-                                        35 + kPlotWidth, 159, 0, 1, 1, 1);
+  auto view = std::make_unique<WaveNav>(
+      WaveNavPlacement{parent, {0, 0, 35 + kPlotWidth + 16, 200}, {35, 11, 35 + kPlotWidth, 159}});
   if (!view->AttachSource(&record)) return nullptr;
   return view;
 }

@@ -515,9 +515,7 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
 void NavManager::CreateSpectrumAndOverview() {
   HWND parent = DialogWindow();
   if (!spectrum)
-    spectrum = std::make_unique<FFTNav>(parent, spectrumArea.left, spectrumArea.top,
-                                        spectrumArea.right, spectrumArea.bottom,
-                                        kSpectrumCreationValue);
+    spectrum = std::make_unique<FFTNav>(FFTNavPlacement{parent, spectrumArea, kSpectrumCreationValue});
   if (!overview) {
     const RECT overviewRect = {spectrumArea.right - 220, spectrumArea.top + 5,
                                spectrumArea.right - 50, spectrumArea.top + 145};
@@ -540,10 +538,12 @@ void NavManager::AddView(int newCount, bool relayout, bool black) {
     for (size_t i = 0; i < views.size(); ++i) ApplyPlace(views[i].get(), placement.views[i]);
   const int number = LastView() ? LastView()->GetViewNumber() + 1 : 0;
   const vek::ViewPlace& place = placement.views[existing];
-  views.push_back(std::make_unique<WaveNav>(DialogWindow(), place.window.left, place.window.top, place.window.right,
-                           place.window.bottom, place.plot.left, place.plot.top, place.plot.right,
-                           place.plot.bottom, number, place.timeAxis ? 1 : 0,
-                           place.amplitudeAxis ? 1 : 0, black ? 1 : 0));
+  WaveNavPlacement created{DialogWindow(), ToRECT(place.window), ToRECT(place.plot)};
+  created.viewNumber = number;
+  created.timeAxis = place.timeAxis;
+  created.amplitudeAxis = place.amplitudeAxis;
+  created.blackBackground = black;
+  views.push_back(std::make_unique<WaveNav>(created));
   if (!spectrum || !overview) CreateSpectrumAndOverview();
 }
 

@@ -21,12 +21,12 @@ bool IsFftSize(int size) { return size >= 64 && size <= 32768 && (size & (size -
 
 }  // namespace
 
-FFTNav::FFTNav(HWND parentWindow, int left, int top, int right, int bottom, int value)
-    : parent(parentWindow),
-      windowRect{left, top, right, bottom},
-      clientRect{0, 0, right - left, bottom - top},
-      plotRect(PlotRectFor(right - left, bottom - top)),
-      creationValue(value) {
+FFTNav::FFTNav(const FFTNavPlacement& place)
+    : parent(place.parent),
+      windowRect(place.window),
+      clientRect{0, 0, tk::Width(place.window), tk::Height(place.window)},
+      plotRect(PlotRectFor(tk::Width(place.window), tk::Height(place.window))),
+      creationValue(place.creationValue) {
   CreateChild(parent, creationValue + vek::CHILD_ID_SPECTRUM_BASE,
               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, windowRect);
 }

@@ -3,8 +3,7 @@
 // frequency axis, either the last scan result or the real-time spectrum at
 // the cursor.
 //
-//   FFTNav* spectrum = new FFTNav(dialog, area.left, area.top, area.right,
-//                                 area.bottom, vek::SPECTRUM_CREATION_VALUE);
+//   FFTNav* spectrum = new FFTNav(FFTNavPlacement{dialog, area});
 //   spectrum->Attach(records.data(), count, fftSize, windowType, overlap);
 //   spectrum->SetFreqMax(8000.0, true);              // 1 when applied
 //   COLORREF face = spectrum->ChannelColour(view, 0, true);
@@ -25,6 +24,7 @@
 #include <string>
 #include <type_traits>
 
+#include "resources/messages.h"
 #include "source/source_file.h"
 #include "spectrum/fft/complex_buffer.h"
 #include "spectrum/scan_core.h"
@@ -43,11 +43,19 @@ struct DbSpan;
 
 class ToolTipWnd;
 
+// Where a FFTNav is created: the window rectangle is in the parent's
+// coordinates; the control id is creationValue + 156123
+// (vek::CHILD_ID_SPECTRUM_BASE).
+struct FFTNavPlacement {
+  HWND parent = nullptr;
+  RECT window{};
+  int creationValue = vek::SPECTRUM_CREATION_VALUE;
+};
+
 class FFTNav : public tk::Window {
  public:
-  // Creates the visible child window at once, with control id
-  // creationValue + 156123 (vek::CHILD_ID_SPECTRUM_BASE).
-  FFTNav(HWND parent, int left, int top, int right, int bottom, int creationValue);
+  // Creates the visible child window at once.
+  explicit FFTNav(const FFTNavPlacement& place);
   ~FFTNav() override;
 
   // Data

@@ -18,21 +18,19 @@ using tk::Width;
 
 }  // namespace
 
-WaveNav::WaveNav(HWND parent, int windowLeft, int windowTop, int windowRight, int windowBottom,
-                 int plotLeft, int plotTop, int plotRight, int plotBottom, int number,
-                 uint8_t hasTimeAxis, uint8_t hasAmplitudeAxis, uint8_t black)
-    : parentWindow(parent),
-      windowRect{windowLeft, windowTop, windowRight, windowBottom},
-      plotRect{plotLeft, plotTop, plotRight, plotBottom},
-      viewNumber(number),
-      timeAxis(hasTimeAxis),
-      amplitudeAxis(hasAmplitudeAxis),
-      blackBackground(black),
-      backgroundColour(black ? RGB(0, 0, 0) : RGB(255, 255, 255)) {
+WaveNav::WaveNav(const WaveNavPlacement& place)
+    : parentWindow(place.parent),
+      windowRect(place.window),
+      plotRect(place.plot),
+      viewNumber(place.viewNumber),
+      timeAxis(place.timeAxis ? 1 : 0),
+      amplitudeAxis(place.amplitudeAxis ? 1 : 0),
+      blackBackground(place.blackBackground ? 1 : 0),
+      backgroundColour(place.blackBackground ? RGB(0, 0, 0) : RGB(255, 255, 255)) {
   for (int i = 0; i < 3; ++i) buttons[i].id = i;
   buttons[vek::kCollapseButton].state = kButtonExpanded;
   buttons[vek::kMaximizeButton].state = kButtonMinimize;
-  CreateChild(parent, vek::CHILD_ID_WAVE_BASE + number,
+  CreateChild(place.parent, vek::CHILD_ID_WAVE_BASE + viewNumber,
               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, windowRect);
 }
 

@@ -2,9 +2,10 @@
 // waveform, with the play position while the host streams (the samples
 // themselves are played by the NavManager's players, wave/playback.h).
 //
-//   auto* view = new WaveNav(dialog, 0, 0, 600, 200,       // window in the parent
-//                            35, 11, 584, 159,             // plot in the client
-//                            0, 1, 1, 1);                  // view 0, both axes, black
+//   WaveNavPlacement place{dialog, {0, 0, 600, 200},     // window in the parent
+//                          {35, 11, 584, 159}};          // plot in the client
+//   place.viewNumber = 1;             // both axes and black unless told
+//   auto* view = new WaveNav(place);
 //   view->AttachSource(&record);       // the view keeps its own copy
 //   view->SetTotalLength(total);
 //   view->ZoomInX(true);               // true: copy the new image to the screen
@@ -43,6 +44,19 @@
 #include "wave/wave_mouse_map.h"
 #include "wave/wave_render.h"
 
+// Where and how a WaveNav is created. The window rectangle is in the
+// parent's coordinates, the plot rectangle in the view's client
+// coordinates.
+struct WaveNavPlacement {
+  HWND parent = nullptr;
+  RECT window{};
+  RECT plot{};
+  int viewNumber = 0;  // the child identifier is viewNumber + 456123
+  bool timeAxis = true;
+  bool amplitudeAxis = true;
+  bool blackBackground = true;
+};
+
 class WaveNav : public tk::Window {
  public:
   using HeaderButton = WaveButton;
@@ -62,12 +76,8 @@ class WaveNav : public tk::Window {
     int unmanagedBoxesShown = 0; // since the view was made
   };
 
-  // The window rectangle is in the parent's coordinates, the plot rectangle
-  // in the view's client coordinates. The window is created at once as a
-  // visible child with identifier viewNumber + 456123.
-  WaveNav(HWND parent, int windowLeft, int windowTop, int windowRight, int windowBottom,
-          int plotLeft, int plotTop, int plotRight, int plotBottom, int viewNumber,
-          uint8_t timeAxis, uint8_t amplitudeAxis, uint8_t blackBackground);
+  // The window is created at once as a visible child of place.parent.
+  explicit WaveNav(const WaveNavPlacement& place);
   ~WaveNav() override;
 
   // ---- Source --------------------------------------------------------------

@@ -611,7 +611,7 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   const auto channels = WaveChannels(stream, 256);
   ASSERT_TRUE(channels);
   ParentWindow parent;
-  FFTNav view(parent.hwnd, 10, 20, 610, 220, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {10, 20, 610, 220}});
   view.Attach(channels->records.data(), 2, channels->fftSize, 2, 0.5);
   ASSERT_TRUE(view.IsActive());
 

@@ -225,7 +225,7 @@ class FFTNavDrawTest : public ::testing::Test {
 };
 
 TEST_F(FFTNavDrawTest, EmptyViewLabelsAndAxes) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   Paint(view);
   const std::vector<std::string> freq = {"0.00", "5512.50", "11025.00", "16537.50", "22050.00"};
   const std::vector<std::string> db = {"6.000", "-33.00", "-72.00", "-111.0", "-150.0"};
@@ -261,7 +261,7 @@ TEST_F(FFTNavDrawTest, EmptyViewLabelsAndAxes) {
 }
 
 TEST_F(FFTNavDrawTest, EmptyViewAfterDetachHasNoLegend) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(2, 8192, 44100);
   view.Attach(records.data(), 2, 4096, 0, 0.5);
   const RECT legend = view.GetLegendRect();
@@ -273,7 +273,7 @@ TEST_F(FFTNavDrawTest, EmptyViewAfterDetachHasNoLegend) {
 }
 
 TEST_F(FFTNavDrawTest, LogLabels20To20000WithoutDecimals) {
-  FFTNav view(parent.hwnd, 0, 0, 1800, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 1800, 200}});
   // 10 Hz bins: 20 and 20000 Hz are bins.
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 40960);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
@@ -305,7 +305,7 @@ TEST_F(FFTNavDrawTest, CrowdedLogLabelsAreLeftOut) {
   size_t wideCount = 0;
   size_t narrowCount = 0;
   for (int width : {1800, 300}) {
-    FFTNav view(parent.hwnd, 0, 0, width, 200, vek::SPECTRUM_CREATION_VALUE);
+    FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, width, 200}});
     view.Attach(records.data(), 1, 4096, 0, 0.5);
     view.SetLogScale(1);
     view.SetFreqMin(20.0, true);
@@ -326,7 +326,7 @@ TEST_F(FFTNavDrawTest, CrowdedLogLabelsAreLeftOut) {
 }
 
 TEST_F(FFTNavDrawTest, LogFromAFreshZeroHasAOneDecimalFirstDecade) {
-  FFTNav view(parent.hwnd, 0, 0, 1800, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 1800, 200}});
   // G = 32768 / 8000: the first bin is 0.244 Hz.
   const std::vector<vek::SourceFile> records = Silence(1, 32768, 8000);
   view.Attach(records.data(), 1, 32768, 0, 0.5);
@@ -352,7 +352,7 @@ TEST_F(FFTNavDrawTest, LogFromAFreshZeroHasAOneDecimalFirstDecade) {
 }
 
 TEST_F(FFTNavDrawTest, FullScaleSineOnABinPeaksAtMinus6Db) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const int n = 4096, bin = 100;
   const std::vector<vek::SourceFile> records = Records16(1, n, 44100, [&](int k, int) {
     return std::lround(32767.0 * std::sin(2.0 * kPi * bin * k / n));
@@ -401,14 +401,14 @@ TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
       {"32-bit float", 3, 32, 1.0 / 32768},
       {"64-bit float", 3, 64, 1.0 / 32768},
   };
-  FFTNav narrow(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav narrow(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records16 = RecordsWave(1, 16, 2, n, 44100, value);
   narrow.Attach(records16.data(), 2, n, 2, 0.5);  // Hann
   const std::vector<double> want = *narrow.GetSpectrum(1);
   ASSERT_EQ(std::max_element(want.begin(), want.end()) - want.begin(), bin);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+    FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
     const std::vector<vek::SourceFile> records =
         RecordsWave(row.tag, row.bits, 2, n, 44100, [&](int k, int c) { return value(k, c) * row.scale; });
     view.Attach(records.data(), 2, n, 2, 0.5);
@@ -448,7 +448,7 @@ TEST_F(FFTNavDrawTest, HalfScaleSinePeaksAtTheSameDbInEveryFormat) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.format.what);
-    FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+    FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
     const std::vector<vek::SourceFile> records = HalfScaleSine(row.format, bin, n, n);
     view.Attach(records.data(), 1, n, 0, 0.5);
     const std::vector<double>* spectrum = view.GetSpectrum(0);
@@ -483,7 +483,7 @@ TEST_F(FFTNavDrawTest, ChannelsOfFilesInOtherFormatsEachUseTheirFullScale) {
   const int bins[] = {100, 250, 400, 550};
   std::vector<vek::SourceFile> records;
   for (int c = 0; c < 4; ++c) records.push_back(HalfScaleSine(formats[c], bins[c], n, 3 * n)[0]);
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   view.Attach(records.data(), 4, n, 0, 0.5);
   auto expectPeaks = [&](const char* what) {
     const Image image = Composed(view);
@@ -512,7 +512,7 @@ TEST_F(FFTNavDrawTest, ChannelsOfFilesInOtherFormatsEachUseTheirFullScale) {
 }
 
 TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   const std::vector<double>* spectrum = view.GetSpectrum(0);
@@ -527,7 +527,7 @@ TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {
 }
 
 TEST_F(FFTNavDrawTest, CursorAtTheEndDrawsNoCurveButTheAxes) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   std::vector<vek::SourceFile> records =
       Records16(1, 4096, 44100, [](int k, int) { return (k % 7) * 1000; });
   records[0].cursor = 4095;  // one frame left
@@ -541,7 +541,7 @@ TEST_F(FFTNavDrawTest, CursorAtTheEndDrawsNoCurveButTheAxes) {
 }
 
 TEST_F(FFTNavDrawTest, ZoomFullYAppliesTheMinimumSpan) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   // Two impulses: a spectrum within 0.02 dB of flat.
   const std::vector<vek::SourceFile> records =
       Records16(1, 4096, 44100, [](int k, int) { return k == 0 ? 1000 : k == 1 ? 1 : 0; });
@@ -555,7 +555,7 @@ TEST_F(FFTNavDrawTest, ZoomFullYAppliesTheMinimumSpan) {
 }
 
 TEST_F(FFTNavDrawTest, ZoomOutYBeyondTheLimitStaysOrdered) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   view.SetDbRange(1100.0, 1200.0);
@@ -570,7 +570,7 @@ TEST_F(FFTNavDrawTest, ZoomOutYBeyondTheLimitStaysOrdered) {
 }
 
 TEST_F(FFTNavDrawTest, LegendOfTwoChannelsIn500Px) {
-  FFTNav view(parent.hwnd, 0, 0, 500, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 500, 200}});
   const std::vector<vek::SourceFile> records = Silence(2, 4096, 44100);
   view.Attach(records.data(), 2, 4096, 0, 0.5);
   struct Row {
@@ -595,7 +595,7 @@ TEST_F(FFTNavDrawTest, LegendOfTwoChannelsIn500Px) {
 }
 
 TEST_F(FFTNavDrawTest, ThreeChannelsUseHues0_95_190) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(3, 4096, 44100);
   view.Attach(records.data(), 3, 4096, 0, 0.5);
   const Image image = Composed(view);
@@ -627,7 +627,7 @@ std::vector<vek::SourceFile> TwoToneRecording() {
 TEST_F(FFTNavDrawTest, ScanOfTwoTonesPeaksAtTheirColumnsLinearAndLog) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u) << "tests/fixtures/two_tone.wav";
-  FFTNav view(parent.hwnd, 0, 0, 800, 240, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 800, 240}});
   view.Attach(records.data(), 1, 4096, 2, 0.5);  // Hann
   ASSERT_EQ(view.SetFreqMax(5000.0, true), 1);
   ASSERT_EQ(view.StartScan(0, 20000, false), 1);
@@ -656,7 +656,7 @@ TEST_F(FFTNavDrawTest, ScanOfTwoTonesPeaksAtTheirColumnsLinearAndLog) {
 TEST_F(FFTNavDrawTest, StartScanRefusalsShowNoDialog) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   EXPECT_EQ(view.StartScan(0, 1000, false), 0) << "inactive";
   view.Attach(records.data(), 1, 1024, 0, 0.5);
   DialogCounter dialogs;
@@ -719,7 +719,7 @@ class ScanStopper {
 TEST_F(FFTNavDrawTest, AStoppedScanForgetsItsRange) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   view.Attach(records.data(), 1, 1024, 0, 0.5);
   {
     ScanStopper stop;
@@ -738,7 +738,7 @@ TEST_F(FFTNavDrawTest, AStoppedScanForgetsItsRange) {
 }
 
 TEST_F(FFTNavDrawTest, BinsUnderTheMouseStayInsideTheSpectrum) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   EXPECT_EQ(view.BinAtX(100), -1) << "no channels";
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
@@ -757,7 +757,7 @@ TEST_F(FFTNavDrawTest, BinsUnderTheMouseStayInsideTheSpectrum) {
 TEST_F(FFTNavDrawTest, AResultOfAnotherFftSizeIsNeverDrawn) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   view.Attach(records.data(), 1, 4096, 2, 0.5);
   ASSERT_EQ(view.StartScan(0, 20000, false), 1);
   const std::vector<double> scanned = *view.GetSpectrum(0);
@@ -770,7 +770,7 @@ TEST_F(FFTNavDrawTest, AResultOfAnotherFftSizeIsNeverDrawn) {
 }
 
 TEST_F(FFTNavDrawTest, SmallerFftSizeKeepsMoreThan16Bins) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   ASSERT_EQ(view.SetFreqMin(700.0, true), 1);
@@ -790,7 +790,7 @@ TEST_F(FFTNavDrawTest, SmallerFftSizeKeepsMoreThan16Bins) {
 }
 
 TEST_F(FFTNavDrawTest, LinearPanMovesByBinsAndClampsAtBothEnds) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   const double bin = 44100.0 / 4096;
@@ -816,7 +816,7 @@ TEST_F(FFTNavDrawTest, LinearPanMovesByBinsAndClampsAtBothEnds) {
 }
 
 TEST_F(FFTNavDrawTest, LogPanClampedAtTheLowerLimitKeepsItsNewRange) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 40960);  // 10 Hz bins
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   view.SetLogScale(1);
@@ -834,7 +834,7 @@ TEST_F(FFTNavDrawTest, LogPanClampedAtTheLowerLimitKeepsItsNewRange) {
 }
 
 TEST_F(FFTNavDrawTest, ReadBufferFitsEachChannelOfFilesOfOtherWidths) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const int n = 4096;
   // A stereo file (left on bin 100) and a mono one added (bin 300).
   std::vector<vek::SourceFile> records = Records16(2, 2 * n, 44100, [&](int k, int c) {
@@ -857,7 +857,7 @@ TEST_F(FFTNavDrawTest, ReadBufferFitsEachChannelOfFilesOfOtherWidths) {
 }
 
 TEST_F(FFTNavDrawTest, HiddenChannelDrawsNoCurve) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Records16(1, 4096, 44100, [](int k, int) {
     return std::lround(10000.0 * std::sin(2.0 * kPi * 50 * k / 4096));
   });
@@ -872,7 +872,7 @@ TEST_F(FFTNavDrawTest, HiddenChannelDrawsNoCurve) {
 }
 
 TEST_F(FFTNavDrawTest, CurvesLieOverTheGridOnEitherBackground) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Records16(2, 4096, 44100, [](int k, int c) {
     return std::lround(8000.0 * std::sin(2.0 * kPi * (40 + 200 * c) * k / 4096) + (k * 37 % 101));
   });
@@ -902,7 +902,7 @@ TEST_F(FFTNavDrawTest, CurvesLieOverTheGridOnEitherBackground) {
 }
 
 TEST_F(FFTNavDrawTest, BandHighlightOnBothStrips) {
-  FFTNav view(parent.hwnd, 0, 0, 600, 200, vek::SPECTRUM_CREATION_VALUE);
+  FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
   view.Attach(records.data(), 1, 4096, 0, 0.5);
   view.SetBandHighlight(100, 200, 50, 90);

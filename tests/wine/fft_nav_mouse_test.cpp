@@ -186,7 +186,7 @@ std::vector<vek::SourceFile> ToneRecords(int channels, int rate, double hz, int 
 class FFTNavMouseTest : public ::testing::Test {
  protected:
   RecordingParent parent;
-  FFTNav view{parent.hwnd, 10, 20, 610, 220, vek::SPECTRUM_CREATION_VALUE};
+  FFTNav view{FFTNavPlacement{parent.hwnd, {10, 20, 610, 220}}};
   std::vector<vek::SourceFile> records;
 
   void AttachChannels(int channels, int rate = 44100, double hz = 1000.0) {

@@ -40,7 +40,7 @@ std::vector<vek::SourceFile> MakeRecords(int channels) {
 class FFTNavTest : public ::testing::Test {
  protected:
   ParentWindow parent;
-  FFTNav view{parent.hwnd, 10, 20, 610, 220, vek::SPECTRUM_CREATION_VALUE};
+  FFTNav view{FFTNavPlacement{parent.hwnd, {10, 20, 610, 220}}};
 
   void AttachChannels(int channels) {
     const std::vector<vek::SourceFile> records = MakeRecords(channels);
@@ -410,7 +410,7 @@ TEST_F(FFTNavTest, PlaybackFlagsAreKeptWhileDetached) {
 }
 
 TEST_F(FFTNavTest, UpdateDimMovesWithoutChangingTheZOrder) {
-  FFTNav above(parent.hwnd, 0, 0, 50, 50, 7);
+  FFTNav above(FFTNavPlacement{parent.hwnd, {0, 0, 50, 50}, 7});
   SetWindowPos(above.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(GetWindow(parent.hwnd, GW_CHILD), above.hwnd());
   vek::TraceCapture trace;

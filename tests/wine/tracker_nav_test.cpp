@@ -116,8 +116,7 @@ class TrackerNavTest : public ::testing::Test {
  protected:
   ParentWindow parent;
   // The spectrum view exists before the bar, as in the NavManager.
-  FFTNav spectrum{parent.hwnd, kSpectrumArea.left, kSpectrumArea.top, kSpectrumArea.right,
-                  kSpectrumArea.bottom, vek::SPECTRUM_CREATION_VALUE};
+  FFTNav spectrum{FFTNavPlacement{parent.hwnd, kSpectrumArea}};
   TrackerNav bar{parent.hwnd, BarRectFor(kSpectrumArea), kBounds};
 
   void InstallOneChannel() {

@@ -110,10 +110,11 @@ class WaveAxesTest : public ::testing::Test {
     const std::string path = files.Write("s" + std::to_string(counter++) + ".i16",
                                          std::vector<uint8_t>(2 * static_cast<size_t>(frames)));
     vek::SourceFile r = wine_test::RawRecord(path);
-    auto view = std::make_unique<WaveNav>(parent.hwnd, kWindow.left, kWindow.top, kWindow.right,
-                                          kWindow.bottom, kPlot.left, kPlot.top, kPlot.right,
-                                          kPlot.bottom, number, timeAxis ? 1 : 0, 1,
-                                          black ? 1 : 0);
+    WaveNavPlacement place{parent.hwnd, kWindow, kPlot};
+    place.viewNumber = number;
+    place.timeAxis = timeAxis;
+    place.blackBackground = black;
+    auto view = std::make_unique<WaveNav>(place);
     EXPECT_EQ(view->AttachSource(&r), 1);
     return view;
   }

@@ -147,8 +147,9 @@ class WaveCurveTest : public ::testing::Test {
     r.totalLength = totalLength;
     r.viewEnd = totalLength;
     r.viewEndExact = totalLength;
-    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 610, 220, 35, 11, 584, 159, 0, 1, 1,
-                                          black ? 1 : 0);
+    WaveNavPlacement place{parent.hwnd, {10, 20, 610, 220}, {35, 11, 584, 159}};
+    place.blackBackground = black;
+    auto view = std::make_unique<WaveNav>(place);
     EXPECT_EQ(view->AttachSource(&r), 1);
     return view;
   }

@@ -143,8 +143,9 @@ class WaveDrawTest : public ::testing::Test {
 
   // A view 600 x 200 (plot 549 x 148) of the record.
   std::unique_ptr<WaveNav> View(const vek::SourceFile& record, bool black = true) {
-    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 610, 220, 35, 11, 584, 159, 0, 1, 1,
-                                          black ? 1 : 0);
+    WaveNavPlacement place{parent.hwnd, {10, 20, 610, 220}, {35, 11, 584, 159}};
+    place.blackBackground = black;
+    auto view = std::make_unique<WaveNav>(place);
     EXPECT_EQ(view->AttachSource(&record), 1);
     return view;
   }
@@ -334,8 +335,8 @@ TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
   // each other.
   const vek::SourceFile record = Record(50000, 9000 + 400000);
   auto narrow = [&](int start) {
-    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 181, 220, 35, 11, 155, 159, 0, 1,
-                                          1, 1);
+    auto view = std::make_unique<WaveNav>(
+        WaveNavPlacement{parent.hwnd, {10, 20, 181, 220}, {35, 11, 155, 159}});
     EXPECT_EQ(view->AttachSource(&record), 1);
     EXPECT_TRUE(view->SetView(start, start + 240, -32768, 32768, false));
     view->SetTimeScale(1, false);
@@ -422,7 +423,8 @@ TEST_F(WaveDrawTest, AddFileDraggedRightReadsTheFramesThatCameIntoView) {
   // A 30 s file beside a 60 s one (8000 Hz), the view 20 .. 50 s, dragged
   // toward later frames in small steps, then back.
   const vek::SourceFile record = Record(240000, 480000);
-  auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 610, 220, 35, 11, 584, 159, 0, 1, 1, 1);
+  auto view = std::make_unique<WaveNav>(
+      WaveNavPlacement{parent.hwnd, {10, 20, 610, 220}, {35, 11, 584, 159}});
   ASSERT_EQ(view->AttachSource(&record), 1);
   ASSERT_TRUE(view->SetView(160000, 160000 + 549 * 437, -32768, 32768, false));
   for (int step = 0; step < 12; ++step) {
@@ -723,8 +725,8 @@ TEST_F(WaveDrawTest, ASoxRecordingMatchesItsSamplesColumnByColumn) {
     SCOPED_TRACE(row.what);
     vek::SourceFile record = base;
     record.channelIndex = row.channel;
-    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, row.plotRight + 26, 220, 35, 11,
-                                          row.plotRight, 159, 0, 1, 1, 1);
+    auto view = std::make_unique<WaveNav>(WaveNavPlacement{
+        parent.hwnd, {10, 20, row.plotRight + 26, 220}, {35, 11, row.plotRight, 159}});
     ASSERT_EQ(view->AttachSource(&record), 1);
     ASSERT_TRUE(view->SetViewRange(row.start, row.end, false));
     const vek::ViewState state = vek::ViewStateOf(view->Record(), vek::Rect{35, 11, row.plotRight, 159});

@@ -122,9 +122,9 @@ class WaveMouseTest : public ::testing::Test {
   WaveNav* LoadedView(int frames, int number = 1) {
     const std::string path = files.Write("m" + std::to_string(views.size()) + ".i16", Raw16(frames, 1));
     vek::SourceFile r = RawRecord(path);
-    views.push_back(std::make_unique<WaveNav>(parent, kWindow.left, kWindow.top, kWindow.right,
-                                              kWindow.bottom, kPlot.left, kPlot.top, kPlot.right,
-                                              kPlot.bottom, number, 1, 1, 1));
+    WaveNavPlacement place{parent, kWindow, kPlot};
+    place.viewNumber = number;
+    views.push_back(std::make_unique<WaveNav>(place));
     EXPECT_EQ(views.back()->AttachSource(&r), 1);
     Log().clear();
     return views.back().get();
@@ -568,9 +568,7 @@ TEST_F(WaveMouseTest, ReadoutShowsTheSampleUnderThePointer) {
 }
 
 TEST_F(WaveMouseTest, WithoutASourceTheMouseOnlyTakesTheFocus) {
-  views.push_back(std::make_unique<WaveNav>(parent, kWindow.left, kWindow.top, kWindow.right,
-                                            kWindow.bottom, kPlot.left, kPlot.top, kPlot.right,
-                                            kPlot.bottom, 0, 1, 1, 1));
+  views.push_back(std::make_unique<WaveNav>(WaveNavPlacement{parent, kWindow, kPlot}));
   WaveNav* v = views.back().get();
   vek::TraceCapture trace;
   Click(v, 300, 80);

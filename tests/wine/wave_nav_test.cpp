@@ -123,9 +123,11 @@ constexpr RECT kPlot = {35, 11, 584, 159};
 
 std::unique_ptr<WaveNav> MakeView(HWND parent, int number = 0, bool timeAxis = true,
                                   bool black = true, RECT window = kWindow, RECT plot = kPlot) {
-  return std::make_unique<WaveNav>(parent, window.left, window.top, window.right, window.bottom,
-                                   plot.left, plot.top, plot.right, plot.bottom, number,
-                                   timeAxis ? 1 : 0, 1, black ? 1 : 0);
+  WaveNavPlacement place{parent, window, plot};
+  place.viewNumber = number;
+  place.timeAxis = timeAxis;
+  place.blackBackground = black;
+  return std::make_unique<WaveNav>(place);
 }
 
 class WaveNavTest : public ::testing::Test {

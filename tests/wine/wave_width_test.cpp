@@ -134,7 +134,9 @@ class WaveWidthTest : public ::testing::Test {
   // amplitude axis, whose labels are the one thing that tells the widths
   // apart.
   std::unique_ptr<WaveNav> View(const vek::SourceFile& record) {
-    auto view = std::make_unique<WaveNav>(parent.hwnd, 10, 20, 610, 220, 35, 11, 584, 159, 0, 1, 0, 1);
+    WaveNavPlacement place{parent.hwnd, {10, 20, 610, 220}, {35, 11, 584, 159}};
+    place.amplitudeAxis = false;
+    auto view = std::make_unique<WaveNav>(place);
     EXPECT_EQ(view->AttachSource(&record), 1);
     return view;
   }
