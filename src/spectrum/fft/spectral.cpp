@@ -35,6 +35,27 @@ int32_t SetSpectralCapabilityIndex(int32_t index) {
   return chosen;
 }
 
+namespace {
+
+// (|src[0]|, |src[1]|): squares of (re0, im0) and (re1, im1), then the two
+// horizontal sums side by side and one packed square root.
+inline __m128d TwoMagnitudes(const Complex* src) {
+  const __m128d a = _mm_loadu_pd(&src[0].re);
+  const __m128d b = _mm_loadu_pd(&src[1].re);
+  const __m128d a2 = _mm_mul_pd(a, a);
+  const __m128d b2 = _mm_mul_pd(b, b);
+  return _mm_sqrt_pd(_mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2)));
+}
+
+inline __m128d OneMagnitude(const Complex* src) {
+  const __m128d a = _mm_loadu_pd(&src->re);
+  const __m128d a2 = _mm_mul_pd(a, a);
+  const __m128d sum = _mm_add_sd(a2, _mm_unpackhi_pd(a2, a2));
+  return _mm_sqrt_sd(sum, sum);
+}
+
+}  // namespace
+
 int32_t ComplexMagnitude(const Complex* src, double* dst, int32_t count) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (count < 1) return StatusSizeError;
@@ -42,23 +63,22 @@ int32_t ComplexMagnitude(const Complex* src, double* dst, int32_t count) {
     fft_detail::AvxMagnitude(src, dst, count);
     return StatusSuccess;
   }
-  // Two values per step: squares of (re0, im0) and (re1, im1), then the two
-  // horizontal sums side by side and one packed square root.
   int32_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128d a = _mm_loadu_pd(&src[i].re);
-    const __m128d b = _mm_loadu_pd(&src[i + 1].re);
-    const __m128d a2 = _mm_mul_pd(a, a);
-    const __m128d b2 = _mm_mul_pd(b, b);
-    const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
-    _mm_storeu_pd(dst + i, _mm_sqrt_pd(sums));
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(dst + i, TwoMagnitudes(src + i));
+  for (; i < count; ++i) _mm_store_sd(dst + i, OneMagnitude(src + i));
+  return StatusSuccess;
+}
+
+int32_t AddComplexMagnitudes(const Complex* src, double* sum, int32_t count) {
+  if (src == nullptr || sum == nullptr) return StatusNullPointer;
+  if (count < 1) return StatusSizeError;
+  if (GetSpectralCapabilityIndex() == kCapabilityAvx) {
+    fft_detail::AvxAddMagnitudes(src, sum, count);
+    return StatusSuccess;
   }
-  for (; i < count; ++i) {
-    const __m128d a = _mm_loadu_pd(&src[i].re);
-    const __m128d a2 = _mm_mul_pd(a, a);
-    const __m128d sum = _mm_add_sd(a2, _mm_unpackhi_pd(a2, a2));
-    _mm_store_sd(dst + i, _mm_sqrt_sd(sum, sum));
-  }
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), TwoMagnitudes(src + i)));
+  for (; i < count; ++i) _mm_store_sd(sum + i, _mm_add_sd(_mm_load_sd(sum + i), OneMagnitude(src + i)));
   return StatusSuccess;
 }
 
