@@ -161,36 +161,19 @@ class SizeBench {
   fftw_plan measure_ = nullptr, estimate_ = nullptr;
 };
 
-double LargestRealDifference(const Complex* ours, const fftw_complex* ref, size_t bins) {
-  double scale = 0, diff = 0;
-  for (size_t i = 0; i < bins; ++i) {
-    scale = std::max(scale, std::hypot(ref[i][0], ref[i][1]));
-    diff = std::max(diff, std::hypot(ours[i].re - ref[i][0], ours[i].im - ref[i][1]));
-  }
-  return diff / scale;
-}
-
-// The real-input transform of one size: N real samples copied in before
-// every call, N/2 + 1 bins out. A placement puts the samples at its data
-// offset, the bins half a page further on and the work buffer at its work
-// offset.
+// The real-input transform of one size against FFTW's r2c on the same
+// memory (RealArenas).
 class RealSizeBench {
  public:
   explicit RealSizeBench(int order)
       : order_(order),
         n_(size_t{1} << order),
-        input_(n_),
-        inArena_(n_ * sizeof(double)),
-        outArena_((n_ / 2 + 1) * sizeof(Complex) + kPage),
-        workArena_(n_ * sizeof(Complex) + kPage),
+        arenas_(n_),
         reference_(static_cast<fftw_complex*>(fftw_malloc((n_ / 2 + 1) * sizeof(fftw_complex)))) {
-    std::vector<Complex> signal(n_);
-    FillSignal(signal.data(), n_);
-    for (size_t i = 0; i < n_; ++i) input_[i] = signal[i].re;
     // FFTW_MEASURE overwrites the arrays it plans on.
-    measure_ = fftw_plan_dft_r2c_1d(static_cast<int>(n_), InAt(0), Fftw(OutAt(0)), FFTW_MEASURE);
-    std::memcpy(InAt(0), input_.data(), n_ * sizeof(double));
-    fftw_execute_dft_r2c(measure_, InAt(0), reference_);
+    measure_ = fftw_plan_dft_r2c_1d(static_cast<int>(n_), arenas_.In(0), Fftw(arenas_.Out(0)), FFTW_MEASURE);
+    arenas_.CopyInputTo(arenas_.In(0));
+    fftw_execute_dft_r2c(measure_, arenas_.In(0), reference_);
   }
   RealSizeBench(const RealSizeBench&) = delete;
   RealSizeBench& operator=(const RealSizeBench&) = delete;
@@ -200,26 +183,25 @@ class RealSizeBench {
   }
 
   void RunPlacement(const Placement& at, bool showEach, SizeFigures* f) {
-    double* in = InAt(at.data);
-    Complex* out = OutAt(at.data);
-    uint8_t* work = workArena_.At(at.work);
+    double* in = arenas_.In(at.data);
+    Complex* out = arenas_.Out(at.data);
+    uint8_t* work = arenas_.Work(at.work);
     const long reps = RepsFor(order_);
     vek::RealFftPlan* plan = nullptr;
     vek::CreateRealFftPlan(&plan, order_);
     int32_t workBytes = 0;
     vek::GetRealFftWorkSize(plan, &workBytes);
     uint8_t* workPtr = workBytes > 0 ? work : nullptr;
-    const size_t bytes = n_ * sizeof(double);
     const auto ours = [&] {
-      std::memcpy(in, input_.data(), bytes);
+      arenas_.CopyInputTo(in);
       vek::RealForwardFft(in, out, plan, workPtr);
     };
     const auto fftw = [&] {
-      std::memcpy(in, input_.data(), bytes);
+      arenas_.CopyInputTo(in);
       fftw_execute_dft_r2c(measure_, in, Fftw(out));
     };
-    const bool fftwToo = fftw_alignment_of(in) == fftw_alignment_of(InAt(0)) &&
-                         fftw_alignment_of(&out->re) == fftw_alignment_of(&OutAt(0)->re);
+    const bool fftwToo = fftw_alignment_of(in) == fftw_alignment_of(arenas_.In(0)) &&
+                         fftw_alignment_of(&out->re) == fftw_alignment_of(&arenas_.Out(0)->re);
     double tOurs = 1e300, tMeasure = 0;
     WithStackShift(at.stack, [&] {
       if (fftwToo) tMeasure = 1e300;
@@ -229,7 +211,7 @@ class RealSizeBench {
       }
     });
     ours();
-    f->largestDifference = std::max(f->largestDifference, LargestRealDifference(out, reference_, n_ / 2 + 1));
+    f->largestDifference = std::max(f->largestDifference, LargestDifference(out, reference_, n_ / 2 + 1));
     vek::DestroyRealFftPlan(plan);
     if (showEach)
       std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f, r2c MEASURE %.3f us\n", n_,
@@ -243,16 +225,22 @@ class RealSizeBench {
 
  private:
   static fftw_complex* Fftw(Complex* p) { return reinterpret_cast<fftw_complex*>(p); }
-  double* InAt(size_t offset) { return reinterpret_cast<double*>(inArena_.At(offset)); }
-  Complex* OutAt(size_t offset) { return reinterpret_cast<Complex*>(outArena_.At((offset + kPage / 2) % kPage)); }
 
   int order_;
   size_t n_;
-  std::vector<double> input_;
-  PageArena inArena_, outArena_, workArena_;
+  RealArenas arenas_;
   fftw_complex* reference_;
   fftw_plan measure_ = nullptr;
 };
+
+// One size at every placement, `runs` times.
+template <typename Bench>
+SizeFigures EveryPlacement(Bench& bench, int runs, bool showEach) {
+  SizeFigures f;
+  for (int run = 0; run < runs; ++run)
+    for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+  return f;
+}
 
 // The real-input table: every size for the implementation in use. Returns
 // whether every row met its target.
@@ -262,9 +250,7 @@ bool RunRealTable(int runs, bool showEach) {
   bool allWithin = true;
   for (int order = kMinOrder; order <= kMaxOrder; ++order) {
     RealSizeBench bench(order);
-    SizeFigures f;
-    for (int run = 0; run < runs; ++run)
-      for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+    const SizeFigures f = EveryPlacement(bench, runs, showEach);
     const double ratio = f.oursWorst / f.measureWorst;
     const bool within = ratio <= 1.5 && f.largestDifference <= kLargestDifference;
     allWithin = allWithin && within;
@@ -283,9 +269,7 @@ bool RunTable(int runs, bool showEach) {
   bool allWithin = true;
   for (int order = kMinOrder; order <= kMaxOrder; ++order) {
     SizeBench bench(order);
-    SizeFigures f;
-    for (int run = 0; run < runs; ++run)
-      for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+    SizeFigures f = EveryPlacement(bench, runs, showEach);
     f.plan = bench.PlanNanoseconds();
 
     const double ratio = f.oursWorst / f.measureWorst;

@@ -56,30 +56,34 @@ inline __m128d OneMagnitude(const Complex* src) {
 
 }  // namespace
 
-int32_t ComplexMagnitude(const Complex* src, double* dst, int32_t count) {
+namespace {
+
+// dst[i] = |src[i]|, or with kAdd dst[i] += |src[i]|.
+template <bool kAdd>
+int32_t Magnitudes(const Complex* src, double* dst, int32_t count) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (count < 1) return StatusSizeError;
-  if (GetSpectralCapabilityIndex() == kCapabilityAvx) {
-    fft_detail::AvxMagnitude(src, dst, count);
-    return StatusSuccess;
+  // AVX does groups of four; the last few come here.
+  int32_t i = GetSpectralCapabilityIndex() == kCapabilityAvx
+                  ? (kAdd ? fft_detail::AvxAddMagnitudes : fft_detail::AvxMagnitude)(src, dst, count)
+                  : 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d m = TwoMagnitudes(src + i);
+    _mm_storeu_pd(dst + i, kAdd ? _mm_add_pd(_mm_loadu_pd(dst + i), m) : m);
   }
-  int32_t i = 0;
-  for (; i + 2 <= count; i += 2) _mm_storeu_pd(dst + i, TwoMagnitudes(src + i));
-  for (; i < count; ++i) _mm_store_sd(dst + i, OneMagnitude(src + i));
+  for (; i < count; ++i) {
+    const __m128d m = OneMagnitude(src + i);
+    _mm_store_sd(dst + i, kAdd ? _mm_add_sd(_mm_load_sd(dst + i), m) : m);
+  }
   return StatusSuccess;
 }
 
+}  // namespace
+
+int32_t ComplexMagnitude(const Complex* src, double* dst, int32_t count) { return Magnitudes<false>(src, dst, count); }
+
 int32_t AddComplexMagnitudes(const Complex* src, double* sum, int32_t count) {
-  if (src == nullptr || sum == nullptr) return StatusNullPointer;
-  if (count < 1) return StatusSizeError;
-  if (GetSpectralCapabilityIndex() == kCapabilityAvx) {
-    fft_detail::AvxAddMagnitudes(src, sum, count);
-    return StatusSuccess;
-  }
-  int32_t i = 0;
-  for (; i + 2 <= count; i += 2) _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), TwoMagnitudes(src + i)));
-  for (; i < count; ++i) _mm_store_sd(sum + i, _mm_add_sd(_mm_load_sd(sum + i), OneMagnitude(src + i)));
-  return StatusSuccess;
+  return Magnitudes<true>(src, sum, count);
 }
 
 }  // namespace vek

@@ -163,6 +163,8 @@ const FftKernels kAvxKernels = {AvxRadix4Pass, nullptr, AvxRadix4LastPass, AvxRa
 
 }  // namespace
 
+namespace {
+
 // (|src[0]|, |src[1]|, |src[2]|, |src[3]|).
 inline V FourMagnitudes(const Complex* src) {
   const V a = Load(src);      // values 0, 1
@@ -174,24 +176,22 @@ inline V FourMagnitudes(const Complex* src) {
   return _mm256_sqrt_pd(_mm256_hadd_pd(_mm256_mul_pd(lowHalves, lowHalves), _mm256_mul_pd(highHalves, highHalves)));
 }
 
-inline __m128d OneMagnitude(const Complex* src) {
-  const __m128d v = _mm_loadu_pd(&src->re);
-  const __m128d squares = _mm_mul_pd(v, v);
-  const __m128d sum = _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares));
-  return _mm_sqrt_sd(sum, sum);
+// dst[i] = |src[i]|, or with kAdd dst[i] += |src[i]|, four at a time;
+// the values done.
+template <bool kAdd>
+inline int32_t Magnitudes(const Complex* src, double* dst, int32_t count) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const V m = FourMagnitudes(src + i);
+    _mm256_storeu_pd(dst + i, kAdd ? Add(_mm256_loadu_pd(dst + i), m) : m);
+  }
+  return i;
 }
 
-void AvxMagnitude(const Complex* src, double* dst, int32_t count) {
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) _mm256_storeu_pd(dst + i, FourMagnitudes(src + i));
-  for (; i < count; ++i) _mm_store_sd(dst + i, OneMagnitude(src + i));
-}
+}  // namespace
 
-void AvxAddMagnitudes(const Complex* src, double* sum, int32_t count) {
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) _mm256_storeu_pd(sum + i, Add(_mm256_loadu_pd(sum + i), FourMagnitudes(src + i)));
-  for (; i < count; ++i) _mm_store_sd(sum + i, _mm_add_sd(_mm_load_sd(sum + i), OneMagnitude(src + i)));
-}
+int32_t AvxMagnitude(const Complex* src, double* dst, int32_t count) { return Magnitudes<false>(src, dst, count); }
+int32_t AvxAddMagnitudes(const Complex* src, double* sum, int32_t count) { return Magnitudes<true>(src, sum, count); }
 
 size_t AvxRealSplit(Complex* z, size_t m, const RealSplitTable& t, size_t kBegin, size_t kEnd) {
   const V conj = NegateImagMask();
@@ -223,8 +223,8 @@ const FftKernels* AvxKernels() { return &kAvxKernels; }
 
 bool CpuHasAvx() { return false; }
 const FftKernels* AvxKernels() { return nullptr; }
-void AvxMagnitude(const Complex*, double*, int32_t) {}
-void AvxAddMagnitudes(const Complex*, double*, int32_t) {}
+int32_t AvxMagnitude(const Complex*, double*, int32_t) { return 0; }
+int32_t AvxAddMagnitudes(const Complex*, double*, int32_t) { return 0; }
 size_t AvxRealSplit(Complex*, size_t, const RealSplitTable&, size_t kBegin, size_t) { return kBegin; }
 
 #endif

@@ -62,8 +62,10 @@ bool CpuHasAvx();
 // data[i] *= factor for i < count.
 void ScaleValues(Complex* data, size_t count, double factor);
 
-// dst[i] = |src[i]| for i < count, AVX; only where CpuHasAvx() says so.
-void AvxMagnitude(const Complex* src, double* dst, int32_t count);
+// dst[i] = |src[i]| for i < count, AVX, four at a time: returns the
+// values done, the rest (fewer than four) is the caller's. Only where
+// CpuHasAvx() says so.
+int32_t AvxMagnitude(const Complex* src, double* dst, int32_t count);
 
 // The row of w^p, w^2p, w^3p given as complex values.
 void MakeRadix4Row(Complex w1, Complex w2, Complex w3, Radix4Row* row);
@@ -85,8 +87,8 @@ struct RealSplitTable {
 // below kEnd (kEnd <= m/2); returns the first k left undone.
 size_t AvxRealSplit(Complex* z, size_t m, const RealSplitTable& t, size_t kBegin, size_t kEnd);
 
-// sum[i] += |src[i]| for i < count, AVX; only where CpuHasAvx() says so.
-void AvxAddMagnitudes(const Complex* src, double* sum, int32_t count);
+// sum[i] += |src[i]| for i < count, as AvxMagnitude.
+int32_t AvxAddMagnitudes(const Complex* src, double* sum, int32_t count);
 
 }  // namespace fft_detail
 }  // namespace vek
