@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The figures users get: the DLL is 32-bit code, and FFTW has no 32-bit
-# build here. Times ForwardFftInPlace natively (against FFTW) and as 32-bit
-# code under Wine, the scan of the 60-minute file natively, in numpy and as
-# 32-bit code under Wine, and the peak cache pass against a plain read of
+# build here. Times ForwardFftInPlace and RealForwardFft natively (against
+# FFTW's complex and r2c transforms) and as 32-bit code under Wine, the scan
+# of the 60-minute file natively, in numpy and as 32-bit code under Wine
+# (on all helpers and on one, and through vekhost analyze), the real-time
+# spectrum's redraw, and the peak cache pass against a plain read of
 # the same 1 GiB file natively and under Wine (with the loader dialog), and
 # the opening of the 60-minute file in the DLL against a plain read of it
 # (and through vekhost), all in this one run, and prints them side by
@@ -14,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 cmake --build build/native -j 4 --target vek_fft_bench vek_scan_bench vek_peak_bench >/dev/null
-cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak vb_open vekhost VekReader >/dev/null
+cmake --build build/win32 -j 4 --target vb_fft vb_scan vb_peak vb_open vb_spectrum vekhost VekReader >/dev/null
 source scripts/wine-env.sh
 
 work=$(mktemp -d)
@@ -31,26 +33,48 @@ wine build/win32/bin/vb_fft.exe "$runs" </dev/null | tr -d '\r' | tee "$work/win
 
 # The first table of each (the implementation chosen at run time); the
 # native one's rows: N best worst MEASURE ESTIMATE ..., the 32-bit one's:
-# N best worst plain-best plain-worst.
+# N best worst plain-best plain-worst. The real-input tables follow
+# "RealForwardFft": N best worst r2c ... natively, as above in 32 bits.
 first_rows() { awk '/^ *[0-9]+ /{print} /^$/{if (seen) exit} /^ *[0-9]+ /{seen=1}' "$1"; }
-echo
-echo "== ForwardFftInPlace, worst placement per size [us]"
-printf "%7s %12s %12s %12s %14s %14s %14s\n" N "native" "FFTW_MEASURE" "32-bit" "32-bit/native" "32-bit/FFTW" "32-bit plain"
-join <(first_rows "$work/native.txt" | awk '{print $1, $3, $4}' | sort -k1,1) \
-     <(first_rows "$work/win32.txt" | awk '{print $1, $3, $5}' | sort -k1,1) | sort -n |
-  awk '{printf "%7d %12.3f %12.3f %12.3f %14.3f %14.3f %14.3f\n", $1, $2, $3, $4, $4 / $2, $4 / $3, $5}'
+real_rows() { awk '/^RealForwardFft/{on=1; next} on && /^ *[0-9]+ /{print; seen=1; next} on && seen{exit}' "$1"; }
+# A native and a 32-bit table side by side, joined by N: TITLE REFERENCE
+# NATIVE-ROWS 32-BIT-ROWS.
+side_by_side() {
+  echo
+  echo "== $1, worst placement per size [us]"
+  printf "%7s %12s %12s %12s %14s %14s %14s %14s\n" N "native" "$2" "32-bit" "native/ref" "32-bit/native" \
+    "32-bit/ref" "32-bit plain"
+  join <(echo "$3" | awk '{print $1, $3, $4}' | sort -k1,1) <(echo "$4" | awk '{print $1, $3, $5}' | sort -k1,1) |
+    sort -n | awk '{printf "%7d %12.3f %12.3f %12.3f %14.3f %14.3f %14.3f %14.3f\n",
+                           $1, $2, $3, $4, $2 / $3, $4 / $2, $4 / $3, $5}'
+}
+side_by_side ForwardFftInPlace FFTW_MEASURE "$(first_rows "$work/native.txt")" "$(first_rows "$work/win32.txt")"
+side_by_side RealForwardFft "r2c MEASURE" "$(real_rows "$work/native.txt")" "$(real_rows "$work/win32.txt")"
 
 echo
 echo "== scan of the 60-minute stereo file (N = 4096, 50 %, Hann)"
 build/native/bin/vek_scan_bench --keep "$work/scan" | tee "$work/scan.txt"
 wine build/win32/bin/vb_scan.exe "$(winepath -w "$work/scan.wav" 2>/dev/null)" \
   "$(winepath -w "$work/scan.f64" 2>/dev/null)" </dev/null | tr -d '\r' | tee "$work/scan32.txt"
-numpy=$(sed -n 's/.*numpy \([0-9.]*\) s.*/\1/p' "$work/scan.txt")
+numpy=$(sed -n 's/.*numpy \([0-9.]*\) s$/\1/p' "$work/scan.txt")
 native=$(sed -n 's/^ours \([0-9.]*\) s.*/\1/p' "$work/scan.txt")
+native1=$(sed -n 's/.*one helper \([0-9.]*\) s,.*/\1/p' "$work/scan.txt")
 bits32=$(sed -n 's/^32-bit scan \([0-9.]*\) s.*/\1/p' "$work/scan32.txt")
-awk -v n="$native" -v p="$numpy" -v w="$bits32" 'BEGIN {
-  printf "scan: native %.3f s (%.3f x numpy), 32-bit under Wine %.3f s (%.3f x numpy, %.3f x native), numpy %.3f s\n",
-         n, n / p, w, w / p, w / n, p }'
+bits32one=$(sed -n 's/.*one helper \([0-9.]*\) s .*/\1/p' "$work/scan32.txt")
+# The whole of vekhost analyze (host start, header, scan, CSV), best of 3.
+scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
+analyze=$(for i in 1 2 3; do t0=$(date +%s.%N)
+            wine build/win32/bin/vekhost.exe analyze "$scanwav" --window hann --size 4096 --overlap 50 \
+              --csv "$(winepath -w "$work/scan.csv" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+            t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; done | sort -n | head -1)
+awk -v n="$native" -v n1="$native1" -v p="$numpy" -v w="$bits32" -v w1="$bits32one" -v a="$analyze" 'BEGIN {
+  printf "scan: native %.3f s (%.3f x numpy, %.3f x one helper %.3f s)\n", n, n / p, n / n1, n1
+  printf "      32-bit under Wine %.3f s (%.3f x numpy, %.3f x one helper %.3f s, %.3f x native)\n", w, w / p, w / w1, w1, w / n
+  printf "      vekhost analyze under Wine, whole command %.3f s (%.3f x numpy); numpy %.3f s\n", a, a / p, p }'
+
+echo
+echo "== the real-time spectrum's redraw (8 channels, N = 32768), 32-bit under Wine"
+wine build/win32/bin/vb_spectrum.exe </dev/null | tr -d '\r'
 
 echo
 echo "== peak cache pass against a plain read of a 1 GiB file (worst and best round)"

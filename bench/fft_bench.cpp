@@ -1,6 +1,8 @@
 // ForwardFftInPlace against FFTW 3 on the same data, complex in place, for
 // N = 64 … 32768; and, for the record, the cost of CreateFftPlan +
-// DestroyFftPlan relative to one transform of the same size.
+// DestroyFftPlan relative to one transform of the same size. Then
+// RealForwardFft against FFTW's real-input transform (r2c), both out of
+// place from the same finite real samples, for the same sizes.
 //
 // Every call, ours and FFTW's alike, is preceded by copying the same finite
 // input into the array, as the scan does with each block: transforms run
@@ -30,6 +32,7 @@
 
 #include "fft_placements.h"
 #include "spectrum/fft/fft.h"
+#include "spectrum/fft/real_fft.h"
 
 namespace {
 
@@ -158,6 +161,105 @@ class SizeBench {
   fftw_plan measure_ = nullptr, estimate_ = nullptr;
 };
 
+// The real-input transform of one size against FFTW's r2c on the same
+// memory (RealArenas).
+class RealSizeBench {
+ public:
+  explicit RealSizeBench(int order)
+      : order_(order),
+        n_(size_t{1} << order),
+        arenas_(n_),
+        reference_(static_cast<fftw_complex*>(fftw_malloc((n_ / 2 + 1) * sizeof(fftw_complex)))) {
+    // FFTW_MEASURE overwrites the arrays it plans on.
+    measure_ = fftw_plan_dft_r2c_1d(static_cast<int>(n_), arenas_.In(0), Fftw(arenas_.Out(0)), FFTW_MEASURE);
+    arenas_.CopyInputTo(arenas_.In(0));
+    fftw_execute_dft_r2c(measure_, arenas_.In(0), reference_);
+  }
+  RealSizeBench(const RealSizeBench&) = delete;
+  RealSizeBench& operator=(const RealSizeBench&) = delete;
+  ~RealSizeBench() {
+    fftw_destroy_plan(measure_);
+    fftw_free(reference_);
+  }
+
+  void RunPlacement(const Placement& at, bool showEach, SizeFigures* f) {
+    double* in = arenas_.In(at.data);
+    Complex* out = arenas_.Out(at.data);
+    uint8_t* work = arenas_.Work(at.work);
+    const long reps = RepsFor(order_);
+    vek::RealFftPlan* plan = nullptr;
+    vek::CreateRealFftPlan(&plan, order_);
+    int32_t workBytes = 0;
+    vek::GetRealFftWorkSize(plan, &workBytes);
+    uint8_t* workPtr = workBytes > 0 ? work : nullptr;
+    const auto ours = [&] {
+      arenas_.CopyInputTo(in);
+      vek::RealForwardFft(in, out, plan, workPtr);
+    };
+    const auto fftw = [&] {
+      arenas_.CopyInputTo(in);
+      fftw_execute_dft_r2c(measure_, in, Fftw(out));
+    };
+    const bool fftwToo = fftw_alignment_of(in) == fftw_alignment_of(arenas_.In(0)) &&
+                         fftw_alignment_of(&out->re) == fftw_alignment_of(&arenas_.Out(0)->re);
+    double tOurs = 1e300, tMeasure = 0;
+    WithStackShift(at.stack, [&] {
+      if (fftwToo) tMeasure = 1e300;
+      for (int round = 0; round < kRounds; ++round) {
+        tOurs = std::min(tOurs, NanosecondsPerCall(reps, ours));
+        if (fftwToo) tMeasure = std::min(tMeasure, NanosecondsPerCall(reps, fftw));
+      }
+    });
+    ours();
+    f->largestDifference = std::max(f->largestDifference, LargestDifference(out, reference_, n_ / 2 + 1));
+    vek::DestroyRealFftPlan(plan);
+    if (showEach)
+      std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: ours %.3f, r2c MEASURE %.3f us\n", n_,
+                  at.data, at.work, at.stack, tOurs / 1000, tMeasure / 1000);
+    f->oursBest = std::min(f->oursBest, tOurs);
+    f->oursWorst = std::max(f->oursWorst, tOurs);
+    f->measureWorst = std::max(f->measureWorst, tMeasure);
+  }
+
+  size_t Size() const { return n_; }
+
+ private:
+  static fftw_complex* Fftw(Complex* p) { return reinterpret_cast<fftw_complex*>(p); }
+
+  int order_;
+  size_t n_;
+  RealArenas arenas_;
+  fftw_complex* reference_;
+  fftw_plan measure_ = nullptr;
+};
+
+// One size at every placement, `runs` times.
+template <typename Bench>
+SizeFigures EveryPlacement(Bench& bench, int runs, bool showEach) {
+  SizeFigures f;
+  for (int run = 0; run < runs; ++run)
+    for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+  return f;
+}
+
+// The real-input table: every size for the implementation in use. Returns
+// whether every row met its target.
+bool RunRealTable(int runs, bool showEach) {
+  std::printf("%7s %11s %11s %13s %9s %9s\n", "N", "ours best", "ours worst", "r2c MEASURE", "ratio", "max diff");
+  std::printf("%7s %11s %11s %13s %9s\n", "", "[us]", "[us]", "worst [us]", "(worst)");
+  bool allWithin = true;
+  for (int order = kMinOrder; order <= kMaxOrder; ++order) {
+    RealSizeBench bench(order);
+    const SizeFigures f = EveryPlacement(bench, runs, showEach);
+    const double ratio = f.oursWorst / f.measureWorst;
+    const bool within = ratio <= 1.5 && f.largestDifference <= kLargestDifference;
+    allWithin = allWithin && within;
+    std::printf("%7zu %11.3f %11.3f %13.3f %9.3f %9.1e%s\n", bench.Size(), f.oursBest / 1000, f.oursWorst / 1000,
+                f.measureWorst / 1000, ratio, f.largestDifference, within ? "" : "  <- over target");
+  }
+  return allWithin;
+}
+
 // One table: every size for the implementation in use. Returns whether
 // every row met its targets.
 bool RunTable(int runs, bool showEach) {
@@ -167,9 +269,7 @@ bool RunTable(int runs, bool showEach) {
   bool allWithin = true;
   for (int order = kMinOrder; order <= kMaxOrder; ++order) {
     SizeBench bench(order);
-    SizeFigures f;
-    for (int run = 0; run < runs; ++run)
-      for (const Placement& at : kPlacements) bench.RunPlacement(at, showEach, &f);
+    SizeFigures f = EveryPlacement(bench, runs, showEach);
     f.plan = bench.PlanNanoseconds();
 
     const double ratio = f.oursWorst / f.measureWorst;
@@ -199,12 +299,18 @@ int main(int argc, char** argv) {
   const bool met = RunTable(runs, showEach);
   std::printf("targets (worst ratio <= 1.5, <= 1.25 at N = 4096, difference <= %.0e): %s\n",
               kLargestDifference, met ? "met" : "NOT met");
+  std::printf("\nRealForwardFft (implementation %d) against FFTW's r2c (FFTW_MEASURE), out of place\n", best);
+  const bool realMet = RunRealTable(runs, showEach);
+  std::printf("targets (worst ratio <= 1.5, difference <= %.0e): %s\n", kLargestDifference,
+              realMet ? "met" : "NOT met");
   if (best != vek::kCapabilityPlain) {
     // For the record: the plain code, what processors without AVX run.
     vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
     std::printf("\nthe plain SSE2 implementation (0), for comparison\n");
     RunTable(runs, showEach);
+    std::printf("\nRealForwardFft, the plain SSE2 implementation (0)\n");
+    RunRealTable(runs, showEach);
     vek::SetSpectralCapabilityIndex(best);
   }
-  return met ? 0 : 1;
+  return met && realMet ? 0 : 1;
 }

@@ -66,6 +66,32 @@ inline void FillSignal(vek::Complex* x, size_t n) {
   }
 }
 
+// The memory of the real-input transform of one size: a placement puts the
+// N samples at its data offset, the N/2 + 1 bins half a page further on
+// (in a block of their own) and the work buffer at its work offset. The
+// input is the real parts of FillSignal's, copied in before every call.
+class RealArenas {
+ public:
+  explicit RealArenas(size_t n)
+      : n_(n), in_(n * sizeof(double)), out_((n / 2 + 1) * sizeof(vek::Complex) + kPage),
+        work_(n * sizeof(vek::Complex) + kPage), input_(n) {
+    std::vector<vek::Complex> signal(n);
+    FillSignal(signal.data(), n);
+    for (size_t i = 0; i < n; ++i) input_[i] = signal[i].re;
+  }
+  double* In(size_t offset) const { return reinterpret_cast<double*>(in_.At(offset)); }
+  vek::Complex* Out(size_t offset) const {
+    return reinterpret_cast<vek::Complex*>(out_.At((offset + kPage / 2) % kPage));
+  }
+  uint8_t* Work(size_t offset) const { return work_.At(offset); }
+  void CopyInputTo(double* in) const { std::memcpy(in, input_.data(), n_ * sizeof(double)); }
+
+ private:
+  size_t n_;
+  PageArena in_, out_, work_;
+  std::vector<double> input_;
+};
+
 // Repetitions so that one round takes about 2 ms at 0.5 ns per n·log2 n.
 inline long RepsFor(int order) {
   const double perCall = 0.5 * static_cast<double>(size_t{1} << order) * order;

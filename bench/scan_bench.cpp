@@ -1,8 +1,10 @@
 // A whole FFT scan of a 60-minute stereo 16-bit RIFF WAVE file (N = 4096,
 // 50 % overlap, Hann) against the same averaged magnitude spectra computed
 // with numpy (vectorised over blocks, scan_bench.py) in the same run, on the
-// same file, with the page cache warm for both. Prints both times, the ratio
-// (target <= 0.5) and how far the two results are apart.
+// same file, with the page cache warm for both. The scan runs on one helper
+// per processor (what users get) and on a single one. Prints the times, the
+// ratios (target <= 0.1 of numpy's time) and how far the results are from
+// numpy's.
 //
 //   vek_scan_bench [minutes] [--keep STEM]
 //       (default 60 minutes; the file goes to the system's temporary folder
@@ -30,7 +32,7 @@ namespace {
 using namespace vek_bench;
 
 constexpr int kRounds = 2;
-constexpr double kTargetRatio = 0.5;
+constexpr double kTargetRatio = 0.1;
 
 // Runs the reference script; returns its best time in seconds (< 0 on
 // failure).
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   scan.ReadWholeFile();
+  const double single = scan.BestScanSeconds(kRounds, 1);
   const double ours = scan.BestScanSeconds(kRounds);
 
   const double numpy = RunNumpy(wavPath, scan.DataOffset(), scan.LastFrame(), numpyOut);
@@ -98,7 +101,10 @@ int main(int argc, char** argv) {
   }
   const double worst = scan.LargestDifference(reference);
   const double ratio = ours / numpy;
-  std::printf("ours %.3f s, numpy %.3f s, ratio %.3f (target <= %.2f: %s); largest difference %.2e of the peak\n",
-              ours, numpy, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", worst);
+  std::printf("ours %.3f s on %d helpers, one helper %.3f s, numpy %.3f s\n", ours, vek::ScanThreadCount(0), single,
+              numpy);
+  std::printf("ratio %.3f of numpy (target <= %.2f: %s), %.3f of one helper, one helper %.3f of numpy; "
+              "largest difference %.2e of the peak\n",
+              ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", ours / single, single / numpy, worst);
   return 0;
 }

@@ -1,7 +1,8 @@
 // What the scan benchmarks of both trees share: the 60-minute test file
 // (two tones and some noise per channel, 16-bit stereo RIFF WAVE), the scan
-// of the whole file with the plug-in's own code, and the comparison of a
-// result with the numpy reference written by scan_bench.py.
+// of the whole file with the plug-in's own code on all helpers or on one,
+// and the comparison of a result with the numpy reference written by
+// scan_bench.py.
 #pragma once
 
 #include <algorithm>
@@ -113,8 +114,10 @@ class WholeFileScan {
     if (sum == 1) std::printf(" ");
   }
 
-  // The best of `rounds` whole scans, in seconds.
-  double BestScanSeconds(int rounds) {
+  // The best of `rounds` whole scans on `threads` helpers (0: one per
+  // processor), in seconds.
+  double BestScanSeconds(int rounds, int threads = 0) {
+    inputs_.threadCount = threads;
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
       QuietProgress progress;

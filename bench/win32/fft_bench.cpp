@@ -4,7 +4,8 @@
 // as the native benchmark, the worst placement reported per size. There is
 // no 32-bit FFTW here; bench/bench32.sh prints these figures beside the
 // native ones and FFTW's. The last column is CreateFftPlan + DestroyFftPlan
-// as a share of one transform.
+// as a share of one transform. Then the same for RealForwardFft, out of
+// place from real samples.
 //
 //   wine build/win32/bin/vb_fft.exe [runs] [--each]   (default 3 runs;
 //       --each prints every placement's time as well)
@@ -15,6 +16,7 @@
 
 #include "../fft_placements.h"
 #include "spectrum/fft/fft.h"
+#include "spectrum/fft/real_fft.h"
 
 namespace {
 
@@ -28,7 +30,28 @@ struct Figures {
   double plan = 0;  // CreateFftPlan + DestroyFftPlan [ns]
 };
 
-// The worst and best placement of one size for the implementation in use.
+// The worst and best placement of one size: callAt(at) gives the call
+// (copy in, transform) that is timed at a placement.
+template <typename CallAt>
+Figures TimePlacements(int order, int runs, bool showEach, CallAt callAt) {
+  const long reps = RepsFor(order);
+  Figures f;
+  for (int run = 0; run < runs; ++run) {
+    for (const Placement& at : kPlacements) {
+      const auto call = callAt(at);
+      double t = 0;
+      WithStackShift(at.stack, [&] { t = BestNanosecondsPerCall(kRounds, reps, call); });
+      if (showEach)
+        std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: %.3f us\n", size_t{1} << order, at.data,
+                    at.work, at.stack, t / 1000);
+      f.best = std::min(f.best, t);
+      f.worst = std::max(f.worst, t);
+    }
+  }
+  return f;
+}
+
+// The complex transform of one size for the implementation in use.
 Figures TimeSize(int order, int runs, bool showEach) {
   const size_t n = size_t{1} << order;
   const size_t bytes = n * sizeof(Complex);
@@ -39,26 +62,14 @@ Figures TimeSize(int order, int runs, bool showEach) {
   vek::CreateFftPlan(&plan, order, vek::ScaleInverse, 0);
   int32_t workBytes = 0;
   vek::GetFftWorkSize(plan, &workBytes);
-  const long reps = RepsFor(order);
-  Figures f;
-  for (int run = 0; run < runs; ++run) {
-    for (const Placement& at : kPlacements) {
-      Complex* data = reinterpret_cast<Complex*>(dataArena.At(at.data));
-      uint8_t* work = workBytes > 0 ? workArena.At(at.work) : nullptr;
-      double t = 0;
-      WithStackShift(at.stack, [&] {
-        t = BestNanosecondsPerCall(kRounds, reps, [&] {
-          std::memcpy(data, input.data(), bytes);
-          vek::ForwardFftInPlace(data, plan, work);
-        });
-      });
-      if (showEach)
-        std::printf("  N = %zu, data/work/stack at page offsets %zu/%zu/%zu: %.3f us\n", n, at.data, at.work,
-                    at.stack, t / 1000);
-      f.best = std::min(f.best, t);
-      f.worst = std::max(f.worst, t);
-    }
-  }
+  Figures f = TimePlacements(order, runs, showEach, [&](const Placement& at) {
+    Complex* data = reinterpret_cast<Complex*>(dataArena.At(at.data));
+    uint8_t* work = workBytes > 0 ? workArena.At(at.work) : nullptr;
+    return [&input, data, work, plan, bytes] {
+      std::memcpy(data, input.data(), bytes);
+      vek::ForwardFftInPlace(data, plan, work);
+    };
+  });
   vek::DestroyFftPlan(plan);
   f.plan = BestNanosecondsPerCall(kRounds, 20000, [order] {
     vek::FftPlan* p = nullptr;
@@ -66,6 +77,44 @@ Figures TimeSize(int order, int runs, bool showEach) {
     vek::DestroyFftPlan(p);
   });
   return f;
+}
+
+// The real-input transform of one size, out of place (RealArenas).
+Figures TimeRealSize(int order, int runs, bool showEach) {
+  const RealArenas arenas(size_t{1} << order);
+  vek::RealFftPlan* plan = nullptr;
+  vek::CreateRealFftPlan(&plan, order);
+  int32_t workBytes = 0;
+  vek::GetRealFftWorkSize(plan, &workBytes);
+  const Figures f = TimePlacements(order, runs, showEach, [&](const Placement& at) {
+    double* in = arenas.In(at.data);
+    Complex* out = arenas.Out(at.data);
+    uint8_t* work = workBytes > 0 ? arenas.Work(at.work) : nullptr;
+    return [&arenas, in, out, work, plan] {
+      arenas.CopyInputTo(in);
+      vek::RealForwardFft(in, out, plan, work);
+    };
+  });
+  vek::DestroyRealFftPlan(plan);
+  return f;
+}
+
+// Every size for the chosen implementation and the plain one, with the
+// plan's share of a transform when asked for.
+void PrintTable(int32_t chosen, int runs, bool showEach, Figures (*timeSize)(int, int, bool), bool withPlan) {
+  std::printf("%7s %12s %12s %12s %12s %9s\n", "N", "best [us]", "worst [us]", "plain best", "plain worst",
+              withPlan ? "c+d/fft" : "");
+  for (int order = kMinOrder; order <= kMaxOrder; ++order) {
+    vek::SetSpectralCapabilityIndex(chosen);
+    const Figures ours = timeSize(order, runs, showEach);
+    vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
+    const Figures plain = timeSize(order, runs, showEach);
+    vek::SetSpectralCapabilityIndex(chosen);
+    std::printf("%7zu %12.3f %12.3f %12.3f %12.3f", size_t{1} << order, ours.best / 1000, ours.worst / 1000,
+                plain.best / 1000, plain.worst / 1000);
+    if (withPlan) std::printf(" %8.2f%%", 100 * ours.plan / ours.best);
+    std::printf("\n");
+  }
 }
 
 }  // namespace
@@ -80,16 +129,8 @@ int main(int argc, char** argv) {
   std::printf("input copied in before every call; worst of %d runs x %zu placements per size\n", runs,
               kPlacementCount);
   WarmUp();
-  std::printf("%7s %12s %12s %12s %12s %9s\n", "N", "best [us]", "worst [us]", "plain best", "plain worst",
-              "c+d/fft");
-  for (int order = kMinOrder; order <= kMaxOrder; ++order) {
-    vek::SetSpectralCapabilityIndex(chosen);
-    const Figures ours = TimeSize(order, runs, showEach);
-    vek::SetSpectralCapabilityIndex(vek::kCapabilityPlain);
-    const Figures plain = TimeSize(order, runs, showEach);
-    vek::SetSpectralCapabilityIndex(chosen);
-    std::printf("%7zu %12.3f %12.3f %12.3f %12.3f %8.2f%%\n", size_t{1} << order, ours.best / 1000,
-                ours.worst / 1000, plain.best / 1000, plain.worst / 1000, 100 * ours.plan / ours.best);
-  }
+  PrintTable(chosen, runs, showEach, TimeSize, true);
+  std::printf("\nRealForwardFft, 32-bit (implementation %d; the plain one beside), out of place\n", chosen);
+  PrintTable(chosen, runs, showEach, TimeRealSize, false);
   return 0;
 }

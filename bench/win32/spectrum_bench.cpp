@@ -2,10 +2,11 @@
 // channels at N = 32768, which is the whole cost of one 125 ms tick
 // (SetPosition moves the cursor and redraws). Printed: the typical
 // (median) and the worst time of a redraw, its share of the tick (target:
-// at most 10 %), and the ratio against the bare transforms of the same
-// blocks measured in the same run (read, window, FFT, magnitudes, no
-// drawing). Two layouts: one 8-channel file (one read serves all
-// channels) and 8 mono files (8 reads).
+// at most 4 %), and the ratio against the bare transforms of the same
+// blocks measured in the same run (read, window, real-input FFT,
+// magnitudes, no drawing), and against the complex transform of the same
+// blocks that the view ran before. Two layouts: one 8-channel file (one
+// read serves all channels) and 8 mono files (8 reads).
 //
 //   wine build/win32/bin/vb_spectrum.exe [redraws, default 40]
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "bench_clock.h"
 #include "source/byte_stream.h"
 #include "source/source_file.h"
+#include "spectrum/fft/block_spectrum.h"
 #include "spectrum/fft/fft.h"
 #include "spectrum/fft_nav.h"
 #include "spectrum/window.h"
@@ -32,6 +34,7 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 8;
 constexpr int kSeconds = 20;
 constexpr double kTickMs = 125.0;
+constexpr double kTargetShare = 4.0;  // % of the tick
 
 double NowMs() { return 1000.0 * vek_bench::Now(); }
 
@@ -77,37 +80,64 @@ Figures Summarise(std::vector<double> times) {
   return Figures{times[times.size() / 2], times.back()};
 }
 
+// The N frames of every channel at the cursor of redraw i, as 16-bit
+// samples, into `samples`.
+void ReadBlock(const vek::SourceFile& r, int i, std::vector<uint8_t>& read, double* samples) {
+  const int frameBytes = r.channelCount * 2;
+  read.assign(static_cast<size_t>(kN) * frameBytes, 0);
+  r.audioStream->ReadAt(static_cast<uint64_t>(i) * 4410 * frameBytes, read.data(), read.size());
+  for (int k = 0; k < kN; ++k) {
+    int16_t v;
+    std::memcpy(&v, &read[static_cast<size_t>(k) * frameBytes + r.channelIndex * 2], 2);
+    samples[k] = v;
+  }
+}
+
+// The time of `redraws` rounds of block(record, i) over every record.
+template <typename Block>
+Figures TimeBlocks(const std::vector<vek::SourceFile>& records, int redraws, Block block) {
+  std::vector<double> times;
+  for (int i = 0; i < redraws; ++i) {
+    const double t0 = NowMs();
+    for (const vek::SourceFile& r : records) block(r, i);
+    times.push_back(NowMs() - t0);
+  }
+  return Summarise(times);
+}
+
 // What a redraw must do at the least: read N frames of every channel at
-// the cursor, window, transform, magnitudes.
+// the cursor, window, real-input transform, magnitudes.
 Figures BareTransforms(const std::vector<vek::SourceFile>& records, int redraws) {
+  vek::BlockSpectrum block;
+  block.Prepare(kN, vek::WindowHann);
+  std::vector<double> magnitude(kN / 2 + 1);
+  std::vector<uint8_t> read;
+  return TimeBlocks(records, redraws, [&](const vek::SourceFile& r, int i) {
+    ReadBlock(r, i, read, block.Samples());
+    block.ApplyWindow();
+    block.Magnitudes(magnitude.data());
+  });
+}
+
+// The same with the complex transform, as the view did it before.
+Figures BareComplexTransforms(const std::vector<vek::SourceFile>& records, int redraws) {
   vek::FftPlan* plan = nullptr;
   vek::CreateFftPlan(&plan, 15, vek::ScaleInverse, 0);
   int32_t bytes = 0;
   vek::GetFftWorkSize(plan, &bytes);
   std::vector<uint8_t> work(static_cast<size_t>(bytes));
-  std::vector<vek::Complex> block(kN);
-  std::vector<double> magnitude(kN / 2 + 1);
+  vek::ComplexBuffer block(kN);
+  std::vector<double> samples(kN), magnitude(kN / 2 + 1);
   std::vector<uint8_t> read;
-  std::vector<double> times;
-  for (int i = 0; i < redraws; ++i) {
-    const double t0 = NowMs();
-    for (const vek::SourceFile& r : records) {
-      const int frameBytes = r.channelCount * 2;
-      read.assign(static_cast<size_t>(kN) * frameBytes, 0);
-      r.audioStream->ReadAt(static_cast<uint64_t>(i) * 4410 * frameBytes, read.data(), read.size());
-      for (int k = 0; k < kN; ++k) {
-        int16_t v;
-        std::memcpy(&v, &read[static_cast<size_t>(k) * frameBytes + r.channelIndex * 2], 2);
-        block[k] = vek::Complex{static_cast<double>(v), 0.0};
-      }
-      vek::ApplyHannWindow(block.data(), kN);
-      vek::ForwardFftInPlace(block.data(), plan, work.empty() ? nullptr : work.data());
-      vek::ComplexMagnitude(block.data(), magnitude.data(), kN / 2 + 1);
-    }
-    times.push_back(NowMs() - t0);
-  }
+  const Figures f = TimeBlocks(records, redraws, [&](const vek::SourceFile& r, int i) {
+    ReadBlock(r, i, read, samples.data());
+    for (int k = 0; k < kN; ++k) block[k] = vek::Complex{samples[k], 0.0};
+    vek::ApplyHannWindow(block.data(), kN);
+    vek::ForwardFftInPlace(block.data(), plan, work.empty() ? nullptr : work.data());
+    vek::ComplexMagnitude(block.data(), magnitude.data(), kN / 2 + 1);
+  });
   vek::DestroyFftPlan(plan);
-  return Summarise(times);
+  return f;
 }
 
 Figures Redraws(HWND parent, const std::vector<vek::SourceFile>& records, int redraws) {
@@ -127,11 +157,12 @@ Figures Redraws(HWND parent, const std::vector<vek::SourceFile>& records, int re
   return Summarise(times);
 }
 
-void Print(const char* layout, const Figures& redraw, const Figures& bare) {
-  std::printf("%-22s redraw %7.2f ms (worst %7.2f)  = %5.1f %% of the 125 ms tick (target <= 10 %%)\n",
-              layout, redraw.median, redraw.worst, 100.0 * redraw.median / kTickMs);
-  std::printf("%-22s bare transforms %7.2f ms   redraw / bare = %.2f\n", "", bare.median,
-              redraw.median / bare.median);
+void Print(const char* layout, const Figures& redraw, const Figures& bare, const Figures& complexBare) {
+  const double share = 100.0 * redraw.median / kTickMs;
+  std::printf("%-22s redraw %7.2f ms (worst %7.2f)  = %5.2f %% of the 125 ms tick (target <= %.0f %%: %s)\n",
+              layout, redraw.median, redraw.worst, share, kTargetShare, share <= kTargetShare ? "met" : "NOT met");
+  std::printf("%-22s bare transforms %7.2f ms (complex ones %7.2f ms)   redraw / bare = %.2f\n", "", bare.median,
+              complexBare.median, redraw.median / bare.median);
 }
 
 }  // namespace
@@ -160,8 +191,10 @@ int main(int argc, char** argv) {
   }
   std::printf("Redraw of the real-time spectrum, %d channels, N = %d, Hann, 1200 x 300 px, %d redraws\n",
               kChannels, kN, redraws);
-  Print("one 8-channel file:", Redraws(parent, one, redraws), BareTransforms(one, redraws));
-  Print("eight mono files:", Redraws(parent, eight, redraws), BareTransforms(eight, redraws));
+  Print("one 8-channel file:", Redraws(parent, one, redraws), BareTransforms(one, redraws),
+        BareComplexTransforms(one, redraws));
+  Print("eight mono files:", Redraws(parent, eight, redraws), BareTransforms(eight, redraws),
+        BareComplexTransforms(eight, redraws));
 
   one.clear();
   eight.clear();

@@ -9,12 +9,23 @@
 #include "toolkit/trace.h"
 
 namespace vek {
-namespace {
 
-// The scan's side of the messages, on the worker thread.
-class WorkerProgress final : public ScanProgress {
+// The scan's side of the messages, on the helper threads (one at a time).
+// The stop event is asked for at most once a millisecond: a wait on a
+// kernel object costs a call into the system (some 10 µs under Wine),
+// more than a block of a fast scan.
+class DlgScanProgress final : public ScanProgress {
  public:
-  WorkerProgress(HWND dialog, HANDLE stopEvent) : dialog_(dialog), stopEvent_(stopEvent) {}
+  DlgScanProgress() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    pollInterval_ = frequency.QuadPart / 1000;
+  }
+  void Attach(HWND dialog, HANDLE stopEvent) {
+    dialog_ = dialog;
+    stopEvent_ = stopEvent;
+    lastPoll_ = 0;
+  }
 
   void InitProgress(int32_t total) override {
     SendMessageA(dialog_, DS_INITPRG, static_cast<WPARAM>(static_cast<uint32_t>(total)), 0);
@@ -23,13 +34,72 @@ class WorkerProgress final : public ScanProgress {
     PostMessageA(dialog_, DS_UPDATEPRG, static_cast<WPARAM>(static_cast<uint32_t>(framesDone)), 0);
   }
   bool StopSignalled() override {
-    return stopEvent_ != nullptr && WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
+    if (stopEvent_ == nullptr) return false;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (lastPoll_ != 0 && now.QuadPart - lastPoll_ < pollInterval_) return false;
+    lastPoll_ = now.QuadPart;
+    return WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
   }
 
  private:
-  const HWND dialog_;
-  const HANDLE stopEvent_;
+  HWND dialog_ = nullptr;
+  HANDLE stopEvent_ = nullptr;
+  LONGLONG pollInterval_ = 0;
+  LONGLONG lastPoll_ = 0;
 };
+
+// The scan's helper threads, started and joined by the worker; their
+// handles stay here, so that after a worker ended the hard way the dialog
+// can end the helpers still running.
+class DlgScanHelpers final : public ScanThreads {
+ public:
+  ~DlgScanHelpers() override { EndAll(DlgScan::kTerminatedExitCode); }
+
+  bool Start(Task task, void* context, int32_t helper) override {
+    if (count_ >= kMaxScanThreads) return false;
+    slots_[count_] = Slot{task, context, helper};
+    const HANDLE thread = CreateThread(nullptr, 0, &DlgScanHelpers::Main, &slots_[count_], 0, nullptr);
+    if (thread == nullptr) return false;
+    handles_[count_++] = thread;
+    return true;
+  }
+  void JoinAll() override {
+    if (count_ > 0) WaitForMultipleObjects(static_cast<DWORD>(count_), handles_, TRUE, INFINITE);
+    CloseAll();
+  }
+  // On the dialog's thread, once the worker is gone.
+  void EndAll(DWORD exitCode) {
+    for (int32_t i = 0; i < count_; ++i) {
+      if (WaitForSingleObject(handles_[i], 0) == WAIT_OBJECT_0) continue;
+      TerminateThread(handles_[i], exitCode);
+      WaitForSingleObject(handles_[i], INFINITE);
+    }
+    CloseAll();
+  }
+
+ private:
+  struct Slot {
+    Task task;
+    void* context;
+    int32_t helper;
+  };
+  static DWORD WINAPI Main(void* slot) {
+    const Slot& s = *static_cast<const Slot*>(slot);
+    s.task(s.context, s.helper);
+    return DlgScan::kWorkerExitCode;
+  }
+  void CloseAll() {
+    for (int32_t i = 0; i < count_; ++i) CloseHandle(handles_[i]);
+    count_ = 0;
+  }
+
+  Slot slots_[kMaxScanThreads] = {};
+  HANDLE handles_[kMaxScanThreads] = {};
+  int32_t count_ = 0;
+};
+
+namespace {
 
 // The dialog's progress bar control (msctls_progress32), range and
 // position in frames.
@@ -56,7 +126,10 @@ int IntFromWParam(WPARAM w) { return static_cast<int32_t>(static_cast<uint32_t>(
 }  // namespace
 
 DlgScan::DlgScan(HWND parent)
-    : WorkerDialog(TIMER_SCAN_START, WORKER_START_DELAY_MS, DS_ENDSCAN), parent_(parent) {}
+    : WorkerDialog(TIMER_SCAN_START, WORKER_START_DELAY_MS, DS_ENDSCAN),
+      parent_(parent),
+      progress_(std::make_unique<DlgScanProgress>()),
+      helpers_(std::make_unique<DlgScanHelpers>()) {}
 
 DlgScan::~DlgScan() {
   // Only reached with a worker when the dialog went away some other way
@@ -78,6 +151,7 @@ void DlgScan::SetChannels(const SourceFile* records, int channelCount) {
 void DlgScan::SetFftSize(int fftSize) { inputs_.fftSize = fftSize; }
 void DlgScan::SetWindowType(int windowType) { inputs_.windowType = windowType; }
 void DlgScan::SetOverlap(double overlap) { inputs_.overlap = overlap; }
+void DlgScan::SetThreadCount(int helpers) { inputs_.threadCount = helpers; }
 
 INT_PTR DlgScan::DoModal(int templateId, HWND parent) {
   const INT_PTR code = WorkerDialog::DoModal(templateId, parent);
@@ -104,8 +178,8 @@ void DlgScan::BeforeWorkerStarts() { stopEvent_.Reset(CreateEventA(nullptr, FALS
 
 DWORD DlgScan::RunWorker() {
   const HWND target = WorkerTarget();
-  WorkerProgress progress(target, stopEvent_.get());
-  RunFftScan(inputs_, progress, state_);
+  progress_->Attach(target, stopEvent_.get());
+  RunFftScan(inputs_, *progress_, state_, helpers_.get());
   // The flag is read before the post: once DS_ENDSCAN is out the dialog
   // may end and take its state with it.
   if (!state_.stopFlag) PostMessageA(target, DS_ENDSCAN, 0, 0);
@@ -167,8 +241,10 @@ void DlgScan::OnCancel() {
     // A worker caught in its DS_INITPRG send gets its answer meanwhile.
     if (!WaitForWorker(kStopWaitMs)) {
       Trace("Terminate Scan\n");
-      // Its buffers, plan included, go only once it is gone.
+      // Its buffers, plans included, go only once it and its helpers are
+      // gone.
       TerminateWorker(kTerminatedExitCode);
+      helpers_->EndAll(kTerminatedExitCode);
     }
     JoinWorker();
     stopEvent_.Reset();

@@ -9,6 +9,7 @@
 //   scan.SetFftSize(4096);
 //   scan.SetWindowType(windowType);
 //   scan.SetOverlap(0.5);
+//   scan.SetThreadCount(0);                       // helpers: one per processor
 //   if (scan.DoModal(IDD_SCAN, nullptr) == IDOK)
 //     result = scan.TakeResult();                 // count arrays of N/2 + 1
 //   else
@@ -19,11 +20,15 @@
 // about every 1 % and coalesced to the newest value on arrival, DS_ENDSCAN
 // is posted once, last, and only when the scan was not stopped. While the
 // worker runs, its buffers and the result are the worker's; the dialog
-// touches them only after DS_ENDSCAN or after the worker has ended.
+// touches them only after DS_ENDSCAN or after the worker has ended. The
+// worker runs the scan's helper threads and joins them before it ends; the
+// dialog keeps their handles, so that a worker ended the hard way takes
+// its helpers with it.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "source/source_file.h"
@@ -32,6 +37,9 @@
 #include "toolkit/worker_dialog.h"
 
 namespace vek {
+
+class DlgScanProgress;
+class DlgScanHelpers;
 
 class DlgScan : public tk::WorkerDialog {
  public:
@@ -44,6 +52,7 @@ class DlgScan : public tk::WorkerDialog {
   void SetFftSize(int fftSize);  // N; a scan with N < 1 has nothing to do
   void SetWindowType(int windowType);
   void SetOverlap(double overlap);  // 0.5 until set
+  void SetThreadCount(int helpers);  // 0 (one per processor) until set
 
   // Runs the dialog modally; IDOK when the scan finished, IDCANCEL when it
   // was stopped, -1 when the dialog could not be created. No worker runs
@@ -86,6 +95,10 @@ class DlgScan : public tk::WorkerDialog {
   HWND progressBar_ = nullptr;  // control 1014
   tk::KernelHandle stopEvent_;   // auto-reset
   bool finished_ = false;  // DS_ENDSCAN arrived
+  // What the helpers use lives as long as the dialog, not on the worker's
+  // stack: a worker ended the hard way leaves them valid until they end.
+  std::unique_ptr<DlgScanProgress> progress_;
+  std::unique_ptr<DlgScanHelpers> helpers_;
   ScanState state_;
 };
 

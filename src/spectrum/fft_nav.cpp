@@ -137,8 +137,7 @@ void FFTNav::Detach() {
 void FFTNav::ReleaseBuffers() {
   readBuffer.clear();
   readBuffer.shrink_to_fit();
-  complexBuffer.clear();
-  complexBuffer.shrink_to_fit();
+  block.Release();
   points.Reset(0);
   readStream = nullptr;
   readOffsetHeld = -1;

@@ -26,7 +26,7 @@
 
 #include "resources/messages.h"
 #include "source/source_file.h"
-#include "spectrum/fft/complex_buffer.h"
+#include "spectrum/fft/block_spectrum.h"
 #include "spectrum/scan_core.h"
 #include "spectrum/spectrum_curve.h"
 #include "spectrum/spectrum_labels.h"
@@ -353,11 +353,9 @@ class FFTNav : public tk::Window {
   tk::GdiObject<HFONT> labelFont;
   tk::GdiObject<HFONT> verticalFont;
   tk::GdiObject<HFONT> legendFont;
-  vek::ComplexBuffer complexBuffer;
   vek::ColumnPairs points;
-  vek::FftPlanHandle plan;
-  int planSize = 0;
-  std::vector<uint8_t> fftWork;
+  // The real-time spectrum's transform, window weights and block.
+  vek::BlockSpectrum block;
   // What the read buffer holds: channels of one file at one cursor share
   // a single read.
   const vek::ByteStream* readStream = nullptr;

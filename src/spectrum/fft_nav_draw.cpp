@@ -8,7 +8,6 @@
 
 #include "source/int24.h"
 #include "source/sample_codec.h"
-#include "spectrum/fft/fft.h"
 #include "spectrum/fft_nav.h"
 #include "spectrum/freq_range.h"
 #include "spectrum/window.h"
@@ -18,25 +17,18 @@ namespace {
 
 using tk::FillSolid;
 
-int32_t Log2Of(int n) {
-  int32_t order = 0;
-  while ((1 << (order + 1)) <= n) ++order;
-  return order;
-}
-
-// (sample, 0) for frames [0, frames) of one channel of an interleaved
+// The samples of frames [0, frames) of one channel of an interleaved
 // buffer: the scan's conversion (values as stored, not rescaled).
 template <typename Sample>
-void DecodeStrided(const uint8_t* first, int64_t frames, int64_t stride, vek::Complex* out) {
+void DecodeStrided(const uint8_t* first, int64_t frames, int64_t stride, double* out) {
   for (int64_t k = 0; k < frames; ++k) {
     Sample v;
     std::memcpy(&v, first + k * stride, sizeof v);
-    out[k].re = static_cast<double>(v);
+    out[k] = static_cast<double>(v);
   }
 }
 
-void DecodeChannel(const uint8_t* first, int64_t frames, int64_t stride, vek::SampleEncoding e,
-                   vek::Complex* out) {
+void DecodeChannel(const uint8_t* first, int64_t frames, int64_t stride, vek::SampleEncoding e, double* out) {
   switch (e) {
     case vek::SampleEncoding::kUnsigned8: DecodeStrided<uint8_t>(first, frames, stride, out); break;
     case vek::SampleEncoding::kSigned16: DecodeStrided<int16_t>(first, frames, stride, out); break;
@@ -153,35 +145,24 @@ void FFTNav::ApplyPan(int pan) {
 }
 
 // The buffers for plot width pw: the point pairs, the spectra and the
-// complex block. False when an allocation failed (the redraw then draws no
-// curve).
+// block with its transform. False when an allocation failed (the redraw
+// then draws no curve).
 bool FFTNav::AllocateBuffers(int plotWidth) {
   const int n = settings.fftSize;
   try {
-    if (plotWidth != buffersPlotWidth || complexBuffer.size() != static_cast<size_t>(n) ||
-        spectra.size() != records.size()) {
+    if (plotWidth != buffersPlotWidth || block.Size() != n || spectra.size() != records.size()) {
       points.Reset(static_cast<size_t>(std::max(0, 2 * plotWidth + 4)));
       buffersPlotWidth = plotWidth;
       spectra.assign(records.size(), std::vector<double>(static_cast<size_t>(n / 2 + 1), 0.0));
-      complexBuffer.assign(static_cast<size_t>(n), vek::Complex{0.0, 0.0});
       readStream = nullptr;
       readOffsetHeld = -1;
-    }
-    if (!plan || planSize != n) {
-      vek::FftPlan* made = nullptr;
-      vek::CreateFftPlan(&made, Log2Of(n), vek::ScaleInverse, 0);
-      plan.reset(made);
-      planSize = made ? n : 0;
-      int32_t bytes = 0;
-      if (made) vek::GetFftWorkSize(made, &bytes);
-      fftWork.assign(static_cast<size_t>(std::max(0, bytes)), 0);
     }
   } catch (const std::bad_alloc&) {
     ReleaseBuffers();
     spectra.clear();
     return false;
   }
-  return plan != nullptr;
+  return block.Prepare(n, windowType);
 }
 
 // N frames at the record's cursor into the read buffer, by a positional
@@ -209,17 +190,17 @@ bool FFTNav::ReadChannel(const vek::SourceFile& record, int64_t frameBytes, int6
 void FFTNav::ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t frameBytes, int64_t frames,
                                      std::vector<double>& spectrum) {
   const int n = settings.fftSize;
-  std::fill(complexBuffer.begin(), complexBuffer.end(), vek::Complex{0.0, 0.0});
+  double* samples = block.Samples();
+  std::fill(samples, samples + n, 0.0);
   const vek::SampleEncoding encoding = vek::EncodingOf(record.type, record.format);
   const int64_t sampleBytes = vek::EncodingSize(encoding);
   // The channel's sample must lie inside every frame it is read from.
   if (sampleBytes > 0 && record.channelIndex >= 0 && (record.channelIndex + 1) * sampleBytes <= frameBytes)
     DecodeChannel(readBuffer.data() + record.channelIndex * sampleBytes, std::min<int64_t>(frames, n),
-                  frameBytes, encoding, complexBuffer.data());
-  if (windowType >= vek::WindowHamming && windowType <= vek::WindowBlackman)
-    vek::ApplyWindowOfType(windowType, complexBuffer.data(), n);
-  vek::ForwardFftInPlace(complexBuffer.data(), plan.get(), fftWork.empty() ? nullptr : fftWork.data());
-  vek::ComplexMagnitude(complexBuffer.data(), spectrum.data(), n / 2 + 1);
+                  frameBytes, encoding, samples);
+  if (windowType >= vek::WindowHamming && windowType <= vek::WindowBlackman) block.ApplyWindow();
+  // The samples are real: the real-input transform gives their bins 0..N/2.
+  block.Magnitudes(spectrum.data());
 }
 
 // Only a result of the FFT size in force can be drawn: its bins are at

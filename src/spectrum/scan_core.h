@@ -16,8 +16,18 @@
 // inputs' FFT size) that start every N·(1 - overlap) frames; each
 // block is read from the file, windowed and transformed, and the magnitudes
 // of bins 0..N/2 are averaged over the blocks: result[c][j] is the sum of
-// |X_b[j]| / B over the B planned blocks b (linear, not dB; in dB of full
-// scale: MagnitudeToDb(result[c][j], N, ChannelFullScale(records[c]))).
+// |X_b[j]| over the B planned blocks b, divided by B (linear, not dB; in dB
+// of full scale: MagnitudeToDb(result[c][j], N, ChannelFullScale(records[c]))).
+//
+// The blocks run on helper threads, as many as the processor has (at most
+// 16) unless the inputs say otherwise; the scan's own thread is the first
+// of them. The blocks of every channel are grouped into at most 128 runs
+// of consecutive blocks (the leaves), fixed by the channel alone; each
+// helper takes one contiguous stretch of the channels' leaves, with its
+// own transform, buffers and positional reads. A leaf's magnitudes are
+// summed in block order, and the leaves' sums are added along one fixed
+// binary tree over the leaves of the channel, so the result has the same
+// bits for every number of helpers.
 #pragma once
 
 #include <atomic>
@@ -26,11 +36,14 @@
 #include <vector>
 
 #include "source/source_file.h"
-#include "spectrum/fft/complex_buffer.h"
+#include "spectrum/fft/block_spectrum.h"
 #include "spectrum/fft/fft.h"
 #include "spectrum/fft/spectral.h"
 
 namespace vek {
+
+// The most helper threads a scan runs.
+constexpr int32_t kMaxScanThreads = 16;
 
 struct ScanInputs {
   int32_t startFrame = 0;  // first frame of the stretch
@@ -40,47 +53,76 @@ struct ScanInputs {
   int32_t fftSize = 0;     // N, a power of two
   int32_t windowType = 0;  // 0 none, 1 Hamming, 2 Hann, 3 Bartlett, 4 Blackman
   double overlap = 0.5;    // shared fraction of a block: 0.25, 0.5 or 0.75
+  int32_t threadCount = 0;  // helper threads; 0: one per processor
 };
 
 // What the scan tells its dialog (the dialog's scan messages) and asks it.
+// The calls never overlap, but UpdateProgress and StopSignalled come from
+// whichever helper thread is at that point, InitProgress from the scan's
+// own thread.
 class ScanProgress {
  public:
   virtual ~ScanProgress() = default;
   // Once, before the first block, with the frames of all channels in total
   // (DS_INITPRG, sent: returns when the dialog has set its range).
   virtual void InitProgress(int32_t total) = 0;
-  // About every 1 % of the total, with the frames done so far
+  // About every 1 % of the total, with the frames done so far, rising
   // (DS_UPDATEPRG, posted).
   virtual void UpdateProgress(int32_t framesDone) = 0;
-  // The stop event, tested without waiting once per block.
+  // The stop event, tested without waiting at every block (a helper that
+  // finds another one asking skips its turn).
   virtual bool StopSignalled() = 0;
 };
 
-// Destroys an FFT plan (DestroyFftPlan).
-struct FftPlanDeleter {
-  void operator()(FftPlan* plan) const;
+// Where the scan's helpers run: threads of their own, all joined before
+// RunFftScan returns. The portable one uses std::thread; the dialog keeps
+// the handles of its own, to end them the hard way if it must.
+class ScanThreads {
+ public:
+  using Task = void (*)(void* context, int32_t helper);
+  virtual ~ScanThreads() = default;
+  // Runs task(context, helper) on a new thread; false when none was made.
+  virtual bool Start(Task task, void* context, int32_t helper) = 0;
+  // Waits until every thread started has ended.
+  virtual void JoinAll() = 0;
 };
-using FftPlanHandle = std::unique_ptr<FftPlan, FftPlanDeleter>;
+
+// The helpers of a scan: `asked` when it is above 0, else one per
+// processor; 1 to kMaxScanThreads.
+int32_t ScanThreadCount(int32_t asked);
+
+// One helper's working state, made before the first block: its transform
+// (plan, work buffer, window weights, block), its read buffer and the
+// arrays of its partial sums. A block allocates nothing, so a helper
+// stopped the hard way between two blocks holds no lock of the heap.
+struct ScanHelper {
+  BlockSpectrum block;
+  std::vector<uint8_t> readBuffer;
+  std::vector<std::vector<double>> sums;
+};
+
+struct ScanRun;  // the shared plan of one scan (scan_core.cpp)
 
 // The scan's working state, owned by the dialog. The result goes to the
 // spectrum view when the scan finished; its buffers are the dialog's to
-// release. Everything the blocks need is made once, before the first block:
-// a block allocates nothing, so a worker stopped the hard way between two
-// blocks holds no lock of the heap and leaves nothing the dialog cannot
-// free.
+// release. Everything the helpers read or write lives here, not on the
+// stack of the scan's thread, so it outlasts that thread.
 struct ScanState {
-  // Set by the scan when it noticed the stop event. Atomic because the
-  // dialog's Stop path clears it while the worker may be reading it.
+  ScanState();
+  ~ScanState();
+  ScanState(const ScanState&) = delete;
+  ScanState& operator=(const ScanState&) = delete;
+
+  // Set by the scan when it noticed the stop event; every helper leaves at
+  // its next block then. Atomic because the dialog's Stop path clears it
+  // while helpers may be reading it.
   std::atomic<bool> stopFlag{false};
-  double weight = 0.0;    // 1 / number of blocks of the current channel
+  double weight = 0.0;    // 1 / number of blocks of the last channel scanned
   // channelCount arrays of N/2 + 1 magnitudes, zero at the start; left
   // empty when there was nothing to scan (no records, N < 1).
   std::vector<std::vector<double>> result;
-  std::vector<uint8_t> readBuffer;
-  ComplexBuffer complexBuffer;
-  std::vector<double> magnitudeBuffer;
-  FftPlanHandle plan;              // of order log2 N, for every block
-  std::vector<uint8_t> workBuffer;  // the plan's work size (may be empty)
+  std::vector<ScanHelper> helpers;
+  std::unique_ptr<ScanRun> run;
 
   void ReleaseBuffers();
 };
@@ -97,9 +139,12 @@ int64_t ScanFrameBytes(const SourceFile& record);
 // different formats are drawn and written on one scale.
 double ChannelFullScale(const SourceFile& record);
 
-// Runs the whole scan (the worker's part). Returns at once, with no calls
-// and an empty result, when there are no records or N < 1.
-void RunFftScan(const ScanInputs& inputs, ScanProgress& progress, ScanState& state);
+// Runs the whole scan (the worker's part), its helpers on `threads`
+// (std::thread when null). Returns at once, with no calls and an empty
+// result, when there are no records or N < 1. inputs and progress must
+// stay alive as long as state does.
+void RunFftScan(const ScanInputs& inputs, ScanProgress& progress, ScanState& state,
+                ScanThreads* threads = nullptr);
 
 // The dialog's side of the progress messages, on its bar control.
 class ProgressBarControl {

@@ -1,6 +1,7 @@
 // The spectral primitives: windows, the transform with its plan, the
-// magnitude, and every status code, against independent references (the
-// formulas and a direct DFT in long double, FFTW for the larger sizes).
+// real-input transform, the magnitudes, and every status code, against
+// independent references (the formulas and a direct DFT in long double,
+// FFTW for the larger sizes, the complex transform for the real one).
 #include <algorithm>
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "spectrum/fft/complex_buffer.h"
 #include "spectrum/fft/fft.h"
+#include "spectrum/fft/real_fft.h"
 #include "spectrum/fft/spectral.h"
 #include "spectrum/window.h"
 
@@ -826,6 +828,260 @@ TEST(SpectralPlan, PlansOnSeveralThreads) {
   }
   for (std::thread& t : threads) t.join();
   for (size_t t = 0; t < std::size(orders); ++t) EXPECT_LT(errors[t], 1e-12) << "thread " << t;
+}
+
+// ------------------------------------------------------ Real transform
+
+std::vector<double> RandomReal(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<double> x(n);
+  for (double& v : x) v = value(rng);
+  return x;
+}
+
+// Transforms n = 2^order real values with a fresh plan and a work buffer of
+// the reported size (or none); bins[0..n/2]. Returns the status.
+int32_t RealTransform(const std::vector<double>& x, int32_t order, std::vector<Complex>* bins,
+                      bool giveWorkBuffer = true) {
+  vek::RealFftPlan* plan = nullptr;
+  int32_t status = vek::CreateRealFftPlan(&plan, order);
+  if (status != vek::StatusSuccess) return status;
+  int32_t bytes = -1;
+  vek::GetRealFftWorkSize(plan, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes));
+  bins->assign(x.size() / 2 + 1, Complex{-7.0, -7.0});
+  status = vek::RealForwardFft(x.data(), bins->data(), plan, giveWorkBuffer && bytes > 0 ? work.data() : nullptr);
+  vek::DestroyRealFftPlan(plan);
+  return status;
+}
+
+// The largest difference between two sets of bins, relative to the largest
+// magnitude of the reference.
+double LargestDifferenceOfPeak(const Complex* got, const Complex* ref, size_t count) {
+  double peak = 0, worst = 0;
+  for (size_t k = 0; k < count; ++k) {
+    peak = std::max(peak, std::hypot(ref[k].re, ref[k].im));
+    worst = std::max(worst, std::hypot(got[k].re - ref[k].re, got[k].im - ref[k].im));
+  }
+  return worst / peak;
+}
+
+// The system's two ways of one spectrum: each window over a real block,
+// then the complex transform of the block as real parts, or the real-input
+// transform of the same windowed values, out of place and in place. Bins
+// 0..N/2 agree within 1e-12 of the peak for every size the system uses.
+TEST(RealFft, MatchesTheComplexTransformForEveryWindowFrom64To32768) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t order = 6; order <= 15; ++order) {
+      const size_t n = size_t{1} << order;
+      const std::vector<double> signal = RandomReal(n, 900 + order);
+      for (int32_t window = vek::WindowNone; window <= vek::WindowBlackman; ++window) {
+        SCOPED_TRACE("N=" + std::to_string(n) + " window " + std::to_string(window));
+        std::vector<Complex> complexPath(n);
+        for (size_t i = 0; i < n; ++i) complexPath[i] = Complex{signal[i], 0.0};
+        ASSERT_EQ(vek::ApplyWindowOfType(window, complexPath.data(), static_cast<int32_t>(n)), vek::StatusSuccess);
+        std::vector<double> windowed(n);
+        for (size_t i = 0; i < n; ++i) windowed[i] = complexPath[i].re;
+        ASSERT_EQ(Transform(complexPath, order), vek::StatusSuccess);
+
+        std::vector<Complex> bins;
+        ASSERT_EQ(RealTransform(windowed, order, &bins), vek::StatusSuccess);
+        EXPECT_LE(LargestDifferenceOfPeak(bins.data(), complexPath.data(), n / 2 + 1), 1e-12) << "out of place";
+
+        // In place: the samples' own buffer, with room for N + 2 doubles.
+        vek::ComplexBuffer room(n / 2 + 1);
+        double* samples = &room.data()->re;
+        std::copy(windowed.begin(), windowed.end(), samples);
+        vek::RealFftPlan* plan = nullptr;
+        ASSERT_EQ(vek::CreateRealFftPlan(&plan, order), vek::StatusSuccess);
+        ASSERT_EQ(vek::RealForwardFft(samples, room.data(), plan, nullptr), vek::StatusSuccess);
+        vek::DestroyRealFftPlan(plan);
+        EXPECT_EQ(std::memcmp(room.data(), bins.data(), sizeof(Complex) * bins.size()), 0)
+            << "in place gives the bins of out of place";
+      }
+    }
+  });
+}
+
+// Every order up to 9 (the split step's first and middle pairs alone, then
+// both AVX and plain steps) against the DFT's definition; the larger ones
+// against FFTW's real-input transform.
+TEST(RealFft, SmallSizesMatchDirectDftAndLargeOnesFftw) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t order = 1; order <= 19; order += order < 9 ? 1 : 5) {
+      const size_t n = size_t{1} << order;
+      const std::vector<double> x = RandomReal(n, 950 + order);
+      std::vector<Complex> ref;
+      if (order <= 9) {
+        std::vector<Complex> asComplex(n);
+        for (size_t i = 0; i < n; ++i) asComplex[i] = Complex{x[i], 0.0};
+        ref = DirectDft(asComplex);
+      } else {
+        std::vector<double> in = x;
+        ref.resize(n / 2 + 1);
+        fftw_plan p = fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(), reinterpret_cast<fftw_complex*>(ref.data()),
+                                           FFTW_ESTIMATE);
+        fftw_execute(p);
+        fftw_destroy_plan(p);
+      }
+      std::vector<Complex> bins;
+      ASSERT_EQ(RealTransform(x, order, &bins), vek::StatusSuccess) << "order " << order;
+      ref.resize(n / 2 + 1);
+      EXPECT_LT(RelativeRmsError(bins, ref), 1e-13) << "N=" << n;
+      EXPECT_EQ(bins[0].im, 0.0) << "N=" << n;
+      EXPECT_EQ(bins[n / 2].im, 0.0) << "N=" << n;
+    }
+  });
+}
+
+TEST(RealFft, EdgeSizesByHand) {
+  // N = 2: sum and difference; N = 4: bins of the DFT matrix of ±1 and ±i.
+  std::vector<Complex> bins;
+  ASSERT_EQ(RealTransform({3, 5}, 1, &bins), vek::StatusSuccess);
+  ASSERT_EQ(bins.size(), 2u);
+  EXPECT_EQ(bins[0].re, 8);
+  EXPECT_EQ(bins[1].re, -2);
+  EXPECT_EQ(bins[0].im, 0);
+  EXPECT_EQ(bins[1].im, 0);
+  ASSERT_EQ(RealTransform({1, 2, 3, 4}, 2, &bins), vek::StatusSuccess);
+  const Complex expected[3] = {{10, 0}, {-2, 2}, {-2, 0}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(bins[k].re, expected[k].re) << "bin " << k;
+    EXPECT_EQ(bins[k].im, expected[k].im) << "bin " << k;
+  }
+  // A constant: N at bin 0, nothing elsewhere.
+  for (int32_t order : {3, 10, 15}) {
+    const size_t n = size_t{1} << order;
+    ASSERT_EQ(RealTransform(std::vector<double>(n, 1.0), order, &bins), vek::StatusSuccess);
+    EXPECT_EQ(bins[0].re, static_cast<double>(n));
+    double rest = 0;
+    for (size_t k = 1; k <= n / 2; ++k) rest = std::max(rest, std::hypot(bins[k].re, bins[k].im));
+    EXPECT_LT(rest, 1e-12 * static_cast<double>(n)) << "N=" << n;
+  }
+}
+
+// Samples and bins only 8-byte aligned, as a 32-bit heap may hand them out,
+// and no work buffer where one is wanted: the bits of the aligned result.
+TEST(RealFft, UnalignedBuffersAndNoWorkBuffer) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t order : {5, 6, 11, 12, 13, 16}) {
+      const size_t n = size_t{1} << order;
+      const std::vector<double> x = RandomReal(n, 990 + order);
+      std::vector<Complex> aligned;
+      ASSERT_EQ(RealTransform(x, order, &aligned), vek::StatusSuccess);
+      vek::RealFftPlan* plan = nullptr;
+      ASSERT_EQ(vek::CreateRealFftPlan(&plan, order), vek::StatusSuccess);
+      for (size_t offset : {8, 24, 40, 56}) {
+        std::vector<uint8_t> storage((n + 2) * sizeof(double) + 128);
+        const uintptr_t line = (reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63};
+        double* samples = reinterpret_cast<double*>(line + offset);
+        std::copy(x.begin(), x.end(), samples);
+        std::vector<uint8_t> binStorage((n / 2 + 1) * sizeof(Complex) + 128);
+        Complex* bins = reinterpret_cast<Complex*>(
+            ((reinterpret_cast<uintptr_t>(binStorage.data()) + 63) & ~uintptr_t{63}) + offset);
+        ASSERT_EQ(vek::RealForwardFft(samples, bins, plan, nullptr), vek::StatusSuccess);
+        EXPECT_EQ(std::memcmp(bins, aligned.data(), sizeof(Complex) * (n / 2 + 1)), 0)
+            << "N=" << n << ", " << offset << " bytes past a cache line";
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(samples[i], x[i]) << "the samples were written";
+      }
+      vek::DestroyRealFftPlan(plan);
+    }
+  });
+}
+
+TEST(RealFft, Statuses) {
+  vek::RealFftPlan* plan = nullptr;
+  EXPECT_EQ(vek::CreateRealFftPlan(nullptr, 6), vek::StatusNullPointer);
+  for (int32_t order : {-1, 0, 27, 31})
+    EXPECT_EQ(vek::CreateRealFftPlan(&plan, order), vek::StatusOrderRange) << "order " << order;
+  EXPECT_EQ(plan, nullptr) << "a refused plan is not handed out";
+
+  // Work sizes: those of the complex transform of N/2 values.
+  for (int32_t order : {1, 6, 11, 12, 15}) {
+    ASSERT_EQ(vek::CreateRealFftPlan(&plan, order), vek::StatusSuccess);
+    EXPECT_EQ(plan->order, order);
+    int32_t real = -1, half = -1;
+    FftPlan* complexPlan = nullptr;
+    ASSERT_EQ(vek::CreateFftPlan(&complexPlan, order - 1, vek::ScaleInverse, 0), vek::StatusSuccess);
+    ASSERT_EQ(vek::GetRealFftWorkSize(plan, &real), vek::StatusSuccess);
+    ASSERT_EQ(vek::GetFftWorkSize(complexPlan, &half), vek::StatusSuccess);
+    EXPECT_EQ(real, half) << "order " << order;
+    EXPECT_EQ(real > 0, order > 11) << "order " << order;
+    vek::DestroyFftPlan(complexPlan);
+    vek::DestroyRealFftPlan(plan);
+  }
+
+  ASSERT_EQ(vek::CreateRealFftPlan(&plan, 6), vek::StatusSuccess);
+  vek::RealFftPlan dead = *plan;
+  dead.tag = 0;
+  std::vector<double> x(64, 1.0);
+  std::vector<Complex> bins(33, Complex{-1, -1});
+  int32_t bytes = -1;
+  EXPECT_EQ(vek::GetRealFftWorkSize(nullptr, &bytes), vek::StatusNullPointer);
+  EXPECT_EQ(vek::GetRealFftWorkSize(plan, nullptr), vek::StatusNullPointer);
+  EXPECT_EQ(vek::GetRealFftWorkSize(&dead, &bytes), vek::StatusContextMismatch);
+  EXPECT_EQ(bytes, -1);
+  // Null plan first, then a dead one, then the arrays.
+  EXPECT_EQ(vek::RealForwardFft(nullptr, nullptr, nullptr, nullptr), vek::StatusNullPointer);
+  EXPECT_EQ(vek::RealForwardFft(nullptr, nullptr, &dead, nullptr), vek::StatusContextMismatch);
+  EXPECT_EQ(vek::RealForwardFft(nullptr, bins.data(), plan, nullptr), vek::StatusNullPointer);
+  EXPECT_EQ(vek::RealForwardFft(x.data(), nullptr, plan, nullptr), vek::StatusNullPointer);
+  for (const Complex& b : bins) EXPECT_EQ(b.re, -1.0) << "a refused call wrote into the bins";
+  EXPECT_EQ(vek::DestroyRealFftPlan(nullptr), vek::StatusNullPointer);
+  EXPECT_EQ(vek::DestroyRealFftPlan(&dead), vek::StatusContextMismatch);
+  EXPECT_EQ(vek::DestroyRealFftPlan(plan), vek::StatusSuccess);
+}
+
+// Threads making real plans of sizes nobody has used yet at the same time
+// (the split twiddles are built while the others wait) get the bins a
+// single thread gets.
+TEST(RealFft, PlansOnSeveralThreads) {
+  const int32_t orders[] = {17, 17, 14, 17, 9, 14};
+  std::vector<std::vector<double>> inputs;
+  std::vector<std::vector<Complex>> alone(std::size(orders)), together(std::size(orders));
+  for (size_t t = 0; t < std::size(orders); ++t) inputs.push_back(RandomReal(size_t{1} << orders[t], 1100 + t));
+  std::vector<int32_t> statuses(std::size(orders), -1);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < std::size(orders); ++t)
+    threads.emplace_back([&, t] { statuses[t] = RealTransform(inputs[t], orders[t], &together[t]); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < std::size(orders); ++t) {
+    ASSERT_EQ(statuses[t], vek::StatusSuccess) << "thread " << t;
+    ASSERT_EQ(RealTransform(inputs[t], orders[t], &alone[t]), vek::StatusSuccess);
+    EXPECT_EQ(std::memcmp(alone[t].data(), together[t].data(), sizeof(Complex) * alone[t].size()), 0) << "thread " << t;
+  }
+}
+
+// ------------------------------------------------- Magnitudes added up
+
+TEST(SpectralMagnitude, AddedToASumAsComplexMagnitudeAndAnAddition) {
+  EachImplementation implementations;
+  implementations.Run([] {
+    for (int32_t count : {1, 2, 3, 4, 5, 7, 8, 2049}) {
+      const std::vector<Complex> x = RandomSignal(static_cast<size_t>(count), 31);
+      std::vector<double> magnitude(static_cast<size_t>(count));
+      ASSERT_EQ(vek::ComplexMagnitude(x.data(), magnitude.data(), count), vek::StatusSuccess);
+      std::vector<double> sum(static_cast<size_t>(count) + 1, 0.0), expected(sum.size(), 0.0);
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] = expected[i] = 0.125 * static_cast<double>(i) - 3.0;
+      for (int32_t i = 0; i < count; ++i) expected[i] += magnitude[i];
+      ASSERT_EQ(vek::AddComplexMagnitudes(x.data(), sum.data(), count), vek::StatusSuccess);
+      EXPECT_EQ(sum, expected) << "count " << count;
+    }
+  });
+  const Complex x[2] = {{3, 4}, {5, 12}};
+  double sum[2] = {1, 1};
+  EXPECT_EQ(vek::AddComplexMagnitudes(nullptr, sum, 2), vek::StatusNullPointer);
+  EXPECT_EQ(vek::AddComplexMagnitudes(x, nullptr, 2), vek::StatusNullPointer);
+  EXPECT_EQ(vek::AddComplexMagnitudes(x, sum, 0), vek::StatusSizeError);
+  EXPECT_EQ(vek::AddComplexMagnitudes(nullptr, nullptr, 0), vek::StatusNullPointer) << "null before the count";
+  EXPECT_EQ(sum[0], 1.0);
+  EXPECT_EQ(vek::AddComplexMagnitudes(x, sum, 2), vek::StatusSuccess);
+  EXPECT_EQ(sum[0], 6.0);
+  EXPECT_EQ(sum[1], 14.0);
 }
 
 }  // namespace

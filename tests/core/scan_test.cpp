@@ -4,6 +4,7 @@
 // channels, and the dialog side of the progress messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/source_test_support.h"
@@ -90,16 +92,19 @@ int RawSampleBytes(int type) {
   }
 }
 
-// A stream that notes where every read starts.
+// A stream that notes where every read starts and how much it asks for
+// (read by one thread at a time).
 class RecordingStream : public vek::ByteStream {
  public:
   explicit RecordingStream(Bytes bytes) : inner_(vek::MakeMemoryStream(std::move(bytes))) {}
   size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
     offsets.push_back(offset);
+    lengths.push_back(n);
     return inner_->ReadAt(offset, dst, n);
   }
   uint64_t Size() const override { return inner_->Size(); }
   mutable std::vector<uint64_t> offsets;
+  mutable std::vector<size_t> lengths;
 
  private:
   std::shared_ptr<vek::ByteStream> inner_;
@@ -279,12 +284,12 @@ std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Byte
   return out;
 }
 
-// Records every call the scan makes; stops when asked to at a given poll.
 // The inputs of a scan of frames start ... end - 1 of `count` records with
-// blocks of fftSize frames.
+// blocks of fftSize frames, on one helper unless told otherwise.
 ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t fftSize, int32_t start, int32_t end,
-                   int32_t windowType = 0, double overlap = 0.5) {
+                   int32_t windowType = 0, double overlap = 0.5, int32_t threads = 1) {
   ScanInputs in;
+  in.threadCount = threads;
   in.startFrame = start;
   in.endFrame = end;
   in.records = records;
@@ -295,6 +300,8 @@ ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t fftSize, in
   return in;
 }
 
+// Records every call the scan makes (they never overlap); stops when asked
+// to at a given poll.
 class RecordingProgress : public vek::ScanProgress {
  public:
   explicit RecordingProgress(int stopAtPoll = -1) : stopAtPoll_(stopAtPoll) {}
@@ -379,16 +386,20 @@ TEST(FftScan, MatchesDirectComputation) {
     SCOPED_TRACE(c.what);
     const TestFile file = MakeFile(c.kind, c.channels, c.frames, 17, c.trailer);
     const std::vector<SourceFile> records = {file.Channel(c.channel)};
-    const ScanInputs in = Stretch(records.data(), 1, c.fftSize, c.start, c.end, c.window, c.overlap);
-    RecordingProgress progress;
-    ScanState state;
-    vek::RunFftScan(in, progress, state);
-    EXPECT_FALSE(state.stopFlag);
-    EXPECT_EQ(progress.initCalls, 1);
     long total = -1;
-    ExpectSpectraNear(state, ReferenceScan({&file.bytes}, records, c.fftSize, c.start, c.end, c.window, c.overlap, &total),
-                      c.what);
-    EXPECT_EQ(progress.total, total);
+    const auto reference =
+        ReferenceScan({&file.bytes}, records, c.fftSize, c.start, c.end, c.window, c.overlap, &total);
+    // One helper, and three that share the blocks.
+    for (int32_t threads : {1, 3}) {
+      const ScanInputs in = Stretch(records.data(), 1, c.fftSize, c.start, c.end, c.window, c.overlap, threads);
+      RecordingProgress progress;
+      ScanState state;
+      vek::RunFftScan(in, progress, state);
+      EXPECT_FALSE(state.stopFlag);
+      EXPECT_EQ(progress.initCalls, 1);
+      ExpectSpectraNear(state, reference, std::string(c.what) + ", helpers " + std::to_string(threads));
+      EXPECT_EQ(progress.total, total);
+    }
   }
 }
 
@@ -540,8 +551,9 @@ TEST(FftScan, DivisorStaysThePlannedBlockCount) {
 }
 
 // Overlap 0.75, N 4096 over 40 960 frames: hop 1024, 40 blocks from s to
-// s + 39 936.
-TEST(FftScan, BlockStartsForSeventyFivePercent) {
+// s + 39 936. The blocks overlap, the reads do not: one helper reads every
+// byte from frame s to the end of the last block once, in order.
+TEST(FftScan, BlockStartsForSeventyFivePercentAndEachByteReadOnce) {
   TestFile file = MakeFile(Kind::I16, 1, 50000, 3);
   auto stream = std::make_shared<RecordingStream>(file.bytes);
   file.record.audioStream = stream;
@@ -552,90 +564,270 @@ TEST(FftScan, BlockStartsForSeventyFivePercent) {
   vek::RunFftScan(in, progress, state);
   EXPECT_EQ(progress.polls, 40);
   EXPECT_DOUBLE_EQ(state.weight, 1.0 / 40);
-  std::vector<uint64_t> expected;
-  for (int k = 0; k < 40; ++k) expected.push_back(2u * (1000 + 1024u * k));  // 2 bytes per frame
-  EXPECT_EQ(stream->offsets, expected);
+  ASSERT_FALSE(stream->offsets.empty());
+  uint64_t next = 2u * 1000;  // 2 bytes per frame
+  for (size_t i = 0; i < stream->offsets.size(); ++i) {
+    EXPECT_EQ(stream->offsets[i], next) << "read " << i;
+    next = stream->offsets[i] + stream->lengths[i];
+  }
+  EXPECT_EQ(next, 2u * (1000 + 39936 + 4096)) << "up to the end of the last block";
 }
 
+// Two channels of one stretch, hop 32: the frames done move on by a hop per
+// block (a channel's last block by what is left of its stretch), and an
+// update goes out whenever they have moved by the step (1 % of the total)
+// since the last one, rising, never with the total.
 TEST(FftScan, ProgressSteps) {
-  // Total 1000 frames: step 10. Hop 32: the counter passes the step after
-  // every block it is 0 for, so every second block posts (p - s) + done.
-  TestFile a = MakeFile(Kind::I16, 1, 2000, 4);
-  const std::vector<SourceFile> records = {a.Channel(0), a.Channel(0)};
-  const ScanInputs in = Stretch(records.data(), 2, 64, 0, 500, 1, 0.5);
-  RecordingProgress progress;
-  ScanState state;
-  vek::RunFftScan(in, progress, state);
-  EXPECT_EQ(progress.total, 1000);
-  std::vector<int32_t> expected;
-  // Channel 0: blocks at 0, 32, …, 480; after each block p has moved on.
-  int64_t counter = 0;
-  for (int p = 32; p < 500; p += 32) {
-    if (counter < 10) {
-      counter += 32;
-    } else {
-      expected.push_back(p);
-      counter = 0;
+  struct Row {
+    int32_t end;  // of the stretch
+    int32_t step;
+    size_t fewest, most;  // updates
+  };
+  const Row rows[] = {
+      {500, 10, 31, 31},       // every block moves past the step
+      {5000, 100, 78, 78},     // every fourth block
+      {50000, 1000, 90, 100},  // about one per 1 % of the total
+  };
+  for (const Row& row : rows) {
+    TestFile a = MakeFile(Kind::I16, 1, 52000, 4);
+    const std::vector<SourceFile> records = {a.Channel(0), a.Channel(0)};
+    const ScanInputs in = Stretch(records.data(), 2, 64, 0, row.end, 1, 0.5);
+    RecordingProgress progress;
+    ScanState state;
+    vek::RunFftScan(in, progress, state);
+    const int32_t total = 2 * row.end;
+    ASSERT_EQ(progress.total, total);
+    ASSERT_EQ(total / 100, row.step);
+    std::vector<int32_t> expected;
+    int32_t done = 0, last = 0;
+    for (int channel = 0; channel < 2; ++channel) {
+      for (int32_t p = 0; p < row.end; p += 32) {
+        done += std::min(32, row.end - p);
+        if (done - last >= row.step && done < total) expected.push_back(last = done);
+      }
     }
+    EXPECT_EQ(progress.updates, expected) << "end " << row.end;
+    EXPECT_GE(progress.updates.size(), row.fewest) << "end " << row.end;
+    EXPECT_LE(progress.updates.size(), row.most) << "end " << row.end;
   }
-  // Channel 1 goes on with the same counter, 500 frames further.
-  for (int p = 32; p < 500; p += 32) {
-    if (counter < 10) {
-      counter += 32;
-    } else {
-      expected.push_back(500 + p);
-      counter = 0;
-    }
-  }
-  EXPECT_EQ(progress.updates, expected);
-  for (size_t i = 1; i < progress.updates.size(); ++i) EXPECT_GT(progress.updates[i], progress.updates[i - 1]);
-  for (int32_t v : progress.updates) EXPECT_LT(v, progress.total);
 }
 
-// The plan and the work buffer are made before the first block and every
-// block of every channel uses the same ones; they go with the buffers.
-TEST(FftScan, OnePlanAndWorkBufferForTheWholeScan) {
+// Each helper makes its plan and work buffer before the first block and
+// uses them for every block of every channel; they go with the buffers.
+TEST(FftScan, OnePlanAndWorkBufferPerHelperForTheWholeScan) {
   struct Case {
     int32_t fftSize;
-    bool needsWork;  // above order 10
+    bool needsWork;  // above N = 2048 (a complex transform of order 11)
   };
-  const Case cases[] = {{64, false}, {2048, true}};
+  const Case cases[] = {{64, false}, {4096, true}};
   for (const Case& c : cases) {
-    TestFile a = MakeFile(Kind::I16, 2, 9000, 13);
+    TestFile a = MakeFile(Kind::I16, 2, 20000, 13);
     const std::vector<SourceFile> records = {a.Channel(0), a.Channel(1)};
-    const ScanInputs in = Stretch(records.data(), 2, c.fftSize, 0, 8000, 2, 0.5);
+    const ScanInputs in = Stretch(records.data(), 2, c.fftSize, 0, 16000, 2, 0.5);
     ScanState state;
     struct PlanWatch : RecordingProgress {
       const ScanState* state = nullptr;
-      std::vector<const vek::FftPlan*> plans;
+      std::vector<const vek::RealFftPlan*> plans;
       std::vector<const uint8_t*> work;
       bool StopSignalled() override {
-        plans.push_back(state->plan.get());
-        work.push_back(state->workBuffer.empty() ? nullptr : state->workBuffer.data());
+        plans.push_back(state->helpers.at(0).block.Plan());
+        work.push_back(state->helpers.at(0).block.Work());
         return RecordingProgress::StopSignalled();
       }
     } progress;
     progress.state = &state;
     vek::RunFftScan(in, progress, state);
-    const size_t blocks = 2 * ((8000 + c.fftSize / 2 - 1) / (c.fftSize / 2));
+    const size_t blocks = 2 * ((16000 + c.fftSize / 2 - 1) / (c.fftSize / 2));
     ASSERT_EQ(progress.plans.size(), blocks) << "N " << c.fftSize;
     ASSERT_NE(progress.plans.front(), nullptr) << "made before the first block";
     for (size_t b = 0; b < blocks; ++b) {
       EXPECT_EQ(progress.plans[b], progress.plans.front()) << "N " << c.fftSize << " block " << b;
       EXPECT_EQ(progress.work[b], progress.work.front()) << "N " << c.fftSize << " block " << b;
     }
-    EXPECT_EQ(state.plan.get(), progress.plans.front());
-    EXPECT_EQ(state.plan->tag, vek::kFftPlanAliveTag);
-    EXPECT_EQ(int32_t{1} << state.plan->order, c.fftSize);
+    ASSERT_EQ(state.helpers.size(), 1u);
+    const vek::RealFftPlan* plan = state.helpers[0].block.Plan();
+    EXPECT_EQ(plan, progress.plans.front());
+    EXPECT_EQ(plan->tag, vek::kFftPlanAliveTag);
+    EXPECT_EQ(int32_t{1} << plan->order, c.fftSize);
     int32_t bytes = -1;
-    ASSERT_EQ(vek::GetFftWorkSize(state.plan.get(), &bytes), vek::StatusSuccess);
-    EXPECT_EQ(state.workBuffer.size(), static_cast<size_t>(bytes)) << "N " << c.fftSize;
+    ASSERT_EQ(vek::GetRealFftWorkSize(plan, &bytes), vek::StatusSuccess);
     EXPECT_EQ(bytes > 0, c.needsWork) << "N " << c.fftSize;
+    EXPECT_EQ(progress.work.front() != nullptr, c.needsWork) << "N " << c.fftSize;
+
+    // Three helpers: three plans of their own, alive until the buffers go.
+    ScanState shared;
+    vek::RunFftScan(Stretch(records.data(), 2, c.fftSize, 0, 16000, 2, 0.5, 3), progress, shared);
+    ASSERT_EQ(shared.helpers.size(), 3u);
+    std::vector<const vek::RealFftPlan*> own;
+    for (const vek::ScanHelper& helper : shared.helpers) {
+      ASSERT_NE(helper.block.Plan(), nullptr);
+      EXPECT_EQ(helper.block.Plan()->tag, vek::kFftPlanAliveTag);
+      own.push_back(helper.block.Plan());
+    }
+    EXPECT_NE(own[0], own[1]);
+    EXPECT_NE(own[1], own[2]);
+    EXPECT_NE(own[0], own[2]);
+    EXPECT_EQ(shared.result, state.result) << "N " << c.fftSize;
+
     state.ReleaseBuffers();
-    EXPECT_EQ(state.plan, nullptr);
-    EXPECT_TRUE(state.workBuffer.empty());
+    EXPECT_TRUE(state.helpers.empty());
     EXPECT_EQ(state.result.size(), 2u) << "the result stays for the view";
   }
+}
+
+// A helper pool that counts its calls and can refuse threads: the scan
+// then runs the refused helpers' stretches itself.
+class CountingThreads : public vek::ScanThreads {
+ public:
+  explicit CountingThreads(int refuseFrom = 1 << 30) : refuseFrom_(refuseFrom) {}
+  bool Start(Task task, void* context, int32_t helper) override {
+    helpers.push_back(helper);
+    if (static_cast<int>(helpers.size()) > refuseFrom_) return false;
+    threads_.emplace_back(task, context, helper);
+    return true;
+  }
+  void JoinAll() override {
+    ++joins;
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+  std::vector<int32_t> helpers;
+  int joins = 0;
+
+ private:
+  int refuseFrom_;
+  std::vector<std::thread> threads_;
+};
+
+// Polls and updates from whichever helper is at them: the threads seen.
+class ThreadNotingProgress : public RecordingProgress {
+ public:
+  using RecordingProgress::RecordingProgress;
+  bool StopSignalled() override {
+    if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end())
+      threads.push_back(std::this_thread::get_id());
+    return RecordingProgress::StopSignalled();
+  }
+  std::vector<std::thread::id> threads;
+};
+
+// The same inputs on 1, 2 and 7 helpers give the same bytes: the blocks of
+// a channel are summed in leaves fixed by the channel and the leaves along
+// one tree, whoever sums them. Channels of several files and layouts, some
+// skipped, one cut short by the end of its file, one read sample by sample
+// and one in pieces, with more blocks than leaves and fewer.
+TEST(FftScan, SameBytesForOneTwoAndSevenHelpers) {
+  const TestFile stereo = MakeFile(Kind::I16, 2, 60000, 21);
+  const TestFile floats = MakeFile(Kind::F32, 1, 9000, 22);
+  const TestFile wide = MakeFile(Kind::F64, 8, 40000, 23);  // frames of 64 bytes
+  TestFile claimsMore = MakeFile(Kind::Wav16, 1, 20000, 24);
+  claimsMore.record.channelCount = 2;  // its channel 1 does not fit its frames
+  struct Case {
+    const char* what;
+    std::vector<SourceFile> records;
+    int32_t fftSize;
+    int32_t window;
+    double overlap;
+    int32_t start, end;
+  };
+  const Case cases[] = {
+      {"stereo, 937 blocks per channel", {stereo.Channel(0), stereo.Channel(1)}, 128, 2, 0.5, 0, 59999},
+      {"channels of three files, one skipped",
+       {floats.Channel(0), stereo.Channel(1), MakeFile(Kind::I16, 1, 100, 25).record, stereo.Channel(0)},
+       256, 4, 0.75, 300, 30000},
+      {"past the end of a file", {floats.Channel(0), stereo.Channel(0)}, 512, 1, 0.25, 0, 99999},
+      {"a work buffer, few blocks", {stereo.Channel(1), floats.Channel(0)}, 4096, 3, 0.5, 17, 50000},
+      {"sample by sample", {claimsMore.Channel(1), claimsMore.Channel(0)}, 64, 2, 0.5, 0, 9000},
+      {"in pieces", {wide.Channel(7), wide.Channel(2)}, 32768, 2, 0.75, 0, 39000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t count = static_cast<int32_t>(c.records.size());
+    std::vector<std::vector<double>> first;
+    for (int32_t helpers : {1, 2, 7}) {
+      ThreadNotingProgress progress;
+      ScanState state;
+      vek::RunFftScan(Stretch(c.records.data(), count, c.fftSize, c.start, c.end, c.window, c.overlap, helpers),
+                      progress, state);
+      ASSERT_EQ(state.result.size(), c.records.size()) << helpers << " helpers";
+      if (helpers == 1) {
+        first = state.result;
+        continue;
+      }
+      for (size_t ch = 0; ch < first.size(); ++ch)
+        EXPECT_EQ(std::memcmp(state.result[ch].data(), first[ch].data(), sizeof(double) * first[ch].size()), 0)
+            << helpers << " helpers, channel " << ch;
+      // No more helpers than leaves (the case in pieces has four).
+      EXPECT_LE(state.helpers.size(), static_cast<size_t>(helpers));
+      EXPECT_GE(state.helpers.size(), 2u);
+      EXPECT_GE(progress.threads.size(), 2u) << helpers << " helpers polled from one thread";
+    }
+  }
+}
+
+// The helpers beyond the first run on threads of the pool; those it cannot
+// start are run by the scan's own thread after its own, with the same
+// result; every thread is joined once.
+TEST(FftScan, HelpersOnThePoolGivenAndThoseItRefuses) {
+  const TestFile stereo = MakeFile(Kind::I16, 2, 30000, 31);
+  const std::vector<SourceFile> records = {stereo.Channel(0), stereo.Channel(1)};
+  RecordingProgress quiet;
+  ScanState alone;
+  vek::RunFftScan(Stretch(records.data(), 2, 256, 0, 29999, 2, 0.5, 1), quiet, alone);
+  struct Row {
+    int refuseFrom;  // threads started before the pool refuses
+    int started;
+  };
+  const Row rows[] = {{100, 4}, {2, 2}, {0, 0}};
+  for (const Row& row : rows) {
+    CountingThreads pool(row.refuseFrom);
+    ThreadNotingProgress progress;
+    ScanState state;
+    vek::RunFftScan(Stretch(records.data(), 2, 256, 0, 29999, 2, 0.5, 5), progress, state, &pool);
+    EXPECT_EQ(pool.helpers, (std::vector<int32_t>{1, 2, 3, 4})) << "refused after " << row.refuseFrom;
+    EXPECT_EQ(pool.joins, 1);
+    EXPECT_EQ(state.result, alone.result) << "refused after " << row.refuseFrom;
+    EXPECT_LE(progress.threads.size(), static_cast<size_t>(row.started + 1));
+  }
+}
+
+TEST(FftScan, HelperCount) {
+  const int32_t processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  struct Row {
+    int32_t asked;
+    int32_t helpers;
+  };
+  const Row rows[] = {
+      {1, 1}, {2, 2}, {7, 7}, {16, 16}, {17, 16}, {1000, 16},
+      {0, std::min(16, processors)}, {-3, std::min(16, processors)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(vek::ScanThreadCount(row.asked), row.helpers) << "asked " << row.asked;
+
+  // No more helpers than leaves: one block, one helper.
+  const TestFile mono = MakeFile(Kind::I16, 1, 1000, 32);
+  const std::vector<SourceFile> records = {mono.Channel(0)};
+  RecordingProgress progress;
+  ScanState state;
+  vek::RunFftScan(Stretch(records.data(), 1, 64, 10, 20, 2, 0.5, 7), progress, state);
+  EXPECT_EQ(state.helpers.size(), 1u);
+  EXPECT_EQ(progress.polls, 1);
+}
+
+// A stop seen by one helper ends them all at their next block: no poll and
+// no update after it, and no result is put together.
+TEST(FftScan, StopEndsEveryHelper) {
+  const TestFile stereo = MakeFile(Kind::I16, 2, 60000, 33);
+  const std::vector<SourceFile> records = {stereo.Channel(0), stereo.Channel(1)};
+  ThreadNotingProgress progress(/*stopAtPoll=*/40);
+  ScanState state;
+  vek::RunFftScan(Stretch(records.data(), 2, 64, 0, 59999, 2, 0.5, 4), progress, state);
+  EXPECT_TRUE(state.stopFlag);
+  EXPECT_EQ(progress.polls, 41) << "no poll after the stop";
+  const size_t updates = progress.updates.size();
+  EXPECT_LT(updates, 20u) << "of about a hundred";
+  for (size_t i = 1; i < updates; ++i) EXPECT_GT(progress.updates[i], progress.updates[i - 1]);
+  for (const auto& channel : state.result)
+    for (double v : channel) ASSERT_EQ(v, 0.0) << "a result of a stopped scan";
 }
 
 TEST(FftScan, StopEndsTheScan) {

@@ -8,6 +8,7 @@
 // driven from thread timers, never by a person.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,7 +34,9 @@
 #include "spectrum/fft_nav.h"
 #include "spectrum/scan_core.h"
 #include "toolkit/trace.h"
+#include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
+#include "wine/resource_counts.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -53,13 +57,14 @@ wine_test::Bytes ToneWave(int channels, int frames) {
                            }));
 }
 
-// A stream that can slow its reader down (a pause before every read of
-// sample data) or hold it (a gate that the test opens), so that a scan is
-// known to be running while the test acts.
+// A stream that can slow its readers down (a pause in every read of sample
+// data, in proportion to the bytes asked for, as a slow disk) or hold them
+// (a gate that the test opens), so that a scan is known to be running while
+// the test acts.
 class ControlledStream final : public vek::ByteStream {
  public:
-  explicit ControlledStream(std::shared_ptr<const vek::ByteStream> inner, DWORD pauseMs = 0)
-      : inner_(std::move(inner)), pauseMs_(pauseMs), gate_(CreateEventA(nullptr, TRUE, TRUE, nullptr)),
+  explicit ControlledStream(std::shared_ptr<const vek::ByteStream> inner, double msPerMiB = 0)
+      : inner_(std::move(inner)), msPerMiB_(msPerMiB), gate_(CreateEventA(nullptr, TRUE, TRUE, nullptr)),
         held_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~ControlledStream() override {
     CloseHandle(gate_);
@@ -72,7 +77,11 @@ class ControlledStream final : public vek::ByteStream {
         SetEvent(held_);
         WaitForSingleObject(gate_, 30000);
       }
-      if (pauseMs_) Sleep(pauseMs_);
+      if (msPerMiB_ > 0) {
+        ++reading_;
+        Sleep(static_cast<DWORD>(msPerMiB_ * static_cast<double>(n) / (1 << 20)));
+        --reading_;
+      }
     }
     return inner_->ReadAt(offset, dst, n);
   }
@@ -81,43 +90,82 @@ class ControlledStream final : public vek::ByteStream {
   void Close() const { ResetEvent(gate_); }
   void Open() const { SetEvent(gate_); }
   bool Holding() const { return WaitForSingleObject(held_, 0) == WAIT_OBJECT_0; }
+  // A reader is in its pause.
+  bool Reading() const { return reading_ > 0; }
 
  private:
   std::shared_ptr<const vek::ByteStream> inner_;
-  DWORD pauseMs_;
+  double msPerMiB_;
   HANDLE gate_;
   HANDLE held_;
+  mutable std::atomic<int> reading_{0};
 };
 
-// A stream that keeps its reader on a leash: at most `lead` reads of sample
-// data beyond the point where the test last let it go. The scan reads once
-// per block, so the worker posts a known handful of updates and then waits
-// for the dialog, however fast or slow either thread runs.
-class LeashedStream final : public vek::ByteStream {
+// A 16-bit RIFF WAVE file of any length, made up as it is read: a ramp and
+// a tone per channel, nothing held in memory but the header.
+class SyntheticWave final : public vek::ByteStream {
  public:
-  LeashedStream(std::shared_ptr<const vek::ByteStream> inner, int lead) : inner_(std::move(inner)), lead_(lead) {}
-
-  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
-    if (offset >= 44) {  // past the header
-      const int read = ++reads_;
-      // Bounded, so that a broken test fails instead of hanging.
-      for (const DWORD began = GetTickCount(); read - released_ > lead_ && GetTickCount() - began < 10000;) Sleep(1);
-    }
-    return inner_->ReadAt(offset, dst, n);
+  SyntheticWave(int channels, uint32_t frames)
+      : channels_(channels), header_(wine_test::Wave16(channels, 44100, {})),
+        size_(header_.size() + uint64_t{2} * channels * frames) {
+    const uint32_t data = static_cast<uint32_t>(size_ - header_.size());
+    const uint32_t riff = data + 36;
+    std::memcpy(&header_[4], &riff, 4);
+    std::memcpy(&header_[40], &data, 4);
   }
-  uint64_t Size() const override { return inner_->Size(); }
-
-  // `lead` more reads from the one waiting now.
-  void Release() const { released_ = reads_.load() - 1; }
-  // The reader waits for Release.
-  bool Holding() const { return reads_ - released_ > lead_; }
+  size_t ReadAt(uint64_t offset, void* dst, size_t n) const override {
+    if (offset >= size_) return 0;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    for (size_t i = 0; i < count; ++i) out[i] = ByteAt(offset + i);
+    return count;
+  }
+  uint64_t Size() const override { return size_; }
 
  private:
-  std::shared_ptr<const vek::ByteStream> inner_;
-  const int lead_;
-  mutable std::atomic<int> reads_{0};
-  mutable std::atomic<int> released_{0};
+  uint8_t ByteAt(uint64_t at) const {
+    if (at < header_.size()) return header_[static_cast<size_t>(at)];
+    const uint64_t sample = (at - header_.size()) / 2;
+    const int64_t frame = static_cast<int64_t>(sample / channels_);
+    const int channel = static_cast<int>(sample % channels_);
+    const int16_t v = static_cast<int16_t>((frame * (7 + channel) % 4001) * 4 - 8000 + (frame % 50) * 100);
+    return static_cast<uint8_t>(static_cast<uint16_t>(v) >> (8 * ((at - header_.size()) % 2)));
+  }
+
+  int channels_;
+  wine_test::Bytes header_;
+  uint64_t size_;
 };
+
+// The threads of this process: the test's, Wine's own and the scan's.
+int ThreadsOfThisProcess() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The kernel handles of the process, after the first debug line has made
+// the debugger output's own mutex.
+std::vector<wine_test::HandleEntry> HandlesNow() {
+  OutputDebugStringA("");
+  return wine_test::ListHandles();
+}
+
+// The number of threads once it has come down to `expected` (an ended
+// thread may leave the system's list a moment after its handle fires), or
+// what it is after a second.
+int ThreadsSettledAt(int expected) {
+  int now = ThreadsOfThisProcess();
+  for (const DWORD began = GetTickCount(); now != expected && GetTickCount() - began < 1000; Sleep(5))
+    now = ThreadsOfThisProcess();
+  return now;
+}
 
 // The records of every channel of a RIFF WAVE stream, as the spectrum view
 // holds them; the format block lives as long as the object.
@@ -244,27 +292,26 @@ class ObservedScan : public DlgScan {
     int upper;
   };
   std::vector<Seen> seen;
-  // The worker reads through this stream; every DS_UPDATEPRG handled lets
-  // it go on.
-  const LeashedStream* leash = nullptr;
-  // The first few DS_UPDATEPRG wait until the worker has posted all it may
-  // (it holds on the leash) or has ended, so that later updates are queued
-  // behind them.
+  // The worker reads through this stream, a window of frames at a time,
+  // and posts the updates of the blocks of a window in a burst.
+  const ControlledStream* paced = nullptr;
+  // The first few DS_UPDATEPRG wait until the worker is in its next read
+  // (the burst is out) or has ended, so that the rest of the burst is
+  // queued behind them.
   int waitingUpdates = 0;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == vek::DS_UPDATEPRG && leash && waitingUpdates > 0) {
+    if (msg == vek::DS_UPDATEPRG && paced && waitingUpdates > 0) {
       --waitingUpdates;
       MSG end;
       for (const DWORD began = GetTickCount();
-           !leash->Holding() && !PeekMessageA(&end, hwnd(), vek::DS_ENDSCAN, vek::DS_ENDSCAN, PM_NOREMOVE) &&
+           !paced->Reading() && !PeekMessageA(&end, hwnd(), vek::DS_ENDSCAN, vek::DS_ENDSCAN, PM_NOREMOVE) &&
            GetTickCount() - began < 10000;)
         Sleep(1);
     }
     const HWND bar = ItemHandle(IDC_SCAN_PROGRESS);
     const LRESULT result = DlgScan::HandleMessage(msg, w, l);
-    if (msg == vek::DS_UPDATEPRG && leash) leash->Release();
     if (msg == vek::DS_INITPRG || msg == vek::DS_UPDATEPRG || msg == vek::DS_ENDSCAN)
       seen.push_back({msg, static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)),
                       static_cast<int>(SendMessageA(bar, PBM_GETRANGE, FALSE, 0))});
@@ -366,25 +413,24 @@ TEST(DlgScan, NothingToScanEndsWithOkAndNoResult) {
 // ---------------------------------------------------------------------------
 // Progress
 
-// The worker may run four updates ahead of the dialog: the first few
-// handlers wait until those four are out, so three of them queue behind
-// each; the others are handled as they come. Either way about a quarter of
-// the hundred updates or more reach the bar, whatever the load.
+// One helper reads a window of a quarter of a megabyte at a time, slowly,
+// and posts the updates of its blocks in a burst after each read: the
+// first few handlers wait for the next read, so the rest of their burst
+// queues behind them and is coalesced; the others are handled as they come.
+// About a third of the hundred updates or more reach the bar, whatever the
+// load.
 TEST(DlgScan, ProgressNeverMovesBackNorPastTheTotal) {
-  constexpr int kFrames = 200000, kFftSize = 256, kHop = kFftSize / 2;
-  // Blocks between two updates: the counter passes the 1 % step after
-  // step / hop blocks (rounded up), and the next block posts.
-  const int step = 2 * (kFrames - 1) / 100;
-  const int blocksPerUpdate = (step + kHop - 1) / kHop + 1;
-  auto stream = std::make_shared<LeashedStream>(vek::MakeMemoryStream(ToneWave(2, kFrames)), 4 * blocksPerUpdate);
-  const auto channels = WaveChannels(stream, kFftSize);
+  constexpr uint32_t kFrames = 2000000;
+  auto stream = std::make_shared<ControlledStream>(std::make_shared<SyntheticWave>(2, kFrames), 80.0);
+  const auto channels = WaveChannels(stream, 256);
   ASSERT_TRUE(channels);
-  ASSERT_EQ(channels->lastFrame, kFrames - 1);
+  ASSERT_EQ(channels->lastFrame, static_cast<int>(kFrames) - 1);
   vek::TraceCapture trace;
   ObservedScan scan;
-  scan.leash = stream.get();
+  scan.paced = stream.get();
   scan.waitingUpdates = 3;
   RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
+  scan.SetThreadCount(1);
   ScanDialogDriver driver;
   ASSERT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK);
   const int total = 2 * channels->lastFrame;
@@ -466,44 +512,89 @@ TEST(DlgScan, BarStaysAtItsUpperBoundAndEnterDoesNotEndTheScan) {
 // ---------------------------------------------------------------------------
 // Stop
 
-TEST(DlgScan, StopDuringALongScanEndsWithCancel) {
-  // About 3000 blocks of at least 1 ms each: seconds, if Stop did nothing.
-  auto stream = std::make_shared<ControlledStream>(vek::MakeMemoryStream(ToneWave(1, 100000)), 1);
-  const auto channels = WaveChannels(stream, 64);
+// Four helpers reading a long file from a slow disk (a quarter of a second
+// per window they read): some seconds if Stop did nothing. Stop ends every
+// helper at its next block: the dialog ends with Cancel well within the
+// wait, no DS_ENDSCAN comes, and the scan leaves no thread and no handle
+// behind.
+TEST(DlgScan, StopDuringAScanOnSeveralHelpersEndsThemAll) {
+  constexpr uint32_t kFrames = 8000000;
+  auto stream = std::make_shared<ControlledStream>(std::make_shared<SyntheticWave>(1, kFrames), 1000.0);
+  const auto channels = WaveChannels(stream, 1024);
   ASSERT_TRUE(channels);
-  vek::TraceCapture trace;
-  ObservedScan scan;
-  RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
-  ScanDialogDriver driver([](HWND, int position) { return position > 0; }, PressStop);
-  const DWORD began = GetTickCount();
-  EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDCANCEL);
-  const DWORD took = GetTickCount() - began;
-  EXPECT_TRUE(driver.acted());
-  EXPECT_LT(took, 2500u) << "the worker noticed the stop at its next block";
-  EXPECT_TRUE(trace.Contains("Stop Scan\n"));
-  EXPECT_FALSE(trace.Contains("Terminate Scan\n"));
-  EXPECT_FALSE(trace.Contains("End Scan .\n"));
-  for (const ObservedScan::Seen& s : scan.seen) EXPECT_NE(s.message, vek::DS_ENDSCAN);
+  const int threadsBefore = ThreadsOfThisProcess();
+  const std::vector<wine_test::HandleEntry> handlesBefore = HandlesNow();
+  int threadsDuring = 0;
+  {
+    vek::TraceCapture trace;
+    ObservedScan scan;
+    RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
+    scan.SetThreadCount(4);
+    ScanDialogDriver driver([](HWND, int position) { return position > 0; },
+                            [&](HWND dialog) {
+                              threadsDuring = ThreadsOfThisProcess();
+                              PressStop(dialog);
+                            });
+    const DWORD began = GetTickCount();
+    EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDCANCEL);
+    const DWORD took = GetTickCount() - began;
+    EXPECT_TRUE(driver.acted());
+    EXPECT_LT(took, 2500u) << "the helpers noticed the stop at their next blocks";
+    EXPECT_TRUE(trace.Contains("Stop Scan\n"));
+    EXPECT_FALSE(trace.Contains("Terminate Scan\n"));
+    EXPECT_FALSE(trace.Contains("End Scan .\n"));
+    for (const ObservedScan::Seen& seen : scan.seen) EXPECT_NE(seen.message, vek::DS_ENDSCAN);
+    MSG late;
+    EXPECT_FALSE(PeekMessageA(&late, nullptr, vek::DS_ENDSCAN, vek::DS_ENDSCAN, PM_NOREMOVE)) << "posted after";
+    scan.ReleaseResult();
+  }
+  EXPECT_GE(threadsDuring, threadsBefore + 4) << "the worker and its three helper threads";
+  EXPECT_EQ(ThreadsSettledAt(threadsBefore), threadsBefore) << "a helper was left running";
+  EXPECT_EQ(wine_test::DescribeHandleChange(handlesBefore, HandlesNow()), "") << "handles left open";
 }
 
-TEST(DlgScan, StopTerminatesAWorkerThatDoesNotNotice) {
-  auto stream = std::make_shared<ControlledStream>(vek::MakeMemoryStream(ToneWave(1, 20000)));
+// Every helper held in its first read: none notices Stop, so the worker is
+// terminated after the wait, and its helpers with it; no thread is left to
+// run when the gate opens, and no handle of the scan stays open.
+TEST(DlgScan, StopTerminatesAWorkerThatDoesNotNoticeAndItsHelpers) {
+  auto stream = std::make_shared<ControlledStream>(vek::MakeMemoryStream(ToneWave(1, 200000)));
   const auto channels = WaveChannels(stream, 512);
   ASSERT_TRUE(channels);
-  stream->Close();  // the worker's first read never returns on its own
-  vek::TraceCapture trace;
-  ObservedScan scan;
-  RunScan(scan, *channels, 0, 15000, 2, 0.5);
-  ScanDialogDriver driver([&](HWND, int) { return stream->Holding(); }, PressStop);
-  const DWORD began = GetTickCount();
-  EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDCANCEL);
-  const DWORD took = GetTickCount() - began;
+  const int threadsBefore = ThreadsOfThisProcess();
+  const std::vector<wine_test::HandleEntry> handlesBefore = HandlesNow();
+  stream->Close();  // the helpers' first reads never return on their own
+  {
+    vek::TraceCapture trace;
+    ObservedScan scan;
+    RunScan(scan, *channels, 0, 150000, 2, 0.5);
+    scan.SetThreadCount(3);
+    ScanDialogDriver driver([&](HWND, int) { return stream->Holding(); }, PressStop);
+    const DWORD began = GetTickCount();
+    EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDCANCEL);
+    const DWORD took = GetTickCount() - began;
+    EXPECT_GE(took, DlgScan::kStopWaitMs - 100);
+    EXPECT_LT(took, DlgScan::kStopWaitMs + 3000);
+    EXPECT_TRUE(trace.Contains("Stop Scan\n"));
+    EXPECT_TRUE(trace.Contains("Terminate Scan\n"));
+    EXPECT_FALSE(trace.Contains("End Scan .\n"));
+    EXPECT_EQ(ThreadsSettledAt(threadsBefore), threadsBefore) << "a helper outlived its worker";
+    scan.ReleaseResult();
+  }
   stream->Open();
-  EXPECT_GE(took, DlgScan::kStopWaitMs - 100);
-  EXPECT_LT(took, DlgScan::kStopWaitMs + 3000);
-  EXPECT_TRUE(trace.Contains("Stop Scan\n"));
-  EXPECT_TRUE(trace.Contains("Terminate Scan\n"));
-  EXPECT_FALSE(trace.Contains("End Scan .\n"));
+  Sleep(50);
+  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  // A thread ended the hard way cannot close what the system opened for
+  // it: the worker's message queue (it sent DS_INITPRG) stays, and no
+  // other handle; none of a thread.
+  std::vector<uintptr_t> left;
+  for (const wine_test::HandleEntry& now : HandlesNow()) {
+    bool before = false;
+    for (const wine_test::HandleEntry& was : handlesBefore) before = before || was.value == now.value;
+    if (before) continue;
+    left.push_back(now.value);
+    EXPECT_EQ(GetThreadId(reinterpret_cast<HANDLE>(now.value)), 0u) << "a thread's handle left open";
+  }
+  EXPECT_LE(left.size(), 1u) << wine_test::DescribeHandleChange(handlesBefore, HandlesNow());
 }
 
 // Stop handled while the worker waits for its DS_INITPRG to be answered:
@@ -634,7 +725,14 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   }
   EXPECT_TRUE(view.HasScanResult());
 
-  // A forced scan, stopped while the worker is held: no result at all.
+  // The real-time spectrum at the cursor, as the view draws it with no
+  // scan result shown.
+  view.ShowScanResult(false, true);
+  const wine_test::Image realTime = wine_test::ReadBitmap(view.GetComposedBitmap());
+  ASSERT_GT(realTime.width, 0);
+
+  // A forced scan on the helpers of every processor, stopped while they are
+  // held: no result at all, and the view draws what it drew before.
   stream->Close();
   vek::TraceCapture trace;
   {
@@ -647,8 +745,11 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
     EXPECT_TRUE(driver.acted());
   }
   EXPECT_TRUE(trace.Contains("Stop Scan\n"));
+  EXPECT_FALSE(trace.Contains("End Scan .\n"));
   EXPECT_FALSE(view.IsShowingScanResult());
   EXPECT_FALSE(view.HasScanResult());
+  EXPECT_TRUE(wine_test::ReadBitmap(view.GetComposedBitmap()).pixels == realTime.pixels)
+      << "the stopped scan drew something";
 
   // With nothing shown, the same stretch is scanned again unforced.
   {

@@ -4,9 +4,11 @@
 // transform in long double, for every order up to 2^16, with the data and
 // the work buffer at a 64-byte boundary and 8, 24 and 40 bytes past one
 // (the 32-bit heap hands out blocks 8 bytes past a 16-byte boundary), the
-// misaligned results bit for bit the aligned one.
+// misaligned results bit for bit the aligned one. The real-input
+// transform likewise, against the complex one in 32-bit code too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "spectrum/fft/fft.h"
+#include "spectrum/fft/real_fft.h"
 
 namespace {
 
@@ -107,6 +110,55 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
   vek::SetSpectralCapabilityIndex(saved);
   EXPECT_GE(implementations, 1);
   std::printf("%d implementation(s) tested\n", implementations);
+}
+
+// Real samples through the real-input transform and, as real parts, the
+// complex one: bins 0..N/2 within 1e-12 of the peak for every size the
+// system uses, for every implementation, with the samples and the bins
+// only 8 bytes past a boundary, out of place and in place.
+TEST(Fft32, RealInputMatchesTheComplexTransformAtEveryPlacement) {
+  const int32_t saved = vek::GetSpectralCapabilityIndex();
+  std::mt19937 random(8192);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  int implementations = 0;
+  for (int32_t index : {vek::kCapabilityPlain, vek::kCapabilityAvx}) {
+    if (vek::SetSpectralCapabilityIndex(index) != index) continue;
+    ++implementations;
+    for (int32_t order = 1; order <= 15; ++order) {
+      const size_t n = size_t{1} << order;
+      std::vector<double> samples(n);
+      for (double& v : samples) v = value(random);
+      std::vector<Complex> expected(n);
+      for (size_t i = 0; i < n; ++i) expected[i] = Complex{samples[i], 0.0};
+      vek::FftPlan* complexPlan = nullptr;
+      ASSERT_EQ(vek::CreateFftPlan(&complexPlan, order, vek::ScaleInverse, 0), vek::StatusSuccess);
+      ASSERT_EQ(vek::ForwardFftInPlace(expected.data(), complexPlan, nullptr), vek::StatusSuccess);
+      vek::DestroyFftPlan(complexPlan);
+      double peak = 0;
+      for (size_t k = 0; k <= n / 2; ++k) peak = std::max(peak, std::hypot(expected[k].re, expected[k].im));
+
+      vek::RealFftPlan* plan = nullptr;
+      ASSERT_EQ(vek::CreateRealFftPlan(&plan, order), vek::StatusSuccess);
+      for (size_t offset : {0, 8, 24, 40}) {
+        for (bool inPlace : {false, true}) {
+          PlacedBuffer in((n + 2) * sizeof(double), offset);
+          PlacedBuffer out((n / 2 + 1) * sizeof(Complex), (offset + 8) % 64);
+          double* x = reinterpret_cast<double*>(in.get());
+          std::memcpy(x, samples.data(), n * sizeof(double));
+          Complex* bins = inPlace ? reinterpret_cast<Complex*>(x) : reinterpret_cast<Complex*>(out.get());
+          ASSERT_EQ(vek::RealForwardFft(x, bins, plan, nullptr), vek::StatusSuccess);
+          double worst = 0;
+          for (size_t k = 0; k <= n / 2; ++k)
+            worst = std::max(worst, std::hypot(bins[k].re - expected[k].re, bins[k].im - expected[k].im));
+          EXPECT_LE(worst, 1e-12 * peak) << "implementation " << index << ", N = " << n << ", " << offset
+                                         << " bytes past 64, in place " << inPlace;
+        }
+      }
+      EXPECT_EQ(vek::DestroyRealFftPlan(plan), vek::StatusSuccess);
+    }
+  }
+  vek::SetSpectralCapabilityIndex(saved);
+  EXPECT_GE(implementations, 1);
 }
 
 }  // namespace

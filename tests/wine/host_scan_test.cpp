@@ -1,7 +1,7 @@
 // vekhost run --scan and --log-scale, run as a separate process on the real
 // VekReader.dll: exit status and messages, the host log's requests and the
-// scan dialog it reported, the plug-in's debug lines of the finished scan,
-// and a screenshot taken after the scan.
+// scan dialog it reported, the plug-in's debug lines of the finished scan
+// (and how many of each), and a screenshot taken after the scan.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -66,7 +66,16 @@ TEST(HostScan, ScanRunsThroughTheEditorAndItsDialog) {
   ASSERT_NE(dialog, std::string::npos) << log;
   EXPECT_LT(request, dialog) << "the dialog comes from the request";
   EXPECT_EQ(Count(log, "dialog caption=\"Scanning ...\""), 1);
-  EXPECT_TRUE(Contains(ReadText(debugLog), "End Scan .\n")) << "the scan ran to its end";
+  // The scan's debug lines, from the helpers of every processor: one total
+  // (both channels' 29000 frames), one end, never more than a hundred
+  // updates of the bar, and no stop.
+  const std::string debug = ReadText(debugLog);
+  EXPECT_EQ(Count(debug, "Init Progress Bar Max=58000 - Min=0\n"), 1) << debug;
+  EXPECT_EQ(Count(debug, "End Scan .\n"), 1) << "the scan ran to its end";
+  const int updates = Count(debug, "Progress Bar Cur=");
+  EXPECT_GE(updates, 1) << debug;
+  EXPECT_LE(updates, 100) << debug;
+  EXPECT_EQ(Count(debug, "Stop Scan"), 0);
   EXPECT_TRUE(Contains(outcome.out, "screenshot: "));
   EXPECT_TRUE(wine_test::FileExists(png));
 }

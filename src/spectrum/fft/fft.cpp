@@ -118,19 +118,20 @@ Complex* PlaceScratch(const Complex* data, void* room) {
   return reinterpret_cast<Complex*>(start + ahead);
 }
 
-// Ping-pong between data and scratch; the last pass, which may run in
-// place, always writes into data.
-void RunPasses(const FftTables& tables, Complex* data, Complex* scratch) {
+// The first pass reads `in`; then ping-pong between data and scratch; the
+// last pass, which may run in place, always writes into data. in is data
+// itself or a buffer the passes never write.
+void RunPasses(const FftTables& tables, const Complex* in, Complex* data, Complex* scratch) {
   const fft_detail::FftKernels& kernels = ActiveKernels();
-  Complex* from = data;
+  const Complex* from = in;
   Complex* to = scratch;
   for (int32_t i = 0; i + 1 < tables.passCount; ++i) {
     RunPass(kernels, tables.passes[i], from, to);
-    Complex* done = to;
-    to = from;
-    from = done;
+    from = to;
+    to = to == scratch ? data : scratch;
   }
   if (tables.passCount > 0) RunPass(kernels, tables.passes[tables.passCount - 1], from, data);
+  else if (in != data) data[0] = in[0];  // order 0: the value itself
 }
 
 // A copy of the prepared plan with the caller's hint, living in `block`.
@@ -177,22 +178,29 @@ int32_t ForwardFftInPlace(Complex* data, const FftPlan* plan, uint8_t* work) {
   if (plan == nullptr) return StatusNullPointer;
   if (plan->tag != kFftPlanAliveTag) return StatusContextMismatch;
   if (data == nullptr) return StatusNullPointer;
+  return fft_detail::TransformInto(data, data, *plan, work);
+}
 
-  if (plan->workBytes == 0) {
-    alignas(64) uint8_t room[fft_detail::kStackScratchBytes];
-    RunPasses(*plan->tables, data, PlaceScratch(data, room));
+namespace fft_detail {
+
+int32_t TransformInto(const Complex* in, Complex* out, const FftPlan& plan, uint8_t* work) {
+  if (plan.workBytes == 0) {
+    alignas(64) uint8_t room[kStackScratchBytes];
+    RunPasses(*plan.tables, in, out, PlaceScratch(out, room));
   } else {
     std::unique_ptr<void, FreeDeleter> own;
     if (work == nullptr) {
-      own.reset(std::malloc(static_cast<size_t>(plan->workBytes) + kWorkSlack));
+      own.reset(std::malloc(static_cast<size_t>(plan.workBytes) + kWorkSlack));
       if (!own) return StatusNoMemory;
       work = static_cast<uint8_t*>(own.get());
     }
-    RunPasses(*plan->tables, data, PlaceScratch(data, work));
+    RunPasses(*plan.tables, in, out, PlaceScratch(out, work));
   }
-  if (plan->scaleForwardOn) fft_detail::ScaleValues(data, size_t{1} << plan->order, plan->scale);
+  if (plan.scaleForwardOn) ScaleValues(out, size_t{1} << plan.order, plan.scale);
   return StatusSuccess;
 }
+
+}  // namespace fft_detail
 
 int32_t DestroyFftPlan(FftPlan* plan) {
   if (plan == nullptr) return StatusNullPointer;

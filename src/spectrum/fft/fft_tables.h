@@ -1,6 +1,7 @@
 // Pass schedules and twiddle tables of the transform, one per order, built
-// on first use and then shared read-only by every plan of that order.
-// Internal to fft.cpp.
+// on first use and then shared read-only by every plan of that order, and
+// the transform's entry for the other parts of the library (the real-input
+// transform). Internal to the FFT library.
 #pragma once
 
 #include <atomic>
@@ -69,6 +70,12 @@ inline const FftTables* GetFftTables(int32_t order) {
   const FftTables* ready = publishedTables[order].load(std::memory_order_acquire);
   return ready != nullptr ? ready : BuildFftTables(order);
 }
+
+// The transform of a live plan from `in` into `out`, scaled as the plan
+// says: out = in transforms in place, otherwise the passes read in and
+// never write it. work as for ForwardFftInPlace (null: stack or a
+// temporary buffer); -9 when that buffer could not be had.
+int32_t TransformInto(const Complex* in, Complex* out, const FftPlan& plan, uint8_t* work);
 
 }  // namespace fft_detail
 }  // namespace vek

@@ -45,4 +45,10 @@ int32_t SetSpectralCapabilityIndex(int32_t index);
 // -8 when either array is null, -6 when count < 1 (nothing written).
 int32_t ComplexMagnitude(const Complex* src, double* dst, int32_t count);
 
+// sum[i] += sqrt(re² + im²) for i = 0..count-1: the magnitudes of one
+// block added to a running sum in one pass (the same magnitudes as
+// ComplexMagnitude, the same sums as adding those). Statuses as
+// ComplexMagnitude.
+int32_t AddComplexMagnitudes(const Complex* src, double* sum, int32_t count);
+
 }  // namespace vek

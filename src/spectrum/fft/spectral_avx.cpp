@@ -1,5 +1,6 @@
 // The AVX kernels: passes of the transform with two complex values per
-// 256-bit register, and the magnitude. Chosen at run time, only on
+// 256-bit register, the split step of the real-input transform, and the
+// magnitudes. Chosen at run time, only on
 // processors (and systems) that have AVX, so everything below the target
 // switch is compiled for AVX and nothing there may be reached from code
 // that runs without it (hence no library templates in it).
@@ -162,24 +163,56 @@ const FftKernels kAvxKernels = {AvxRadix4Pass, nullptr, AvxRadix4LastPass, AvxRa
 
 }  // namespace
 
-void AvxMagnitude(const Complex* src, double* dst, int32_t count) {
+namespace {
+
+// (|src[0]|, |src[1]|, |src[2]|, |src[3]|).
+inline V FourMagnitudes(const Complex* src) {
+  const V a = Load(src);      // values 0, 1
+  const V b = Load(src + 2);  // values 2, 3
+  // Regroup to (0, 2) and (1, 3) so that the pairwise sums come out in
+  // order: (|0|², |1|², |2|², |3|²).
+  const V lowHalves = _mm256_permute2f128_pd(a, b, 0x20);
+  const V highHalves = _mm256_permute2f128_pd(a, b, 0x31);
+  return _mm256_sqrt_pd(_mm256_hadd_pd(_mm256_mul_pd(lowHalves, lowHalves), _mm256_mul_pd(highHalves, highHalves)));
+}
+
+// dst[i] = |src[i]|, or with kAdd dst[i] += |src[i]|, four at a time;
+// the values done.
+template <bool kAdd>
+inline int32_t Magnitudes(const Complex* src, double* dst, int32_t count) {
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const V a = Load(src + i);      // values i, i + 1
-    const V b = Load(src + i + 2);  // values i + 2, i + 3
-    // Regroup to (i, i + 2) and (i + 1, i + 3) so that the pairwise sums
-    // come out in order: (|i|², |i + 1|², |i + 2|², |i + 3|²).
-    const V lowHalves = _mm256_permute2f128_pd(a, b, 0x20);
-    const V highHalves = _mm256_permute2f128_pd(a, b, 0x31);
-    const V sums = _mm256_hadd_pd(_mm256_mul_pd(lowHalves, lowHalves), _mm256_mul_pd(highHalves, highHalves));
-    _mm256_storeu_pd(dst + i, _mm256_sqrt_pd(sums));
+    const V m = FourMagnitudes(src + i);
+    _mm256_storeu_pd(dst + i, kAdd ? Add(_mm256_loadu_pd(dst + i), m) : m);
   }
-  for (; i < count; ++i) {
-    const __m128d v = _mm_loadu_pd(&src[i].re);
-    const __m128d squares = _mm_mul_pd(v, v);
-    const __m128d sum = _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares));
-    _mm_store_sd(dst + i, _mm_sqrt_sd(sum, sum));
+  return i;
+}
+
+}  // namespace
+
+int32_t AvxMagnitude(const Complex* src, double* dst, int32_t count) { return Magnitudes<false>(src, dst, count); }
+int32_t AvxAddMagnitudes(const Complex* src, double* sum, int32_t count) { return Magnitudes<true>(src, sum, count); }
+
+size_t AvxRealSplit(Complex* z, size_t m, const RealSplitTable& t, size_t kBegin, size_t kEnd) {
+  const V conj = NegateImagMask();
+  const V half = _mm256_set1_pd(0.5);
+  size_t k = kBegin;
+  for (; k + 2 <= kEnd; k += 2) {
+    const V a = Load(z + k);            // Z[k], Z[k + 1]
+    const V r = Load(z + (m - k - 1));  // Z[m - k - 1], Z[m - k]
+    // conj Z[m - k], conj Z[m - k - 1]: the partners of a, in a's order.
+    const V b = _mm256_xor_pd(_mm256_permute2f128_pd(r, r, 1), conj);
+    const V s = _mm256_mul_pd(Add(a, b), half);
+    const V d = Sub(a, b);
+    const V wr = _mm256_loadu_pd(reinterpret_cast<const double*>(t.wr + k));
+    const V wi = _mm256_loadu_pd(reinterpret_cast<const double*>(t.wi + k));
+    const V twisted = MulSplit(d, wr, wi);
+    Store(z + k, Add(s, twisted));
+    // X[m - k], X[m - k - 1], back into memory order.
+    const V mirrored = _mm256_xor_pd(Sub(s, twisted), conj);
+    Store(z + (m - k - 1), _mm256_permute2f128_pd(mirrored, mirrored, 1));
   }
+  return k;
 }
 
 #pragma GCC pop_options
@@ -190,7 +223,9 @@ const FftKernels* AvxKernels() { return &kAvxKernels; }
 
 bool CpuHasAvx() { return false; }
 const FftKernels* AvxKernels() { return nullptr; }
-void AvxMagnitude(const Complex*, double*, int32_t) {}
+int32_t AvxMagnitude(const Complex*, double*, int32_t) { return 0; }
+int32_t AvxAddMagnitudes(const Complex*, double*, int32_t) { return 0; }
+size_t AvxRealSplit(Complex*, size_t, const RealSplitTable&, size_t kBegin, size_t) { return kBegin; }
 
 #endif
 

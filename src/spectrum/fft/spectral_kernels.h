@@ -62,11 +62,33 @@ bool CpuHasAvx();
 // data[i] *= factor for i < count.
 void ScaleValues(Complex* data, size_t count, double factor);
 
-// dst[i] = |src[i]| for i < count, AVX; only where CpuHasAvx() says so.
-void AvxMagnitude(const Complex* src, double* dst, int32_t count);
+// dst[i] = |src[i]| for i < count, AVX, four at a time: returns the
+// values done, the rest (fewer than four) is the caller's. Only where
+// CpuHasAvx() says so.
+int32_t AvxMagnitude(const Complex* src, double* dst, int32_t count);
 
 // The row of w^p, w^2p, w^3p given as complex values.
 void MakeRadix4Row(Complex w1, Complex w2, Complex w3, Radix4Row* row);
+
+// The split step of the real-input transform of N = 2m values. z[0..m-1]
+// holds Z, the transform of the m pairs x[2n] + i·x[2n+1]; the pair k,
+// m - k becomes
+//   s = (Z[k] + conj Z[m-k]) / 2,  t = c_k·(Z[k] - conj Z[m-k]),
+//   X[k] = s + t,  X[m-k] = conj(s - t),
+// with c_k = -i·w^k / 2, w = exp(-2πi/N), in place. Its twiddles, pre-split
+// like the rows: wr[k] = (Re c_k, Re c_k), wi[k] = (-Im c_k, Im c_k) for
+// k = 0..m/2; &wr[1] and &wi[1] are at 32-byte boundaries.
+struct RealSplitTable {
+  const __m128d* wr;
+  const __m128d* wi;
+};
+
+// AVX: the pairs k = kBegin, kBegin + 1, ... two at a time while both fit
+// below kEnd (kEnd <= m/2); returns the first k left undone.
+size_t AvxRealSplit(Complex* z, size_t m, const RealSplitTable& t, size_t kBegin, size_t kEnd);
+
+// sum[i] += |src[i]| for i < count, as AvxMagnitude.
+int32_t AvxAddMagnitudes(const Complex* src, double* sum, int32_t count);
 
 }  // namespace fft_detail
 }  // namespace vek
