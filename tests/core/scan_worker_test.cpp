@@ -46,6 +46,10 @@ vek::ScanInputs InputsFor(const std::vector<vek::SourceFile>& records) {
   in.fftSize = 256;
   in.windowType = 2;
   in.overlap = 0.5;
+  // One helper: the order of the progress messages is then the blocks'
+  // order, the same on every run (the scan's own tests compare helper
+  // counts).
+  in.threadCount = 1;
   return in;
 }
 
