@@ -530,12 +530,8 @@ void WaveNav::SetBackground(COLORREF colour, bool black) {
   HDC dc = workImage.dc();
   SetTextColor(dc, TextColour(black));
   // The new brush and pen go into the image before the old ones are deleted.
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(CurveFillColour(black)));
-  tk::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, CurveOutlineColour(black)));
-  SelectObject(dc, brush.get());
-  SelectObject(dc, pen.get());
-  curveBrush = std::move(brush);
-  curvePen = std::move(pen);
+  tk::SelectReplacing(dc, curveBrush, tk::GdiObject<HBRUSH>(CreateSolidBrush(CurveFillColour(black))));
+  tk::SelectReplacing(dc, curvePen, tk::GdiObject<HPEN>(CreatePen(PS_SOLID, 1, CurveOutlineColour(black))));
   gridPen.Reset(CreatePen(PS_SOLID, 1, GridColour(black)));
   QuickRepaint(false);
   if (hwnd_) {
@@ -600,12 +596,17 @@ double WaveNav::PixelsPerFrame() const { return vek::ViewPixelsPerFrame(CurrentV
 
 double WaveNav::PixelsPerUnit() const { return vek::ViewPixelsPerUnit(CurrentView()); }
 
+// Without its region the whole image is the client (no clipping), and the
+// plot a rectangle clip of its own: no state of an earlier clip remains.
 void WaveNav::SelectWholeClip() {
-  if (workImage.dc() && clientClip) SelectClipRgn(workImage.dc(), clientClip.get());
+  if (workImage.dc()) SelectClipRgn(workImage.dc(), clientClip.get());
 }
 
 void WaveNav::SelectPlotClip() {
-  if (workImage.dc() && plotClip) SelectClipRgn(workImage.dc(), plotClip.get());
+  HDC dc = workImage.dc();
+  if (!dc) return;
+  SelectClipRgn(dc, plotClip.get());
+  if (!plotClip) IntersectClipRect(dc, plotRect.left, plotRect.top, plotRect.right, plotRect.bottom);
 }
 
 void WaveNav::CopyToScreen(const RECT& area) {

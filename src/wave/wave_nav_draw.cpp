@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 #include "wave/curve_build.h"
 #include "wave/pan_splice.h"
@@ -393,13 +394,9 @@ void WaveNav::CopyLayerPlotMoved(int shift) {
 void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
                           double pixelsPerFrame, double started) {
   HDC dc = workImage.dc();
-  tk::GdiObject<HRGN> spans(CreateRectRgn(0, 0, 0, 0));
-  for (const vek::ColumnSpan& span : layerSpans) {
-    const RECT area = SpanArea(span);
-    tk::GdiObject<HRGN> one(CreateRectRgnIndirect(&area));
-    CombineRgn(spans.get(), spans.get(), one.get(), RGN_OR);
-  }
-  SelectClipRgn(dc, spans.get());
+  std::vector<RECT> areas;
+  for (const vek::ColumnSpan& span : layerSpans) areas.push_back(SpanArea(span));
+  tk::ClipToUnion(dc, areas);
   redrawnColumns = &layerSpans;
   DrawAxesOf(view, 0, pixelsPerUnit, pixelsPerFrame);
   redrawnColumns = nullptr;
@@ -421,7 +418,7 @@ void WaveNav::RedrawSpans(const vek::ViewState& view, double pixelsPerUnit,
     used += static_cast<size_t>(points);
   }
   if (!layerPolygonCounts.empty()) {
-    ExtSelectClipRgn(dc, plotClip.get(), RGN_AND);
+    IntersectClipRect(dc, plotRect.left, plotRect.top, plotRect.right, plotRect.bottom);
     PolyPolygon(dc, reinterpret_cast<const POINT*>(layerPolygons.data()),
                 layerPolygonCounts.data(), static_cast<int>(layerPolygonCounts.size()));
   }

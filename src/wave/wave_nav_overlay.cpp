@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "toolkit/handles.h"
+#include "toolkit/paint.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
 
@@ -217,14 +218,7 @@ void WaveNav::RestoreZoneFromLayer() {
   }
 }
 
-void WaveNav::SelectZoneClip() {
-  tk::GdiObject<HRGN> zone(CreateRectRgn(0, 0, 0, 0));
-  for (const RECT& part : keptOverlay.zone) {
-    tk::GdiObject<HRGN> one(CreateRectRgnIndirect(&part));
-    CombineRgn(zone.get(), zone.get(), one.get(), RGN_OR);
-  }
-  SelectClipRgn(workImage.dc(), zone.get());
-}
+void WaveNav::SelectZoneClip() { tk::ClipToUnion(workImage.dc(), keptOverlay.zone); }
 
 void WaveNav::RedrawAmplitudeLabelsInZone(const vek::ViewState& view, double started) {
   HDC dc = workImage.dc();
