@@ -9,6 +9,7 @@
 #include "resources/resource.h"
 #include "source/byte_stream.h"
 #include "toolkit/module.h"
+#include "toolkit/trace.h"
 #include "wave/output_convert.h"
 
 namespace {
@@ -102,7 +103,14 @@ void PlugIn::Destroy(PlugIn* plugIn, unsigned flags) {
 void PlugIn::ScheduleDeferredDestroy() {
   if (destroyTimer) return;
   destroyTimer = SetTimer(nullptr, 0, 0, &PlugIn::OnDeferredDestroyTimer);
-  if (destroyTimer) DeferredDestroys()[destroyTimer] = this;
+  if (destroyTimer) {
+    DeferredDestroys()[destroyTimer] = this;
+    return;
+  }
+  // Destroyed now, the object would go under the callers that are still
+  // returning through it: without a timer it stays, unused, until the
+  // process ends.
+  vek::Trace("Deferred destruction without a timer: %lu\n", GetLastError());
 }
 
 void PlugIn::FinishDeferredDestroy(PlugIn* plugIn) {
