@@ -19,6 +19,13 @@ constexpr int kNameFieldSize = 12;
 
 // Plug-ins whose destruction waits for a zero-delay thread timer, by the
 // timer's id.
+// Plug-in objects alive, all on the host's user-interface thread: the
+// last one to go takes the window class with it.
+int& LiveObjects() {
+  static int count = 0;
+  return count;
+}
+
 std::map<UINT_PTR, PlugIn*>& DeferredDestroys() {
   static std::map<UINT_PTR, PlugIn*> pending;
   return pending;
@@ -66,6 +73,7 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
   tk::ModuleStateScope moduleState;
   streaming = 0;
   busyState = kBusyPlaying;
+  ++LiveObjects();
   dialog.SetHost(&host);
   // The template has no visible style: the dialog stays hidden until the
   // host shows the window that GetEditorWindow hands out.
@@ -78,7 +86,9 @@ PlugIn::~PlugIn() {
     KillTimer(nullptr, destroyTimer);
     DeferredDestroys().erase(destroyTimer);
   }
+  // The dialog takes the views, the last windows of our class, with it.
   dialog.Destroy();
+  if (--LiveObjects() == 0) tk::Window::ReleaseDefaultClass();
 }
 
 void* PlugIn::DeletingDestructor(ZelEffect* self, unsigned flags) {
