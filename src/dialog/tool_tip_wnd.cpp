@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "resources/messages.h"
+#include "toolkit/paint.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ void ToolTipWnd::CreateBuffer(COLORREF background, COLORREF textColour) {
   SetTextColor(buffer.dc(), textColour);
 }
 
-void ToolTipWnd::FillBuffer(COLORREF background) {
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(background));
-  FillRect(buffer.dc(), &bufferRect, brush.get());
-}
+void ToolTipWnd::FillBuffer(COLORREF background) { tk::FillSolid(buffer.dc(), bufferRect, background); }
 
 void ToolTipWnd::CopyBufferTo(HDC dc) const {
   BitBlt(dc, 0, 0, bufferRect.right, bufferRect.bottom, buffer.dc(), 0, 0, SRCCOPY);

@@ -9,6 +9,7 @@
 #include "resources/resource.h"
 #include "source/byte_stream.h"
 #include "toolkit/module.h"
+#include "toolkit/trace.h"
 #include "wave/output_convert.h"
 
 // The pins reach the players with the host's flag bits, which the portable
@@ -25,6 +26,13 @@ constexpr int kNameFieldSize = 12;
 
 // Plug-ins whose destruction waits for a zero-delay thread timer, by the
 // timer's id.
+// Plug-in objects alive, all on the host's user-interface thread: the
+// last one to go takes the window class with it.
+int& LiveObjects() {
+  static int count = 0;
+  return count;
+}
+
 std::map<UINT_PTR, PlugIn*>& DeferredDestroys() {
   static std::map<UINT_PTR, PlugIn*> pending;
   return pending;
@@ -72,6 +80,7 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
   tk::ModuleStateScope moduleState;
   streaming = 0;
   busyState = kBusyPlaying;
+  ++LiveObjects();
   dialog.SetHost(&host);
   // The template has no visible style: the dialog stays hidden until the
   // host shows the window that GetEditorWindow hands out.
@@ -84,7 +93,9 @@ PlugIn::~PlugIn() {
     KillTimer(nullptr, destroyTimer);
     DeferredDestroys().erase(destroyTimer);
   }
+  // The dialog takes the views, the last windows of our class, with it.
   dialog.Destroy();
+  if (--LiveObjects() == 0) tk::Window::ReleaseDefaultClass();
 }
 
 void* PlugIn::DeletingDestructor(ZelEffect* self, unsigned flags) {
@@ -109,7 +120,14 @@ void PlugIn::Destroy(PlugIn* plugIn, unsigned flags) {
 void PlugIn::ScheduleDeferredDestroy() {
   if (destroyTimer) return;
   destroyTimer = SetTimer(nullptr, 0, 0, &PlugIn::OnDeferredDestroyTimer);
-  if (destroyTimer) DeferredDestroys()[destroyTimer] = this;
+  if (destroyTimer) {
+    DeferredDestroys()[destroyTimer] = this;
+    return;
+  }
+  // Destroyed now, the object would go under the callers that are still
+  // returning through it: without a timer it stays, unused, until the
+  // process ends.
+  vek::Trace("Deferred destruction without a timer: %lu\n", GetLastError());
 }
 
 void PlugIn::FinishDeferredDestroy(PlugIn* plugIn) {

@@ -4,9 +4,11 @@
 class CVekReaderApp {
  public:
   static CVekReaderApp& Instance();
-  // Initialises the window layer for this library; then the application's
-  // own start-up, which adds nothing and reports success.
-  bool Attach();
-  void Detach();
+  // From the entry point, under the loader lock: the application's own
+  // start-up, which adds nothing and reports success. The window layer
+  // needs no set-up (tk/module.h), and nothing is torn down on unload:
+  // the window class goes with the last plug-in object.
+  bool Attach() { return InitInstance(); }
+  void Detach() {}
   bool InitInstance() { return true; }
 };

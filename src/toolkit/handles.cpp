@@ -1,5 +1,7 @@
 #include "toolkit/handles.h"
 
+#include "toolkit/paint.h"
+
 namespace tk {
 
 bool MemoryImage::Create(HDC compatible, int width, int height) {
@@ -25,6 +27,19 @@ void MemoryImage::Release() {
   bitmap_ = nullptr;
   previous_ = nullptr;
   width_ = height_ = 0;
+}
+
+bool ClipToUnion(HDC dc, const std::vector<RECT>& rects) {
+  GdiObject<HRGN> all(CreateRectRgn(0, 0, 0, 0));
+  bool made = static_cast<bool>(all);
+  for (size_t i = 0; made && i < rects.size(); ++i) {
+    GdiObject<HRGN> one(CreateRectRgnIndirect(&rects[i]));
+    made = one && CombineRgn(all.get(), all.get(), one.get(), RGN_OR) != ERROR;
+  }
+  if (made && SelectClipRgn(dc, all.get()) != ERROR) return true;
+  SelectClipRgn(dc, nullptr);
+  IntersectClipRect(dc, 0, 0, 0, 0);
+  return false;
 }
 
 }  // namespace tk

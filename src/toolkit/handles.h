@@ -45,6 +45,17 @@ class GdiObject {
   T object_ = nullptr;
 };
 
+// Gives `owner` a new object in place of the one it has selected into `dc`
+// (none: `dc` is null): the new one goes into the DC first, so the old one
+// is no longer selected when `owner` deletes it. A replacement that could
+// not be made or selected leaves the old object where it is, in use.
+template <typename T>
+bool SelectReplacing(HDC dc, GdiObject<T>& owner, GdiObject<T> replacement) {
+  if (!replacement || (dc && !SelectObject(dc, replacement.get()))) return false;
+  owner = std::move(replacement);
+  return true;
+}
+
 // Selects an object into a DC and puts the previous one back on scope exit.
 class SelectScope {
  public:

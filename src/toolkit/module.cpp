@@ -1,16 +1,10 @@
 #include "toolkit/module.h"
 
-#include "toolkit/window.h"
-
 // The linker's symbol for the start of the current image.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace tk {
 
 HINSTANCE ModuleInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-void InitModule() {}
-
-void TeardownModule() { UnregisterClassA(Window::DefaultClassName(), ModuleInstance()); }
 
 }  // namespace tk

@@ -9,11 +9,11 @@ namespace tk {
 
 HINSTANCE ModuleInstance();
 
-// Set-up on library load and teardown on unload: the window classes this
-// module registers are removed again, so a host that unloads and reloads
-// the library gets fresh ones.
-void InitModule();
-void TeardownModule();
+// The toolkit has nothing to set up when the library loads and nothing to
+// tear down when it unloads: the entry point runs under the loader lock,
+// where no user32 or gdi32 call, wait or new thread belongs. Its window
+// class registers on first use and goes with the last object that used it
+// (Window::ReleaseDefaultClass).
 
 // Entry points from the host switch to this library's own module state for
 // their duration. Our toolkit keeps no per-module state beyond

@@ -28,6 +28,8 @@ const char* Window::DefaultClassName() {
   return kDefaultClass;
 }
 
+void Window::ReleaseDefaultClass() { UnregisterClassA(kDefaultClass, ModuleInstance()); }
+
 bool Window::CreateChild(HWND parent, int id, DWORD style, const RECT& rect,
                          const char* text, DWORD exStyle) {
   return CreateWithClass(DefaultClassName(), parent, id, style, rect, text, exStyle);

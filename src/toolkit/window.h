@@ -36,6 +36,11 @@ class Window {
   void Destroy();
 
   static const char* DefaultClassName();
+  // Unregisters the default class when no window of it is left (the
+  // platform refuses otherwise, and the class then stays): a library's
+  // classes outlive it unless it removes them, and its entry point is no
+  // place for user32 calls, so the last object that used the class does.
+  static void ReleaseDefaultClass();
 
   // Small helpers used by every window class.
   RECT ClientRect() const;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "toolkit/trace.h"
+
 namespace tk {
 
 WorkerDialog::WorkerDialog(UINT_PTR startTimerId, UINT startDelayMs, UINT endMessage)
@@ -12,8 +14,10 @@ WorkerDialog::WorkerDialog(UINT_PTR startTimerId, UINT startDelayMs, UINT endMes
 WorkerDialog::~WorkerDialog() { JoinWorker(); }
 
 INT_PTR WorkerDialog::DoModal(int templateId, HWND parent) {
+  // The templates hold a progress bar, whose class this registers; when
+  // it cannot, the dialog cannot be made either and DoModal gives -1.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  if (!InitCommonControlsEx(&controls)) vek::Trace("InitCommonControlsEx failed: %lu\n", GetLastError());
   const INT_PTR code = Dialog::DoModal(templateId, parent);
   // After the end message the worker has only its return left to do.
   JoinWorker();
@@ -21,7 +25,13 @@ INT_PTR WorkerDialog::DoModal(int templateId, HWND parent) {
 }
 
 BOOL WorkerDialog::OnInitDialog(HWND, LPARAM) {
-  SetTimer(hwnd_, startTimerId_, startDelayMs_, nullptr);
+  // Without a timer (the process may be out of them) a posted tick starts
+  // the worker once the dialog shows, or, when not even that can be
+  // posted, the worker starts now: a dialog whose worker never starts
+  // would wait forever.
+  if (!SetTimer(hwnd_, startTimerId_, startDelayMs_, nullptr) &&
+      !PostMessageA(hwnd_, WM_TIMER, startTimerId_, 0))
+    StartWorker();
   return TRUE;
 }
 

@@ -144,21 +144,22 @@ void WaveRenderer::SetColours(bool black) {
   HDC dc = workImage.dc();
   SetTextColor(dc, TextColour(black));
   // The new brush and pen go into the image before the old ones are deleted.
-  tk::GdiObject<HBRUSH> brush(CreateSolidBrush(CurveFillColour(black)));
-  tk::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, CurveOutlineColour(black)));
-  SelectObject(dc, brush.get());
-  SelectObject(dc, pen.get());
-  curveBrush = std::move(brush);
-  curvePen = std::move(pen);
+  tk::SelectReplacing(dc, curveBrush, tk::GdiObject<HBRUSH>(CreateSolidBrush(CurveFillColour(black))));
+  tk::SelectReplacing(dc, curvePen, tk::GdiObject<HPEN>(CreatePen(PS_SOLID, 1, CurveOutlineColour(black))));
   gridPen.Reset(CreatePen(PS_SOLID, 1, GridColour(black)));
 }
 
+// Without its region the whole image is the client (no clipping), and the
+// plot a rectangle clip of its own: no state of an earlier clip remains.
 void WaveRenderer::SelectWholeClip() {
-  if (workImage.dc() && clientClip) SelectClipRgn(workImage.dc(), clientClip.get());
+  if (workImage.dc()) SelectClipRgn(workImage.dc(), clientClip.get());
 }
 
 void WaveRenderer::SelectPlotClip() {
-  if (workImage.dc() && plotClip) SelectClipRgn(workImage.dc(), plotClip.get());
+  HDC dc = workImage.dc();
+  if (!dc) return;
+  SelectClipRgn(dc, plotClip.get());
+  if (!plotClip) IntersectClipRect(dc, plotRect.left, plotRect.top, plotRect.right, plotRect.bottom);
 }
 
 // ---- Building the columns ---------------------------------------------------------
@@ -420,13 +421,9 @@ void WaveRenderer::CopyLayerPlotMoved(int shift) {
 void WaveRenderer::RedrawSpans(const WaveScene& scene, const vek::ViewState& view,
                                double pixelsPerUnit, double pixelsPerFrame, double started) {
   HDC dc = workImage.dc();
-  tk::GdiObject<HRGN> spans(CreateRectRgn(0, 0, 0, 0));
-  for (const vek::ColumnSpan& span : layerSpans) {
-    const RECT area = SpanArea(span);
-    tk::GdiObject<HRGN> one(CreateRectRgnIndirect(&area));
-    CombineRgn(spans.get(), spans.get(), one.get(), RGN_OR);
-  }
-  SelectClipRgn(dc, spans.get());
+  std::vector<RECT> areas;
+  for (const vek::ColumnSpan& span : layerSpans) areas.push_back(SpanArea(span));
+  tk::ClipToUnion(dc, areas);
   DrawUnderCurveIn(scene, view, pixelsPerUnit, pixelsPerFrame, &layerSpans);
   vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", scene.viewNumber,
              vek::MicrosecondsNow() - started);
@@ -435,7 +432,7 @@ void WaveRenderer::RedrawSpans(const WaveScene& scene, const vek::ViewState& vie
   const vek::Point* pairs = curve.columns.data();
   const int firstX = pairs[0].x;
   layerPiece.resize(2 * static_cast<size_t>(n) + 1);
-  ExtSelectClipRgn(dc, plotClip.get(), RGN_AND);
+  IntersectClipRect(dc, plotRect.left, plotRect.top, plotRect.right, plotRect.bottom);
   // One polygon a piece: pieces far apart filled in one call cost as much
   // as the columns between them.
   for (const vek::ColumnSpan& span : layerSpans) {
