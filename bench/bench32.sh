@@ -61,15 +61,22 @@ native=$(sed -n 's/^ours \([0-9.]*\) s.*/\1/p' "$work/scan.txt")
 native1=$(sed -n 's/.*one helper \([0-9.]*\) s,.*/\1/p' "$work/scan.txt")
 bits32=$(sed -n 's/^32-bit scan \([0-9.]*\) s.*/\1/p' "$work/scan32.txt")
 bits32one=$(sed -n 's/.*one helper \([0-9.]*\) s .*/\1/p' "$work/scan32.txt")
-# The whole of vekhost analyze (host start, header, scan, CSV), best of 3.
+# Through the host, best of 3 each: the whole of vekhost analyze (host
+# start, header, scan, CSV), and the scan in the DLL's own dialog (its
+# fixed 100 ms start timer included) as what --scan adds to --open.
 scanwav=$(winepath -w "$work/scan.wav" 2>/dev/null)
-analyze=$(for i in 1 2 3; do t0=$(date +%s.%N)
-            wine build/win32/bin/vekhost.exe analyze "$scanwav" --window hann --size 4096 --overlap 50 \
-              --csv "$(winepath -w "$work/scan.csv" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
-            t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; done | sort -n | head -1)
-awk -v n="$native" -v n1="$native1" -v p="$numpy" -v w="$bits32" -v w1="$bits32one" -v a="$analyze" 'BEGIN {
+seconds() { local t0 t1; t0=$(date +%s.%N); wine build/win32/bin/vekhost.exe "$@" </dev/null >/dev/null 2>&1 || true
+            t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; }
+best_of_3() { for i in 1 2 3; do seconds "$@"; done | sort -n | head -1; }
+analyze=$(best_of_3 analyze "$scanwav" --window hann --size 4096 --overlap 50 \
+            --csv "$(winepath -w "$work/scan.csv" 2>/dev/null)")
+openOnly=$(best_of_3 run --open "$scanwav")
+openScan=$(best_of_3 run --open "$scanwav" --scan 0 "$(( $(stat -c %s "$work/scan.wav") / 4 - 12 ))")
+awk -v n="$native" -v n1="$native1" -v p="$numpy" -v w="$bits32" -v w1="$bits32one" -v a="$analyze" \
+    -v o="$openOnly" -v os="$openScan" 'BEGIN {
   printf "scan: native %.3f s (%.3f x numpy, %.3f x one helper %.3f s)\n", n, n / p, n / n1, n1
   printf "      32-bit under Wine %.3f s (%.3f x numpy, %.3f x one helper %.3f s, %.3f x native)\n", w, w / p, w / w1, w1, w / n
+  printf "      in the DLL, vekhost run --open --scan less --open: %.3f s (%.3f x numpy)\n", os - o, (os - o) / p
   printf "      vekhost analyze under Wine, whole command %.3f s (%.3f x numpy); numpy %.3f s\n", a, a / p, p }'
 
 echo
@@ -97,9 +104,6 @@ wine build/win32/bin/vb_open.exe "$scanwav" </dev/null | tr -d '\r'
 # start alone, then with the 60-minute file opened, best of 3 each.
 echo
 echo "== vekhost run --open of the same file, best of 3 [s]"
-seconds() { local t0 t1; t0=$(date +%s.%N); wine build/win32/bin/vekhost.exe "$@" </dev/null >/dev/null 2>&1 || true
-            t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'; }
-best_of_3() { for i in 1 2 3; do seconds "$@"; done | sort -n | head -1; }
 alone=$(best_of_3 run)
 opened=$(best_of_3 run --open "$scanwav")
 awk -v a="$alone" -v o="$opened" 'BEGIN {

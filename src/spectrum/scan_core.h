@@ -37,7 +37,6 @@
 
 #include "source/source_file.h"
 #include "spectrum/fft/block_spectrum.h"
-#include "spectrum/fft/fft.h"
 #include "spectrum/fft/spectral.h"
 
 namespace vek {
@@ -140,9 +139,12 @@ int64_t ScanFrameBytes(const SourceFile& record);
 double ChannelFullScale(const SourceFile& record);
 
 // Runs the whole scan (the worker's part), its helpers on `threads`
-// (std::thread when null). Returns at once, with no calls and an empty
-// result, when there are no records or N < 1. inputs and progress must
-// stay alive as long as state does.
+// (std::thread when null), and returns once they have all ended. Returns
+// at once, with no calls and an empty result, when there are no records or
+// N is not a power of two from 2 up (the system's are 64..32768). Should
+// the calling thread be ended the hard way, its helpers go on using
+// inputs, progress and state until they too are ended: those live where
+// that thread's stack does not (the dialog keeps them).
 void RunFftScan(const ScanInputs& inputs, ScanProgress& progress, ScanState& state,
                 ScanThreads* threads = nullptr);
 

@@ -73,14 +73,25 @@ class PlacedBuffer {
   uint8_t* at_;
 };
 
-TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
+// Runs body(index) with each implementation this processor has, then puts
+// the choice back; returns how many ran.
+template <typename Body>
+int EachImplementation(Body body) {
   const int32_t saved = vek::GetSpectralCapabilityIndex();
-  std::mt19937 random(4096);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
   int implementations = 0;
   for (int32_t index : {vek::kCapabilityPlain, vek::kCapabilityAvx}) {
     if (vek::SetSpectralCapabilityIndex(index) != index) continue;  // not on this processor
     ++implementations;
+    body(index);
+  }
+  vek::SetSpectralCapabilityIndex(saved);
+  return implementations;
+}
+
+TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
+  std::mt19937 random(4096);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  const int implementations = EachImplementation([&](int32_t index) {
     for (int32_t order = 0; order <= 16; ++order) {
       const size_t n = size_t{1} << order;
       std::vector<Complex> input(n);
@@ -106,8 +117,7 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
       }
       EXPECT_EQ(vek::DestroyFftPlan(plan), vek::StatusSuccess);
     }
-  }
-  vek::SetSpectralCapabilityIndex(saved);
+  });
   EXPECT_GE(implementations, 1);
   std::printf("%d implementation(s) tested\n", implementations);
 }
@@ -117,13 +127,9 @@ TEST(Fft32, EveryImplementationMatchesTheTextbookTransformAtEveryPlacement) {
 // system uses, for every implementation, with the samples and the bins
 // only 8 bytes past a boundary, out of place and in place.
 TEST(Fft32, RealInputMatchesTheComplexTransformAtEveryPlacement) {
-  const int32_t saved = vek::GetSpectralCapabilityIndex();
   std::mt19937 random(8192);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  int implementations = 0;
-  for (int32_t index : {vek::kCapabilityPlain, vek::kCapabilityAvx}) {
-    if (vek::SetSpectralCapabilityIndex(index) != index) continue;
-    ++implementations;
+  const int implementations = EachImplementation([&](int32_t index) {
     for (int32_t order = 1; order <= 15; ++order) {
       const size_t n = size_t{1} << order;
       std::vector<double> samples(n);
@@ -156,8 +162,7 @@ TEST(Fft32, RealInputMatchesTheComplexTransformAtEveryPlacement) {
       }
       EXPECT_EQ(vek::DestroyRealFftPlan(plan), vek::StatusSuccess);
     }
-  }
-  vek::SetSpectralCapabilityIndex(saved);
+  });
   EXPECT_GE(implementations, 1);
 }
 
