@@ -13,9 +13,7 @@ constexpr COLORREF kInitialText = RGB(60, 0, 255);
 constexpr int kFontPoints = 7;
 
 HFONT CreateTipFont() {
-  tk::ClientDC screen(nullptr);
-  const int height = -MulDiv(kFontPoints, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return CreateFontA(tk::ViewFontHeight(kFontPoints * 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, "Arial");
 }

@@ -43,3 +43,13 @@ add_dependencies(vt_host_scan vekhost)
 add_test(NAME wine.wav_family
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/wine/wav_family_test.py --bin ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(wine.wav_family PROPERTIES TIMEOUT 600)
+
+# The main dialog and the views at 120 and 144 DPI (125 % and 150 %), each
+# in a prefix copy of its own with that LogPixels; the shared prefix stays
+# at 96, where wine.dpi_layout runs.
+foreach(dpi 120 144)
+  add_test(NAME wine.dpi_layout_${dpi}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run_at_dpi.sh ${dpi} $<TARGET_FILE:vt_dpi_layout>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(wine.dpi_layout_${dpi} PROPERTIES TIMEOUT 600)
+endforeach()

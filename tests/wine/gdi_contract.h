@@ -62,6 +62,12 @@ class GdiContract {
   // What was made through the checked calls and is not released: "pen",
   // "bitmap 640x200", "window DC", ... one entry each.
   std::vector<std::string> Outstanding() const;
+  // Every font made since the contract began: "font \"Arial\" -9", with
+  // the height it was asked for.
+  std::vector<std::string> FontsMade() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return fonts_;
+  }
   // Allocations seen since the contract began, failed ones included.
   int Allocations() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -143,6 +149,7 @@ class GdiContract {
     if (!object) return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     objects_[object] = what;
+    if (what.compare(0, 5, "font ") == 0) fonts_.push_back(what);
   }
   void Gone(HGDIOBJ object) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -195,6 +202,7 @@ class GdiContract {
   Real real_;
   std::map<HGDIOBJ, std::string> objects_;
   std::map<HDC, HWND> windowDcs_;
+  std::vector<std::string> fonts_;
   std::set<HGDIOBJ> stock_;
   std::vector<std::string> faults_;
   int allocations_ = 0;
@@ -280,14 +288,15 @@ inline HFONT WINAPI CheckedCreateFontA(int h, int w, int esc, int orient, int we
   if (!C().Allow("font", __builtin_return_address(0))) return nullptr;
   HFONT font = C().real().createFontA(h, w, esc, orient, weight, italic, underline, strike, charset,
                                       precision, clip, quality, pitch, face);
-  C().Made(font, std::string("font \"") + (face ? face : "") + "\"");
+  C().Made(font, std::string("font \"") + (face ? face : "") + "\" " + std::to_string(h));
   return font;
 }
 
 inline HFONT WINAPI CheckedCreateFontIndirectA(const LOGFONTA* logical) {
   if (!C().Allow("font", __builtin_return_address(0))) return nullptr;
   HFONT font = C().real().createFontIndirectA(logical);
-  C().Made(font, std::string("font \"") + (logical ? logical->lfFaceName : "") + "\"");
+  C().Made(font, std::string("font \"") + (logical ? logical->lfFaceName : "") + "\" " +
+                     std::to_string(logical ? logical->lfHeight : 0));
   return font;
 }
 
