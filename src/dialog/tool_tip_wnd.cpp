@@ -70,8 +70,9 @@ int ToolTipWnd::Show(int x, int y, const RECT& limit, const char* text, COLORREF
     FillBuffer(background);
     SetTextColor(buffer.dc(), textColour);
   }
+  // The read-outs are one line of plain text: an '&' in one is no prefix.
   RECT textRect = {1, 1, w + 1, h};
-  DrawTextA(buffer.dc(), text, length, &textRect, DT_CENTER);
+  DrawTextA(buffer.dc(), text, length, &textRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   ShowWindow(hwnd_, SW_SHOWNA);
   visible = 1;
