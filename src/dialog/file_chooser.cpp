@@ -1,6 +1,5 @@
 #include "dialog/file_chooser.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "resources/resource.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "toolkit/ansi_text.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 
@@ -68,10 +68,6 @@ void ShowRawControls(HWND templateWindow, bool show) {
     if (c.input) EnableWindow(control, show);
     ShowWindow(control, show ? SW_SHOW : SW_HIDE);
   }
-}
-
-void ToLower(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 RawFileParameters* RecordOf(HWND templateWindow) {
@@ -181,34 +177,41 @@ Preview PreviewWave(HWND templateWindow, const char* path, const char* name) {
   return Preview::kShown;
 }
 
+// The path is read lower-cased (character by character: in a double-byte
+// code page a trail byte may look like a capital) for its name and its
+// extension, and opened as the dialog gave it.
 Preview TryPreview(HWND templateWindow) {
   HWND openDialog = GetParent(templateWindow);
   char path[FileChooser::kPathBufferSize] = {};
   const LRESULT needed =
       SendMessageA(openDialog, CDM_GETFILEPATH, kFilePathChars, reinterpret_cast<LPARAM>(path));
   if (needed <= 0 || needed > kFilePathChars) return Preview::kFailed;
-  ToLower(path);
+  char lowered[FileChooser::kPathBufferSize] = {};
+  std::memcpy(lowered, path, sizeof lowered);
+  tk::LowerAsciiLetters(lowered);
   if (!OpensForReading(path)) return Preview::kFailed;
 
-  // Only one plainly selected file: the name in the box is the file's own.
   char title[FileChooser::kPathBufferSize] = {};
   char typed[FileChooser::kPathBufferSize] = {};
   if (GetFileTitleA(path, title, kFileTitleChars) != 0) return Preview::kFailed;
+  tk::LowerAsciiLetters(title);
   SendMessageA(openDialog, CDM_GETSPEC, kFilePathChars, reinterpret_cast<LPARAM>(typed));
-  ToLower(typed);
-  if (std::strcmp(title, typed) != 0) return Preview::kFailed;
-  vek::Trace("File Selezionato : %s\n", path);
+  tk::LowerAsciiLetters(typed);
+  if (!NamesTheSelectedFile(typed, title, lowered)) return Preview::kFailed;
+  vek::Trace("File Selezionato : %s\n", lowered);
 
-  const int dot = vek::FindExtensionDot(path);
+  const int dot = vek::FindExtensionDot(lowered);
   if (dot < 1) return Preview::kFailed;
-  const char* extension = path + dot + 1;
+  const char* extension = lowered + dot + 1;
   const bool wave = std::strcmp(extension, "wav") == 0;
-  if (!wave && RawBytesPerSample(path) == 0) return Preview::kUnchanged;
+  if (!wave && RawBytesPerSample(lowered) == 0) return Preview::kUnchanged;
 
-  const int titleDot = vek::FindExtensionDot(title);
-  if (titleDot >= 1) title[titleDot] = '\0';
-  return wave ? PreviewWave(templateWindow, path, title)
-              : PreviewRaw(templateWindow, path, title, extension);
+  // The shown name: the file's name up to its extension's dot.
+  std::string name = lowered + tk::FileNameOffset(lowered);
+  const int nameDot = vek::FindExtensionDot(name.c_str());
+  if (nameDot >= 1) name.resize(static_cast<size_t>(nameDot));
+  return wave ? PreviewWave(templateWindow, path, name.c_str())
+              : PreviewRaw(templateWindow, path, name.c_str(), extension);
 }
 
 // ---- Hook messages ------------------------------------------------------------------
@@ -276,6 +279,10 @@ INT_PTR OnHookNotify(HWND templateWindow, const OFNOTIFYA* notify) {
 }  // namespace
 
 // ---- FileChooser ----------------------------------------------------------------------
+
+bool NamesTheSelectedFile(const char* typed, const char* title, const char* path) {
+  return std::strcmp(typed, title) == 0 || std::strcmp(typed, path + tk::FileNameOffset(path)) == 0;
+}
 
 FileChooser::FileChooser(int filterIndex, int channels, int sampleRate)
     : requestedFilter_(filterIndex == -1 ? 1 : filterIndex) {

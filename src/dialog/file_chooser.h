@@ -68,6 +68,12 @@ class FileChooser {
   int requestedFilter_ = 1;
 };
 
+// Whether the Open dialog's file-name box names one plainly selected file:
+// its text is the file's title (which leaves the extension out when
+// Explorer hides extensions, the default) or the file's name in the path.
+// All three lower-cased alike.
+bool NamesTheSelectedFile(const char* typed, const char* title, const char* path);
+
 // The texts of the preview, for the hook and for tests.
 extern const char kPreviewEmptyForm[];
 extern const char kOpenDialogTitle[];

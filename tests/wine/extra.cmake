@@ -53,3 +53,15 @@ foreach(dpi 120 144)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(wine.dpi_layout_${dpi} PROPERTIES TIMEOUT 600)
 endforeach()
+
+# Paths in a double-byte ANSI code page: the program runs in a Japanese
+# Unix locale, which gives Wine's process code page 932. It drives the Open
+# dialog, so it runs alone like the other tests that need the focus.
+add_executable(vt_ansi_paths ${CMAKE_SOURCE_DIR}/tests/wine/ansi_paths.cpp ${VEK_RC_SOURCES})
+target_compile_options(vt_ansi_paths PRIVATE ${VEK_WARNINGS})
+target_include_directories(vt_ansi_paths PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+target_link_libraries(vt_ansi_paths PRIVATE vek_win gtest gtest_main)
+add_test(NAME wine.ansi_paths
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run_in_locale.sh ja_JP UTF-8 $<TARGET_FILE:vt_ansi_paths>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wine.ansi_paths PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
