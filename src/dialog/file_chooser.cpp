@@ -10,6 +10,7 @@
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/ansi_text.h"
+#include "toolkit/fonts.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 
@@ -214,6 +215,18 @@ Preview TryPreview(HWND templateWindow) {
               : PreviewRaw(templateWindow, path, name.c_str(), extension);
 }
 
+// Palatino 15 units high: on a stock Windows the face is "Palatino
+// Linotype"; without either, a serif face of the mapper's choosing.
+HFONT CreatePreviewFont() {
+  LOGFONTA logical = {};
+  logical.lfHeight = 15;
+  logical.lfWeight = FW_NORMAL;
+  logical.lfCharSet = DEFAULT_CHARSET;
+  logical.lfQuality = PROOF_QUALITY;
+  logical.lfPitchAndFamily = DEFAULT_PITCH;
+  return tk::CreateFontOfFaces(logical, {"Palatino", "Palatino Linotype"}, FF_ROMAN);
+}
+
 // ---- Hook messages ------------------------------------------------------------------
 
 void OnHookInit(HWND templateWindow, const OPENFILENAMEA* dialog) {
@@ -291,9 +304,7 @@ FileChooser::FileChooser(int filterIndex, int channels, int sampleRate)
 }
 
 void FileChooser::Prepare(HWND owner) {
-  font_.Reset(CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH,
-                          "Palatino"));
+  font_.Reset(CreatePreviewFont());
   parameters_.previewFont = font_.get();
   name_[0] = '\0';
 

@@ -65,3 +65,6 @@ add_test(NAME wine.ansi_paths
          COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run_in_locale.sh ja_JP UTF-8 $<TARGET_FILE:vt_ansi_paths>
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(wine.ansi_paths PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The preview font is read from a real Open dialog: it needs the focus.
+set_tests_properties(wine.fonts PROPERTIES RUN_SERIAL TRUE)
