@@ -68,3 +68,5 @@ set_tests_properties(wine.ansi_paths PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # The preview font is read from a real Open dialog: it needs the focus.
 set_tests_properties(wine.fonts PROPERTIES RUN_SERIAL TRUE)
+# It moves the shared pointer with SetCursorPos.
+set_tests_properties(wine.platform_failures PROPERTIES RUN_SERIAL TRUE)

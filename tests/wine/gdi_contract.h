@@ -17,7 +17,7 @@
 //     over a source that is not a 32-bit bitmap of premultiplied pixels;
 //   - TransparentBlt with a negative size or a source outside its surface;
 //   - ReleaseDC of a DC that GetDC did not give for that window.
-// It also keeps a ledger of every object and DC made through these calls,
+// It can also make SetTimer and GetCursorPos fail. It also keeps a ledger of every object and DC made through these calls,
 // so a test can see what a drawing path left behind, and it can make the
 // n-th allocation fail (an object, a memory DC, a window DC), as a system
 // out of GDI resources does.
@@ -93,6 +93,16 @@ class GdiContract {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return failedTimers_;
   }
+  // GetCursorPos fails (as while another desktop has the input) while
+  // this is set.
+  void FailCursorPosition(bool fail) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    failCursor_ = fail;
+  }
+  bool AllowCursorPosition() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return !failCursor_;
+  }
   // While allocations fail by request, a SelectObject of the missing
   // object is the expected consequence, not a fault of its own.
   bool Injecting() const { return failAt_ > 0; }
@@ -123,6 +133,7 @@ class GdiContract {
     decltype(&::GetDC) getDC = nullptr;
     decltype(&::ReleaseDC) releaseDC = nullptr;
     decltype(&::SetTimer) setTimer = nullptr;
+    decltype(&::GetCursorPos) getCursorPos = nullptr;
   };
   const Real& real() const { return real_; }
 
@@ -211,6 +222,7 @@ class GdiContract {
   int failAt_ = 0;
   bool failAfter_ = false;
   bool failTimers_ = false;
+  bool failCursor_ = false;
   int failedTimers_ = 0;
   std::vector<std::pair<uintptr_t*, uintptr_t>> patched_;
 };
@@ -442,6 +454,14 @@ inline UINT_PTR WINAPI CheckedSetTimer(HWND window, UINT_PTR id, UINT elapse, TI
   return C().real().setTimer(window, id, elapse, proc);
 }
 
+inline BOOL WINAPI CheckedGetCursorPos(POINT* point) {
+  if (!C().AllowCursorPosition()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return C().real().getCursorPos(point);
+}
+
 }  // namespace gdi_contract_detail
 
 inline GdiContract::GdiContract() {
@@ -512,6 +532,7 @@ inline void GdiContract::Patch(bool install) {
       {"GetDC", reinterpret_cast<void*>(&d::CheckedGetDC), reinterpret_cast<void**>(&real_.getDC)},
       {"ReleaseDC", reinterpret_cast<void*>(&d::CheckedReleaseDC), reinterpret_cast<void**>(&real_.releaseDC)},
       {"SetTimer", reinterpret_cast<void*>(&d::CheckedSetTimer), reinterpret_cast<void**>(&real_.setTimer)},
+      {"GetCursorPos", reinterpret_cast<void*>(&d::CheckedGetCursorPos), reinterpret_cast<void**>(&real_.getCursorPos)},
   };
   // The real entries first, from the system's own modules, so that a
   // function this program does not import still has one for the checks.
