@@ -1,11 +1,14 @@
 #include "dialog/file_chooser.h"
 
+#include <cderr.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dialog/chosen_path.h"
+#include "nav/refusal_message.h"
 #include "resources/resource.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
@@ -17,6 +20,7 @@
 const char kPreviewEmptyForm[] =
     "Name: \n\nType File: \nNumChannel: \nSampleRate: \nBytePerSample: \nLength: 00:00:00\n";
 const char kOpenDialogTitle[] = "Load File";
+const char kPathTooLongReason[] = "the path is longer than 253 characters";
 
 namespace {
 
@@ -297,8 +301,8 @@ bool NamesTheSelectedFile(const char* typed, const char* title, const char* path
   return std::strcmp(typed, title) == 0 || std::strcmp(typed, path + tk::FileNameOffset(path)) == 0;
 }
 
-FileChooser::FileChooser(int filterIndex, int channels, int sampleRate)
-    : requestedFilter_(filterIndex == -1 ? 1 : filterIndex) {
+FileChooser::FileChooser(int filterIndex, int channels, int sampleRate, bool adding)
+    : requestedFilter_(filterIndex == -1 ? 1 : filterIndex), adding_(adding) {
   parameters_.channels = channels;
   parameters_.sampleRate = sampleRate;
 }
@@ -327,9 +331,23 @@ void FileChooser::Prepare(HWND owner) {
 
 bool FileChooser::Run(HWND owner) {
   Prepare(owner);
-  if (!GetOpenFileNameA(&dialog_)) return false;
+  if (!GetOpenFileNameA(&dialog_)) {
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) WarnPathTooLong(owner);
+    return false;
+  }
   CopyChosenPath();
   return true;
+}
+
+// The path did not fit the name buffer, and the dialog ended as if
+// cancelled: the user is told why nothing opens. The buffer then holds the
+// length the path needed, not the path.
+void FileChooser::WarnPathTooLong(HWND owner) const {
+  WORD needed = 0;
+  std::memcpy(&needed, name_, sizeof needed);
+  const std::string what = "a path of " + std::to_string(needed > 0 ? needed - 1 : 0) + " characters";
+  const FileRefusal refusal = PlainRefusal(adding_ ? LoadMode::kAdd : LoadMode::kOpen, kPathTooLongReason);
+  MessageBoxA(owner, RefusalText(refusal, what.c_str()).c_str(), kWarningCaption, MB_ICONINFORMATION | MB_OK);
 }
 
 void FileChooser::CopyChosenPath() {

@@ -643,7 +643,7 @@ void PropDialog::OnDropFiles(HDROP drop) {
 
 void PropDialog::OnFileButton(bool add) {
   if (!navManager) return;
-  FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate);
+  FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate, add);
   // The host is told that a modal dialog runs, and our owner is disabled
   // meanwhile, as for any modal dialog.
   HWND owner = GetWindow(hwnd_, GW_OWNER);

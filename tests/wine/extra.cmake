@@ -70,3 +70,5 @@ set_tests_properties(wine.ansi_paths PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 set_tests_properties(wine.fonts PROPERTIES RUN_SERIAL TRUE)
 # It moves the shared pointer with SetCursorPos.
 set_tests_properties(wine.platform_failures PROPERTIES RUN_SERIAL TRUE)
+# It drives the Open dialog.
+set_tests_properties(wine.long_path PROPERTIES RUN_SERIAL TRUE)
