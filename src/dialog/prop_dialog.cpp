@@ -229,7 +229,8 @@ void PropDialog::SetInitialSize() {
   const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   const int grown = BottomStrip() - kBottomStrip + frame - MulDiv(frame, 96, dpi > 0 ? dpi : 96);
   if (grown > 0)
-    SetWindowPos(hwnd_, nullptr, 0, 0, width, kInitialHeight + grown, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, nullptr, 0, 0, width, kInitialHeight + grown,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PropDialog::FillLists() {

@@ -13,8 +13,8 @@ constexpr COLORREF kInitialText = RGB(60, 0, 255);
 constexpr int kFontPoints = 7;
 
 HFONT CreateTipFont() {
-  return CreateFontA(tk::ViewFontHeight(kFontPoints * 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return CreateFontA(tk::ViewFontHeight(kFontPoints * 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, "Arial");
 }
 

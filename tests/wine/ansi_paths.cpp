@@ -37,9 +37,9 @@ TEST(AnsiPaths, LettersAreLoweredAndNamesFoundCharacterByCharacter) {
       {"C:\\TAKE.WAV", "c:\\take.wav", 3},
       {"C:\\" + kName + ".WAV", "c:\\" + kName + ".wav", 3},
       {"D:\\" + kName + "\\X", "d:\\" + kName + "\\x", 14},
-      {"\x83\x5c", "\x83\x5c", 0},       // ソ alone: its 5C is no separator
-      {"a/\x95\x5c" "B", "a/\x95\x5c" "b", 2},
-      {"\x83", "\x83", 0},               // a lead byte at the end stays
+      {"\x83\x5c", "\x83\x5c", 0},  // ソ alone: its 5C is no separator
+      {std::string("a/\x95\x5c") + "B", std::string("a/\x95\x5c") + "b", 2},
+      {"\x83", "\x83", 0},  // a lead byte at the end stays
   };
   for (const Row& row : rows) {
     std::vector<char> text(row.path.begin(), row.path.end());
@@ -58,9 +58,9 @@ TEST(AnsiPaths, TheNameBoxNamesTheFileWithOrWithoutItsExtension) {
   };
   const std::string dir = "c:\\" + kName + "\\";
   const Row rows[] = {
-      {"take.wav", "take.wav", "c:\\music\\take.wav", true},   // extensions shown
-      {"take", "take", "c:\\music\\take.wav", true},           // extensions hidden
-      {"take.wav", "take", "c:\\music\\take.wav", true},       // hidden, the name typed whole
+      {"take.wav", "take.wav", "c:\\music\\take.wav", true},  // extensions shown
+      {"take", "take", "c:\\music\\take.wav", true},          // extensions hidden
+      {"take.wav", "take", "c:\\music\\take.wav", true},      // hidden, the name typed whole
       {"other.wav", "take", "c:\\music\\take.wav", false},
       {"\"a\" \"b\"", "take", "c:\\music\\take.wav", false},  // several files
       {kName, kName, dir + kName + ".wav", true},
@@ -95,16 +95,17 @@ TEST_F(AnsiPathsPlugIn, TheOpenDialogPreviewsAndOpensTheFile) {
   ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << "the file was not made";
   ShowWindow(DialogWindow(), SW_SHOW);
   const std::string preview =
-      "Name: " + kName + "\n\nType File: wav\nNumChannel: 1\nSampleRate:44100\nBytePerSample: 2\nLength: 0:00:03\n";
+      "Name: " + kName +
+      "\n\nType File: wav\nNumChannel: 1\nSampleRate:44100\nBytePerSample: 2\nLength: 0:00:03\n";
   const std::string file = kName + ".wav";
-  wine_test::OpenDialogDriver driver(wine_test::Concat(
-      {wine_test::OpenDialogDriver::GoTo(Folder()),
-       {[file](wine_test::OpenDialogDriver& d) { return d.SelectListedFile(file.c_str()); },
-        [preview](wine_test::OpenDialogDriver& d) { return d.Preview() == preview; },
-        [](wine_test::OpenDialogDriver& d) {
-          d.Command(IDOK);
-          return true;
-        }}}));
+  wine_test::OpenDialogDriver driver(
+      wine_test::Concat({wine_test::OpenDialogDriver::GoTo(Folder()),
+                         {[file](wine_test::OpenDialogDriver& d) { return d.SelectListedFile(file.c_str()); },
+                          [preview](wine_test::OpenDialogDriver& d) { return d.Preview() == preview; },
+                          [](wine_test::OpenDialogDriver& d) {
+                            d.Command(IDOK);
+                            return true;
+                          }}}));
   SendMessageA(DialogWindow(), WM_COMMAND, MAKEWPARAM(IDC_OPENFILE, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(DialogWindow(), IDC_OPENFILE)));
   ASSERT_TRUE(driver.SawDialog());

@@ -63,19 +63,32 @@ struct Control {
   const char* name;
 };
 const Control kControls[] = {
-    {IDC_OPENFILE, "Open File"},       {IDC_ADDFILE, "Add File"},
-    {IDC_WINDOW_LABEL, "Window:"},     {IDC_FFTSIZE_LABEL, "FFT Size:"},
-    {IDC_OVERLAP_LABEL, "Overlap:"},   {IDC_WINDOWLIST, "window list"},
-    {IDC_FFTSIZELIST, "FFT size list"}, {IDC_OVERLAPLIST, "overlap list"},
-    {IDC_START_LABEL, "Start"},        {IDC_STOP_LABEL, "Stop"},
-    {IDC_LENGTH_LABEL, "Length"},      {IDC_SELECTION_LABEL, "Selection"},
-    {IDC_SELSTART, "selection start"}, {IDC_SELSTOP, "selection stop"},
-    {IDC_SELLENGTH, "selection length"}, {IDC_SELUNIT_LABEL, "selection unit"},
-    {IDC_VIEW_LABEL, "View"},          {IDC_VIEWSTART, "view start"},
-    {IDC_VIEWSTOP, "view stop"},       {IDC_VIEWLENGTH, "view length"},
-    {IDC_VIEWUNIT_LABEL, "view unit"}, {IDC_FREQUENCY_LABEL, "Frequency"},
-    {IDC_FREQSTART, "frequency start"}, {IDC_FREQSTOP, "frequency stop"},
-    {IDC_FREQLENGTH, "frequency length"}, {IDC_FREQUNIT_LABEL, "Hz"},
+    {IDC_OPENFILE, "Open File"},
+    {IDC_ADDFILE, "Add File"},
+    {IDC_WINDOW_LABEL, "Window:"},
+    {IDC_FFTSIZE_LABEL, "FFT Size:"},
+    {IDC_OVERLAP_LABEL, "Overlap:"},
+    {IDC_WINDOWLIST, "window list"},
+    {IDC_FFTSIZELIST, "FFT size list"},
+    {IDC_OVERLAPLIST, "overlap list"},
+    {IDC_START_LABEL, "Start"},
+    {IDC_STOP_LABEL, "Stop"},
+    {IDC_LENGTH_LABEL, "Length"},
+    {IDC_SELECTION_LABEL, "Selection"},
+    {IDC_SELSTART, "selection start"},
+    {IDC_SELSTOP, "selection stop"},
+    {IDC_SELLENGTH, "selection length"},
+    {IDC_SELUNIT_LABEL, "selection unit"},
+    {IDC_VIEW_LABEL, "View"},
+    {IDC_VIEWSTART, "view start"},
+    {IDC_VIEWSTOP, "view stop"},
+    {IDC_VIEWLENGTH, "view length"},
+    {IDC_VIEWUNIT_LABEL, "view unit"},
+    {IDC_FREQUENCY_LABEL, "Frequency"},
+    {IDC_FREQSTART, "frequency start"},
+    {IDC_FREQSTOP, "frequency stop"},
+    {IDC_FREQLENGTH, "frequency length"},
+    {IDC_FREQUNIT_LABEL, "Hz"},
     {IDC_LOGSCALE, "LogScale"},
 };
 
@@ -153,7 +166,7 @@ TEST_F(DpiLayout, ViewFontsHaveTheirPixelHeightsOfNinetySixDpi) {
   // Asked-for heights at 96 DPI: 7 points -9, 8 points -11, 10 points
   // -13, 6 points -8, and the ones given in pixels (10, 15).
   const std::set<std::string> expected = {
-      "font \"Arial\" -9",  "font \"Arial\" 10",     "font \"Marlett\" -11",
+      "font \"Arial\" -9",  "font \"Arial\" 10",    "font \"Marlett\" -11",
       "font \"Arial\" -13", "font \"Palatino\" -8", "font \"Palatino Linotype\" -8",
   };
   const std::vector<std::string> made = contract->FontsMade();

@@ -4,6 +4,8 @@
 // take "Palatino Linotype"; with neither face installed they fall back to
 // a serif of the mapper's choosing, not to the default sans serif that a
 // face it does not know gives.
+#include "toolkit/fonts.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,7 +19,6 @@
 
 #include "dialog/file_chooser.h"
 #include "resources/resource.h"
-#include "toolkit/fonts.h"
 #include "toolkit/handles.h"
 #include "wine/open_dialog_driver.h"
 #include "wine/plugin_fixture.h"
@@ -55,8 +56,8 @@ Bytes Renamed(Bytes font, const std::string& family) {
   for (int i = 0; i < 4; ++i) {
     std::string text = names[i];
     if (ids[i] == 6) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    for (uint16_t v : {uint16_t{3}, uint16_t{1}, uint16_t{0x409}, ids[i], static_cast<uint16_t>(2 * text.size()),
-                       static_cast<uint16_t>(strings.size())})
+    for (uint16_t v : {uint16_t{3}, uint16_t{1}, uint16_t{0x409}, ids[i],
+                       static_cast<uint16_t>(2 * text.size()), static_cast<uint16_t>(strings.size())})
       Push16(table, v);
     for (char c : text) Push16(strings, static_cast<uint8_t>(c));
   }
@@ -115,7 +116,8 @@ TEST(Palatino, WithoutEitherFaceASerifIsChosen) {
   LOGFONTA roman = Logical(15);
   roman.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
   tk::GdiObject<HFONT> serif(CreateFontIndirectA(&roman));
-  tk::GdiObject<HFONT> chosen(tk::CreateFontOfFaces(Logical(15), {"Palatino", "Palatino Linotype"}, FF_ROMAN));
+  tk::GdiObject<HFONT> chosen(
+      tk::CreateFontOfFaces(Logical(15), {"Palatino", "Palatino Linotype"}, FF_ROMAN));
   ASSERT_TRUE(chosen);
   EXPECT_NE("Palatino Linotype", FaceOf(chosen.get()));
   EXPECT_NE(FaceOf(unknown.get()), FaceOf(chosen.get())) << "the default face of an unknown name";
@@ -125,7 +127,8 @@ TEST(Palatino, WithoutEitherFaceASerifIsChosen) {
 TEST(Palatino, PalatinoLinotypeIsTakenWhereItIsInstalled) {
   PalatinoLinotype installed;
   ASSERT_TRUE(installed.added()) << kSerifFile;
-  tk::GdiObject<HFONT> chosen(tk::CreateFontOfFaces(Logical(-8), {"Palatino", "Palatino Linotype"}, FF_ROMAN));
+  tk::GdiObject<HFONT> chosen(
+      tk::CreateFontOfFaces(Logical(-8), {"Palatino", "Palatino Linotype"}, FF_ROMAN));
   EXPECT_EQ("Palatino Linotype", FaceOf(chosen.get()));
   // The first face that is installed under its own name is taken ("Arial"
   // is not, under Wine: Liberation Sans stands in for it).

@@ -34,7 +34,9 @@ class LongPath : public wine_test::PlugInTest {
     const size_t name = length - folder.size() - 1 - 4;
     const std::string path = folder + "\\" + std::string(name, 'n') + ".wav";
     std::vector<int16_t> samples(4410, 1000);
-    return wine_test::WriteBytes(path, wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples))) ? path : "";
+    return wine_test::WriteBytes(path, wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples)))
+               ? path
+               : "";
   }
 
   // Goes to the file's folder, types its name and presses OK, which ends
@@ -54,7 +56,8 @@ class LongPath : public wine_test::PlugInTest {
     SendMessageA(DialogWindow(), WM_COMMAND, MAKEWPARAM(IDC_OPENFILE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(DialogWindow(), IDC_OPENFILE)));
     ASSERT_TRUE(driver.SawDialog());
-    EXPECT_TRUE(driver.Finished()) << driver.Failure() << " at step " << driver.StepReached() << " of " << last;
+    EXPECT_TRUE(driver.Finished()) << driver.Failure() << " at step " << driver.StepReached() << " of "
+                                   << last;
   }
 };
 

@@ -3,14 +3,14 @@
 // (typing names, choosing the file type, selecting files in the list,
 // pressing Return), reading back what the preview template shows.
 //
-//   wine_test::OpenDialogDriver driver({[](wine_test::OpenDialogDriver& d) { return d.SelectListedFile("a.wav"); }});
-//   SendMessageA(mainDialog, WM_COMMAND, MAKEWPARAM(IDC_OPENFILE, BN_CLICKED), 0);  // runs the dialog
-//   EXPECT_TRUE(driver.Finished()) << driver.Failure();
+//   wine_test::OpenDialogDriver driver({[](wine_test::OpenDialogDriver& d) { return
+//   d.SelectListedFile("a.wav"); }}); SendMessageA(mainDialog, WM_COMMAND, MAKEWPARAM(IDC_OPENFILE,
+//   BN_CLICKED), 0);  // runs the dialog EXPECT_TRUE(driver.Finished()) << driver.Failure();
 #pragma once
 
-#include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -148,7 +148,8 @@ class OpenDialogDriver {
             [folder](OpenDialogDriver& d) {
               const std::string leaf = Lower(folder.substr(folder.find_last_of('\\') + 1));
               const std::string now = Lower(d.Folder());
-              return now.size() >= leaf.size() && now.compare(now.size() - leaf.size(), leaf.size(), leaf) == 0;
+              return now.size() >= leaf.size() &&
+                     now.compare(now.size() - leaf.size(), leaf.size(), leaf) == 0;
             }};
   }
 

@@ -77,7 +77,8 @@ class WithoutTimersPlugIn : public wine_test::PlugInTest {};
 TEST_F(WithoutTimersPlugIn, OpensAndScansAFile) {
   std::vector<int16_t> samples;
   for (int i = 0; i < 44100; ++i) samples.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.02)));
-  const std::string path = WriteFile("untimed.wav", wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples)));
+  const std::string path =
+      WriteFile("untimed.wav", wine_test::WaveFile(1, 44100, 16, wine_test::SampleBytes(samples)));
   wine_test::GdiContract contract;
   contract.FailTimers(true);
   ASSERT_TRUE(Open(path));
@@ -129,7 +130,8 @@ TEST_F(WithoutThePointer, AutoScrollTicksMoveNothing) {
   ASSERT_TRUE(spectrum->IsActive());
   spectrum->SetFreqRange(8000.0, 12000.0);
   SendMessageA(spectrum->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 60));
-  SendMessageA(spectrum->hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(spectrum->GetPlotRect().right + 60, 60));
+  SendMessageA(spectrum->hwnd(), WM_MOUSEMOVE, MK_LBUTTON,
+               MAKELPARAM(spectrum->GetPlotRect().right + 60, 60));
   const UINT_PTR spectrumTimer = spectrum->GetAutoScrollTimer();
   ASSERT_NE(0u, spectrumTimer);
   RECT sc;
