@@ -1,21 +1,26 @@
 #include "dialog/file_chooser.h"
 
-#include <cctype>
+#include <cderr.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dialog/chosen_path.h"
+#include "nav/refusal_message.h"
 #include "resources/resource.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
+#include "toolkit/ansi_text.h"
+#include "toolkit/fonts.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 
 const char kPreviewEmptyForm[] =
     "Name: \n\nType File: \nNumChannel: \nSampleRate: \nBytePerSample: \nLength: 00:00:00\n";
 const char kOpenDialogTitle[] = "Load File";
+const char kPathTooLongReason[] = "the path is longer than 253 characters";
 
 namespace {
 
@@ -68,10 +73,6 @@ void ShowRawControls(HWND templateWindow, bool show) {
     if (c.input) EnableWindow(control, show);
     ShowWindow(control, show ? SW_SHOW : SW_HIDE);
   }
-}
-
-void ToLower(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 RawFileParameters* RecordOf(HWND templateWindow) {
@@ -181,34 +182,53 @@ Preview PreviewWave(HWND templateWindow, const char* path, const char* name) {
   return Preview::kShown;
 }
 
+// The path is read lower-cased (character by character: in a double-byte
+// code page a trail byte may look like a capital) for its name and its
+// extension, and opened as the dialog gave it.
 Preview TryPreview(HWND templateWindow) {
   HWND openDialog = GetParent(templateWindow);
   char path[FileChooser::kPathBufferSize] = {};
   const LRESULT needed =
       SendMessageA(openDialog, CDM_GETFILEPATH, kFilePathChars, reinterpret_cast<LPARAM>(path));
   if (needed <= 0 || needed > kFilePathChars) return Preview::kFailed;
-  ToLower(path);
+  char lowered[FileChooser::kPathBufferSize] = {};
+  std::memcpy(lowered, path, sizeof lowered);
+  tk::LowerAsciiLetters(lowered);
   if (!OpensForReading(path)) return Preview::kFailed;
 
-  // Only one plainly selected file: the name in the box is the file's own.
   char title[FileChooser::kPathBufferSize] = {};
   char typed[FileChooser::kPathBufferSize] = {};
   if (GetFileTitleA(path, title, kFileTitleChars) != 0) return Preview::kFailed;
+  tk::LowerAsciiLetters(title);
   SendMessageA(openDialog, CDM_GETSPEC, kFilePathChars, reinterpret_cast<LPARAM>(typed));
-  ToLower(typed);
-  if (std::strcmp(title, typed) != 0) return Preview::kFailed;
-  vek::Trace("File Selezionato : %s\n", path);
+  tk::LowerAsciiLetters(typed);
+  if (!NamesTheSelectedFile(typed, title, lowered)) return Preview::kFailed;
+  vek::Trace("File Selezionato : %s\n", lowered);
 
-  const int dot = vek::FindExtensionDot(path);
+  const int dot = vek::FindExtensionDot(lowered);
   if (dot < 1) return Preview::kFailed;
-  const char* extension = path + dot + 1;
+  const char* extension = lowered + dot + 1;
   const bool wave = std::strcmp(extension, "wav") == 0;
-  if (!wave && RawBytesPerSample(path) == 0) return Preview::kUnchanged;
+  if (!wave && RawBytesPerSample(lowered) == 0) return Preview::kUnchanged;
 
-  const int titleDot = vek::FindExtensionDot(title);
-  if (titleDot >= 1) title[titleDot] = '\0';
-  return wave ? PreviewWave(templateWindow, path, title)
-              : PreviewRaw(templateWindow, path, title, extension);
+  // The shown name: the file's name up to its extension's dot.
+  std::string name = lowered + tk::FileNameOffset(lowered);
+  const int nameDot = vek::FindExtensionDot(name.c_str());
+  if (nameDot >= 1) name.resize(static_cast<size_t>(nameDot));
+  return wave ? PreviewWave(templateWindow, path, name.c_str())
+              : PreviewRaw(templateWindow, path, name.c_str(), extension);
+}
+
+// Palatino 15 units high: on a stock Windows the face is "Palatino
+// Linotype"; without either, a serif face of the mapper's choosing.
+HFONT CreatePreviewFont() {
+  LOGFONTA logical = {};
+  logical.lfHeight = 15;
+  logical.lfWeight = FW_NORMAL;
+  logical.lfCharSet = DEFAULT_CHARSET;
+  logical.lfQuality = PROOF_QUALITY;
+  logical.lfPitchAndFamily = DEFAULT_PITCH;
+  return tk::CreateFontOfFaces(logical, {"Palatino", "Palatino Linotype"}, FF_ROMAN);
 }
 
 // ---- Hook messages ------------------------------------------------------------------
@@ -277,16 +297,18 @@ INT_PTR OnHookNotify(HWND templateWindow, const OFNOTIFYA* notify) {
 
 // ---- FileChooser ----------------------------------------------------------------------
 
-FileChooser::FileChooser(int filterIndex, int channels, int sampleRate)
-    : requestedFilter_(filterIndex == -1 ? 1 : filterIndex) {
+bool NamesTheSelectedFile(const char* typed, const char* title, const char* path) {
+  return std::strcmp(typed, title) == 0 || std::strcmp(typed, path + tk::FileNameOffset(path)) == 0;
+}
+
+FileChooser::FileChooser(int filterIndex, int channels, int sampleRate, bool adding)
+    : requestedFilter_(filterIndex == -1 ? 1 : filterIndex), adding_(adding) {
   parameters_.channels = channels;
   parameters_.sampleRate = sampleRate;
 }
 
 void FileChooser::Prepare(HWND owner) {
-  font_.Reset(CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH,
-                          "Palatino"));
+  font_.Reset(CreatePreviewFont());
   parameters_.previewFont = font_.get();
   name_[0] = '\0';
 
@@ -309,9 +331,23 @@ void FileChooser::Prepare(HWND owner) {
 
 bool FileChooser::Run(HWND owner) {
   Prepare(owner);
-  if (!GetOpenFileNameA(&dialog_)) return false;
+  if (!GetOpenFileNameA(&dialog_)) {
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) WarnPathTooLong(owner);
+    return false;
+  }
   CopyChosenPath();
   return true;
+}
+
+// The path did not fit the name buffer, and the dialog ended as if
+// cancelled: the user is told why nothing opens. The buffer then holds the
+// length the path needed, not the path.
+void FileChooser::WarnPathTooLong(HWND owner) const {
+  WORD needed = 0;
+  std::memcpy(&needed, name_, sizeof needed);
+  const std::string what = "a path of " + std::to_string(needed > 0 ? needed - 1 : 0) + " characters";
+  const FileRefusal refusal = PlainRefusal(adding_ ? LoadMode::kAdd : LoadMode::kOpen, kPathTooLongReason);
+  MessageBoxA(owner, RefusalText(refusal, what.c_str()).c_str(), kWarningCaption, MB_ICONINFORMATION | MB_OK);
 }
 
 void FileChooser::CopyChosenPath() {

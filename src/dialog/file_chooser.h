@@ -30,8 +30,8 @@ struct RawFileParameters {
 class FileChooser {
  public:
   // filterIndex -1 means "none remembered yet" and starts with the first
-  // filter (Wave).
-  FileChooser(int filterIndex, int channels, int sampleRate);
+  // filter (Wave). adding: the dialog of "Add File".
+  FileChooser(int filterIndex, int channels, int sampleRate, bool adding = false);
   FileChooser(const FileChooser&) = delete;
   FileChooser& operator=(const FileChooser&) = delete;
 
@@ -59,6 +59,7 @@ class FileChooser {
  private:
   void Prepare(HWND owner);
   void CopyChosenPath();
+  void WarnPathTooLong(HWND owner) const;
 
   OPENFILENAMEA dialog_ = {};
   RawFileParameters parameters_ = {};
@@ -66,7 +67,18 @@ class FileChooser {
   char name_[kNameBufferChars] = {};
   char path_[kPathBufferSize] = {};
   int requestedFilter_ = 1;
+  bool adding_ = false;  // "Add File": its warning says so
 };
+
+// Whether the Open dialog's file-name box names one plainly selected file:
+// its text is the file's title (which leaves the extension out when
+// Explorer hides extensions, the default) or the file's name in the path.
+// All three lower-cased alike.
+bool NamesTheSelectedFile(const char* typed, const char* title, const char* path);
+
+// The reason of the warning Run shows when the chosen path did not fit the
+// name buffer (the Open dialog failed with FNERR_BUFFERTOOSMALL).
+extern const char kPathTooLongReason[];
 
 // The texts of the preview, for the hook and for tests.
 extern const char kPreviewEmptyForm[];

@@ -13,6 +13,7 @@
 #include "nav/nav_manager.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
+#include "toolkit/handles.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 #include "wave/wave_nav.h"
@@ -41,6 +42,10 @@ constexpr int kMinClientWidth = 800;
 constexpr int kSplitter = 5;
 constexpr int kMargin = 10;
 constexpr int kBottomStrip = 95;
+// The base units (of "MS Sans Serif" 8 at 96 DPI) the pixel offsets of the
+// bottom strip were laid out for.
+constexpr int kDesignUnitX = 6;
+constexpr int kDesignUnitY = 13;
 constexpr int kFieldChars = 500;
 
 // Bottom controls right of the two buttons, as offsets from (W, Y): W is
@@ -199,8 +204,8 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   arrowCursor = LoadCursor(nullptr, IDC_ARROW);
   sizeCursor = LoadCursor(nullptr, IDC_SIZENS);
   FillLists();
-  SetWindowPos(hwnd_, nullptr, 0, 0, kInitialWidth, kInitialHeight,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  scale = tk::DialogUnitScale::Of(hwnd_, kDesignUnitX, kDesignUnitY);
+  SetInitialSize();
   splitY = kInitialSplit;
   ComputeAreas(ClientRect());
   LayoutControls(true);
@@ -211,6 +216,21 @@ BOOL PropDialog::OnInitDialog(HWND, LPARAM) {
   RegisterLiveDialog(hwnd_, this);
   registered = hwnd_;
   return TRUE;
+}
+
+// 820 x 640 at 96 DPI. Where the dialog's units are larger, the width grows
+// with them, and the height by what the bottom strip and the frame grow:
+// the views get the room they have at 96 DPI.
+void PropDialog::SetInitialSize() {
+  const int width = scale.X(kInitialWidth);
+  SetWindowPos(hwnd_, nullptr, 0, 0, width, kInitialHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int frame = kInitialHeight - Height(ClientRect());
+  tk::ClientDC screen(nullptr);
+  const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+  const int grown = BottomStrip() - kBottomStrip + frame - MulDiv(frame, 96, dpi > 0 ? dpi : 96);
+  if (grown > 0)
+    SetWindowPos(hwnd_, nullptr, 0, 0, width, kInitialHeight + grown,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PropDialog::FillLists() {
@@ -225,9 +245,11 @@ void PropDialog::FillLists() {
 
 // ---- Layout -------------------------------------------------------------------------
 
+int PropDialog::BottomStrip() const { return scale.Y(kBottomStrip); }
+
 void PropDialog::ComputeAreas(const RECT& c) {
   spectrumArea = RECT{c.left + kMargin, c.top + 5, c.right - kMargin, c.top + splitY};
-  waveArea = RECT{c.left + kMargin, c.top + splitY + kSplitter, c.right - kMargin, c.bottom - kBottomStrip};
+  waveArea = RECT{c.left + kMargin, c.top + splitY + kSplitter, c.right - kMargin, c.bottom - BottomStrip()};
 }
 
 void PropDialog::LayoutControls(bool firstTime) {
@@ -244,9 +266,9 @@ void PropDialog::LayoutControls(bool firstTime) {
       SetWindowLongA(control, GWL_STYLE, GetWindowLongA(control, GWL_STYLE) | WS_CLIPSIBLINGS);
     SetWindowPos(control, nullptr, x, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   };
-  place(IDC_OPENFILE, 10, y + 10);
-  place(IDC_ADDFILE, 10, y + h + 20);
-  for (const ControlPlace& p : kPlaces) place(p.id, w + p.dx, y + p.dy);
+  place(IDC_OPENFILE, scale.X(10), y + scale.Y(10));
+  place(IDC_ADDFILE, scale.X(10), y + h + scale.Y(20));
+  for (const ControlPlace& p : kPlaces) place(p.id, w + scale.X(p.dx), y + scale.Y(p.dy));
 }
 
 void PropDialog::ResetSplit() {
@@ -622,7 +644,7 @@ void PropDialog::OnDropFiles(HDROP drop) {
 
 void PropDialog::OnFileButton(bool add) {
   if (!navManager) return;
-  FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate);
+  FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate, add);
   // The host is told that a modal dialog runs, and our owner is disabled
   // meanwhile, as for any modal dialog.
   HWND owner = GetWindow(hwnd_, GW_OWNER);
@@ -701,7 +723,7 @@ void PropDialog::OnMouseMove(UINT keys, POINT p) {
   splitY += p.y - dragLastY;
   spectrumArea.bottom = c.top + splitY;
   waveArea = RECT{c.left + kMargin, spectrumArea.bottom + kSplitter, c.right - kMargin,
-                  c.bottom - kBottomStrip};
+                  c.bottom - BottomStrip()};
   bool accepted = Height(waveArea) >= kMinWaveHeight && Height(spectrumArea) >= kMinSpectrumHeight;
   if (!accepted && navManager && navManager->AllCollapsed())
     accepted = Height(spectrumArea) >= kMinSpectrumHeight &&
@@ -761,13 +783,13 @@ void PropDialog::OnSize(UINT type, int cx, int cy) {
   if (navManager && navManager->IsLoaded()) {
     const RECT spectrum = {c.left + kMargin, c.top + 5, c.right - kMargin, c.top + splitY};
     const RECT wave = {c.left + kMargin, c.top + splitY + kSplitter, c.right - kMargin,
-                       c.bottom - kBottomStrip};
+                       c.bottom - BottomStrip()};
     bool refused;
     if (navManager->AllCollapsed())
-      refused = c.bottom - kBottomStrip < navManager->StackHeight() + kSplitter + spectrum.bottom;
+      refused = c.bottom - BottomStrip() < navManager->StackHeight() + kSplitter + spectrum.bottom;
     else
       refused = Height(wave) < kMinWaveHeight || Height(spectrum) < kMinSpectrumHeight;
-    if (c.right - c.left < kMinClientWidth) refused = true;
+    if (c.right - c.left < scale.X(kMinClientWidth)) refused = true;
     if (!refused) {
       spectrumArea = spectrum;
       waveArea = wave;

@@ -94,6 +94,9 @@ class PropDialog : public tk::Dialog {
   void OnListChanged(int id);
   void FillLists();
   void ComputeAreas(const RECT& client);
+  void SetInitialSize();
+  // The height below the wave area that holds the bottom controls.
+  int BottomStrip() const;
   void RewriteViewFields(bool start, bool stop);
   void RewriteSelectionFields();
   void RewriteFrequencyFields(const std::string& formatSource);
@@ -120,6 +123,9 @@ class PropDialog : public tk::Dialog {
   friend LRESULT CALLBACK PropDialogReturnKeyHook(int code, WPARAM w, LPARAM l);
   bool ApplyFieldOnReturn(HWND target);
 
+  // The bottom strip's pixel offsets are for 96 DPI; they grow with the
+  // dialog's units. The views' areas are pixels and do not.
+  tk::DialogUnitScale scale;
   std::unique_ptr<NavManager> navManager;
   HostProtocol* host = nullptr;
   uint8_t closeRequested = 0;

@@ -13,10 +13,8 @@ constexpr COLORREF kInitialText = RGB(60, 0, 255);
 constexpr int kFontPoints = 7;
 
 HFONT CreateTipFont() {
-  tk::ClientDC screen(nullptr);
-  const int height = -MulDiv(kFontPoints, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return CreateFontA(tk::ViewFontHeight(kFontPoints * 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, "Arial");
 }
 
@@ -72,8 +70,9 @@ int ToolTipWnd::Show(int x, int y, const RECT& limit, const char* text, COLORREF
     FillBuffer(background);
     SetTextColor(buffer.dc(), textColour);
   }
+  // The read-outs are one line of plain text: an '&' in one is no prefix.
   RECT textRect = {1, 1, w + 1, h};
-  DrawTextA(buffer.dc(), text, length, &textRect, DT_CENTER);
+  DrawTextA(buffer.dc(), text, length, &textRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   ShowWindow(hwnd_, SW_SHOWNA);
   visible = 1;

@@ -1,6 +1,5 @@
 #include "plugin/plug_in.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,6 +7,7 @@
 #include "nav/nav_manager.h"
 #include "resources/resource.h"
 #include "source/byte_stream.h"
+#include "toolkit/ansi_text.h"
 #include "toolkit/module.h"
 #include "toolkit/trace.h"
 #include "wave/output_convert.h"
@@ -343,7 +343,7 @@ std::vector<PresetFileRecord> CollectPresetRecords(const NavManager& nav) {
     int index = 0;
     int count = 0;
     nav.GetChannelFile(v, current.path, kPresetPathSize, &index, &count);
-    for (char& c : current.path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    tk::LowerAsciiLetters(current.path);
     if (v > 0 && std::memcmp(current.path, group.path, kPresetPathSize) == 0 && groupIndex < index) {
       group.mask |= 1 << index;
       continue;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "spectrum/fft_nav.h"
+#include "toolkit/fonts.h"
 #include "toolkit/paint.h"
 #include "toolkit/trace.h"
 
@@ -51,11 +52,9 @@ vek::MeasureText MeasureIn(HDC dc) {
 }
 
 HFONT PointFont(int tenthsOfPoint, const char* face) {
-  HDC screen = GetDC(nullptr);
-  const int height = -MulDiv(tenthsOfPoint, GetDeviceCaps(screen, LOGPIXELSY), 720);
-  ReleaseDC(nullptr, screen);
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  return CreateFontA(tk::ViewFontHeight(tenthsOfPoint), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
 }  // namespace
@@ -65,7 +64,11 @@ void FFTNav::CreateFonts() {
   verticalFont.Reset(CreateFontA(10, 0, 900, 900, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                  DEFAULT_PITCH | FF_DONTCARE, "Arial"));
-  legendFont.Reset(PointFont(60, "Palatino"));
+  LOGFONTA legend = {};
+  legend.lfHeight = tk::ViewFontHeight(60);
+  legend.lfWeight = FW_NORMAL;
+  legend.lfCharSet = DEFAULT_CHARSET;
+  legendFont.Reset(tk::CreateFontOfFaces(legend, {"Palatino", "Palatino Linotype"}, FF_ROMAN));
 }
 
 void FFTNav::SetImageTextColours() {

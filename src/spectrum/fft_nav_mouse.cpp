@@ -175,9 +175,10 @@ void FFTNav::StopAutoScroll(const char* line) {
 }
 
 void FFTNav::OnTimer(UINT_PTR id) {
-  if (active && autoScrollTimer != 0 && id == autoScrollTimer) {
-    POINT p = {0, 0};
-    GetCursorPos(&p);
+  // No position while another desktop has the input (a locked session):
+  // the tick moves nothing.
+  POINT p = {0, 0};
+  if (active && autoScrollTimer != 0 && id == autoScrollTimer && GetCursorPos(&p)) {
     ScreenToClient(hwnd_, &p);
     const int delta = vek::AutoScrollDelta(p.x, clientRect.left, clientRect.right);
     SetPanAnchor(anchor.x);

@@ -7,6 +7,18 @@
 
 namespace tk {
 
+DialogUnitScale DialogUnitScale::Of(HWND dialog, int designX, int designY) {
+  DialogUnitScale scale;
+  RECT units = {0, 0, 4, 8};
+  if (!MapDialogRect(dialog, &units) || units.right <= 0 || units.bottom <= 0 || designX <= 0 || designY <= 0)
+    return scale;
+  scale.unitX_ = units.right;
+  scale.unitY_ = units.bottom;
+  scale.designX_ = designX;
+  scale.designY_ = designY;
+  return scale;
+}
+
 INT_PTR CALLBACK Dialog::StaticDialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg != WM_INITDIALOG) return FALSE;
   auto* self = reinterpret_cast<Dialog*>(l);

@@ -17,6 +17,30 @@
 
 namespace tk {
 
+// How much larger a dialog's units are than those a layout was designed
+// for, when the layout places the dialog's controls by pixel offsets: the
+// controls come from dialog units, which grow with the dialog's font (and
+// so with the system DPI of a DPI-aware host, not always in proportion to
+// it: a bitmap font comes in few sizes), and the offsets must grow with
+// them.
+//
+//   const tk::DialogUnitScale scale = tk::DialogUnitScale::Of(dialog, 6, 13);
+//   SetWindowPos(control, nullptr, scale.X(300), scale.Y(20), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+class DialogUnitScale {
+ public:
+  DialogUnitScale() = default;  // 1:1
+  // The dialog's base units (the pixels of 4 x 8 dialog units, halved and
+  // quartered) against the design's; 1:1 when they cannot be measured.
+  static DialogUnitScale Of(HWND dialog, int designX, int designY);
+  // Rounded down: a label that ends where the next control begins in the
+  // design does not reach into it (the controls' own sizes round).
+  int X(int designPixels) const { return designPixels * unitX_ / designX_; }
+  int Y(int designPixels) const { return designPixels * unitY_ / designY_; }
+
+ private:
+  int unitX_ = 1, designX_ = 1, unitY_ = 1, designY_ = 1;
+};
+
 class Dialog : public Window {
  public:
   // Creates the dialog modeless (hidden unless the template is visible).

@@ -40,6 +40,8 @@ class GdiObject {
     if (object_) DeleteObject(object_);
     object_ = object;
   }
+  // Hands the object over to the caller, who deletes it.
+  T Release() { return std::exchange(object_, nullptr); }
 
  private:
   T object_ = nullptr;

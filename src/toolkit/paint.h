@@ -14,6 +14,12 @@ namespace tk {
 inline int Width(const RECT& r) { return r.right - r.left; }
 inline int Height(const RECT& r) { return r.bottom - r.top; }
 
+// The views are laid out in pixels, which do not grow with the system DPI
+// (their label strips, margins and buttons), so their fonts do not either:
+// sized in points at 96 DPI, the text keeps to the strips laid out for it
+// at any DPI. A font height in tenths of a point.
+inline int ViewFontHeight(int tenthsOfPoint) { return -MulDiv(tenthsOfPoint, 96, 720); }
+
 // Fills and frames with the DC's own stock brush in the colour: nothing is
 // allocated, so a system short of GDI objects still fills the images it
 // has (a fresh bitmap's pixels are undefined until filled). The DC brush

@@ -6,7 +6,9 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worker_dialog.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/handles.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ansi_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp)
 else()
   list(APPEND VEK_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trace_posix.cpp)
 endif()

@@ -12,6 +12,10 @@ namespace {
 constexpr int kMaxLine = 1023;
 
 std::mutex sinkMutex;
+// Whether a sink is in place: without one (the plug-in in a host) a line
+// takes no lock, so a worker ended by TerminateThread in the middle of a
+// line leaves no lock behind for every later line to wait for.
+std::atomic<bool> sinkInstalled{false};
 TraceSink currentSink = nullptr;
 void* currentContext = nullptr;
 
@@ -26,6 +30,7 @@ void Trace(const char* format, ...) {
   if (length < 0 || length >= kMaxLine) return;
 
   WriteDebuggerOutput(line);
+  if (!sinkInstalled.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(sinkMutex);
   if (currentSink) currentSink(line, currentContext);
 }
@@ -36,12 +41,14 @@ TraceSinkScope::TraceSinkScope(TraceSink sink, void* context) {
   previousContext_ = currentContext;
   currentSink = sink;
   currentContext = context;
+  sinkInstalled.store(currentSink != nullptr, std::memory_order_release);
 }
 
 TraceSinkScope::~TraceSinkScope() {
   std::lock_guard<std::mutex> lock(sinkMutex);
   currentSink = previousSink_;
   currentContext = previousContext_;
+  sinkInstalled.store(currentSink != nullptr, std::memory_order_release);
 }
 
 TraceCapture::TraceCapture() : scope_(&TraceCapture::Collect, this) {}

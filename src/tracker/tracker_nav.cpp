@@ -85,9 +85,8 @@ void TrackerNav::CreateTools() {
   separatorPen.Reset(CreatePen(PS_SOLID, 1, vek::kTrackerSeparator));
   cursorPen.Reset(CreatePen(PS_DOT, 1, vek::kTrackerCursor));
   thumbnailPen.Reset(CreatePen(PS_SOLID, 1, vek::kTrackerThumbnailCurve));
-  tk::ClientDC screen(hwnd_);
   LOGFONTA font = {};
-  font.lfHeight = -MulDiv(10, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  font.lfHeight = tk::ViewFontHeight(100);
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = ANSI_CHARSET;
   lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);

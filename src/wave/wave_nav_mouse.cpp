@@ -470,8 +470,10 @@ void WaveNav::OnTimer(UINT_PTR id) {
 }
 
 void WaveNav::AutoScrollTick() {
-  POINT p;
-  GetCursorPos(&p);
+  // No position while another desktop has the input (a locked session):
+  // the tick moves nothing.
+  POINT p = {0, 0};
+  if (!GetCursorPos(&p)) return;
   ScreenToClient(hwnd_, &p);
   const RECT client = Window::ClientRect();
   const int delta = vek::AutoScrollDelta(p.x, client.left, client.right);

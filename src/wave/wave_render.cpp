@@ -34,10 +34,7 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-int PointHeight(int points) {
-  tk::ClientDC screen(nullptr);
-  return -MulDiv(points, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
-}
+int PointHeight(int points) { return tk::ViewFontHeight(points * 10); }
 
 HFONT MakeFont(int height, int escapement, DWORD charset, const char* face) {
   return CreateFontA(height, 0, escapement, escapement, FW_NORMAL, FALSE, FALSE, FALSE, charset,

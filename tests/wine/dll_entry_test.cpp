@@ -98,7 +98,8 @@ struct CountingThunks {
 };
 
 bool WindowingLibrary(const char* dll) {
-  for (const char* name : {"user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll", "msimg32.dll"})
+  for (const char* name :
+       {"user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll", "msimg32.dll"})
     if (lstrcmpiA(dll, name) == 0) return true;
   return false;
 }
@@ -137,7 +138,8 @@ TEST(DllEntry, UnloadingCallsNoWindowOrDrawingFunction) {
     size_t index = 0;
     while (index < thunks.names.size() && thunks.names[index] != "GetClassInfoA") ++index;
     ASSERT_LT(index, thunks.names.size());
-    auto* entry = reinterpret_cast<decltype(&GetClassInfoA)>(reinterpret_cast<void*>(thunks.code + index * 16));
+    auto* entry =
+        reinterpret_cast<decltype(&GetClassInfoA)>(reinterpret_cast<void*>(thunks.code + index * 16));
     WNDCLASSA wc = {};
     entry(library.module, kClassName, &wc);
     EXPECT_EQ(1, thunks.calls) << "the thunks do not count";

@@ -49,3 +49,32 @@ set_tests_properties(wine.wav_family PROPERTIES TIMEOUT 600)
 # beside other test processes on a loaded machine they were seen to miss
 # one: they run alone.
 set_tests_properties(wine.hygiene wine.dlg_load PROPERTIES RUN_SERIAL TRUE)
+
+# The main dialog and the views at 120 and 144 DPI (125 % and 150 %), each
+# in a prefix copy of its own with that LogPixels; the shared prefix stays
+# at 96, where wine.dpi_layout runs.
+foreach(dpi 120 144)
+  add_test(NAME wine.dpi_layout_${dpi}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run_at_dpi.sh ${dpi} $<TARGET_FILE:vt_dpi_layout>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(wine.dpi_layout_${dpi} PROPERTIES TIMEOUT 600)
+endforeach()
+
+# Paths in a double-byte ANSI code page: the program runs in a Japanese
+# Unix locale, which gives Wine's process code page 932. It drives the Open
+# dialog, so it runs alone like the other tests that need the focus.
+add_executable(vt_ansi_paths ${CMAKE_SOURCE_DIR}/tests/wine/ansi_paths.cpp ${VEK_RC_SOURCES})
+target_compile_options(vt_ansi_paths PRIVATE ${VEK_WARNINGS})
+target_include_directories(vt_ansi_paths PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
+target_link_libraries(vt_ansi_paths PRIVATE vek_win gtest gtest_main)
+add_test(NAME wine.ansi_paths
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run_in_locale.sh ja_JP UTF-8 $<TARGET_FILE:vt_ansi_paths>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wine.ansi_paths PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The preview font is read from a real Open dialog: it needs the focus.
+set_tests_properties(wine.fonts PROPERTIES RUN_SERIAL TRUE)
+# It moves the shared pointer with SetCursorPos.
+set_tests_properties(wine.platform_failures PROPERTIES RUN_SERIAL TRUE)
+# It drives the Open dialog.
+set_tests_properties(wine.long_path PROPERTIES RUN_SERIAL TRUE)

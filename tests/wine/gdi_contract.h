@@ -17,10 +17,9 @@
 //     over a source that is not a 32-bit bitmap of premultiplied pixels;
 //   - TransparentBlt with a negative size or a source outside its surface;
 //   - ReleaseDC of a DC that GetDC did not give for that window.
-// It also keeps a ledger of every object and DC made through these calls,
-// so a test can see what a drawing path left behind, and it can make the
-// n-th allocation fail (an object, a memory DC, a window DC), as a system
-// out of GDI resources does.
+// It can also make SetTimer and GetCursorPos fail. It also keeps a ledger of every object and DC made through
+// these calls, so a test can see what a drawing path left behind, and it can make the n-th allocation fail
+// (an object, a memory DC, a window DC), as a system out of GDI resources does.
 //
 //   wine_test::GdiContract contract;        // checks from here on
 //   ... drive the views ...
@@ -62,6 +61,12 @@ class GdiContract {
   // What was made through the checked calls and is not released: "pen",
   // "bitmap 640x200", "window DC", ... one entry each.
   std::vector<std::string> Outstanding() const;
+  // Every font made since the contract began: "font \"Arial\" -9", with
+  // the height it was asked for.
+  std::vector<std::string> FontsMade() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return fonts_;
+  }
   // Allocations seen since the contract began, failed ones included.
   int Allocations() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -86,6 +91,16 @@ class GdiContract {
   int FailedTimers() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return failedTimers_;
+  }
+  // GetCursorPos fails (as while another desktop has the input) while
+  // this is set.
+  void FailCursorPosition(bool fail) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    failCursor_ = fail;
+  }
+  bool AllowCursorPosition() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return !failCursor_;
   }
   // While allocations fail by request, a SelectObject of the missing
   // object is the expected consequence, not a fault of its own.
@@ -117,6 +132,7 @@ class GdiContract {
     decltype(&::GetDC) getDC = nullptr;
     decltype(&::ReleaseDC) releaseDC = nullptr;
     decltype(&::SetTimer) setTimer = nullptr;
+    decltype(&::GetCursorPos) getCursorPos = nullptr;
   };
   const Real& real() const { return real_; }
 
@@ -143,6 +159,7 @@ class GdiContract {
     if (!object) return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     objects_[object] = what;
+    if (what.compare(0, 5, "font ") == 0) fonts_.push_back(what);
   }
   void Gone(HGDIOBJ object) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -195,6 +212,7 @@ class GdiContract {
   Real real_;
   std::map<HGDIOBJ, std::string> objects_;
   std::map<HDC, HWND> windowDcs_;
+  std::vector<std::string> fonts_;
   std::set<HGDIOBJ> stock_;
   std::vector<std::string> faults_;
   int allocations_ = 0;
@@ -203,6 +221,7 @@ class GdiContract {
   int failAt_ = 0;
   bool failAfter_ = false;
   bool failTimers_ = false;
+  bool failCursor_ = false;
   int failedTimers_ = 0;
   std::vector<std::pair<uintptr_t*, uintptr_t>> patched_;
 };
@@ -232,8 +251,8 @@ inline bool Inside(const RECT& r, const BITMAP& surface) {
 }
 
 inline std::string RectText(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
-         "," + std::to_string(r.bottom) + ")";
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
 }
 
 // Premultiplied 32-bit pixels: no colour exceeds the pixel's alpha.
@@ -280,14 +299,15 @@ inline HFONT WINAPI CheckedCreateFontA(int h, int w, int esc, int orient, int we
   if (!C().Allow("font", __builtin_return_address(0))) return nullptr;
   HFONT font = C().real().createFontA(h, w, esc, orient, weight, italic, underline, strike, charset,
                                       precision, clip, quality, pitch, face);
-  C().Made(font, std::string("font \"") + (face ? face : "") + "\"");
+  C().Made(font, std::string("font \"") + (face ? face : "") + "\" " + std::to_string(h));
   return font;
 }
 
 inline HFONT WINAPI CheckedCreateFontIndirectA(const LOGFONTA* logical) {
   if (!C().Allow("font", __builtin_return_address(0))) return nullptr;
   HFONT font = C().real().createFontIndirectA(logical);
-  C().Made(font, std::string("font \"") + (logical ? logical->lfFaceName : "") + "\"");
+  C().Made(font, std::string("font \"") + (logical ? logical->lfFaceName : "") + "\" " +
+                     std::to_string(logical ? logical->lfHeight : 0));
   return font;
 }
 
@@ -351,7 +371,8 @@ inline BOOL WINAPI CheckedDeleteObject(HGDIOBJ object) {
   } else if (!stock && GetObjectType(object) != 0) {
     // Windows refuses to delete a selected object; Wine deletes it once
     // it is deselected, so it is still there now.
-    C().Fault("deleted while selected into a DC: " + kind + gdi_contract_detail_CallerText(__builtin_return_address(0)));
+    C().Fault("deleted while selected into a DC: " + kind +
+              gdi_contract_detail_CallerText(__builtin_return_address(0)));
   }
   C().Gone(object);
   return deleted;
@@ -373,8 +394,8 @@ inline HGDIOBJ WINAPI CheckedSelectObject(HDC dc, HGDIOBJ object) {
   return previous;
 }
 
-inline int WINAPI CheckedGetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
-                                   UINT usage) {
+inline int WINAPI CheckedGetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits,
+                                   BITMAPINFO* info, UINT usage) {
   if (bitmap && C().IsSelectedSomewhere(bitmap))
     C().Fault("GetDIBits of a bitmap selected into a DC: " + C().KindOf(bitmap));
   return C().real().getDIBits(dc, bitmap, start, lines, bits, info, usage);
@@ -391,20 +412,22 @@ inline BOOL WINAPI CheckedAlphaBlend(HDC dst, int dx, int dy, int dw, int dh, HD
                 SizeText(surface.bmWidth, surface.bmHeight));
     if (blend.AlphaFormat & AC_SRC_ALPHA) {
       if (surface.bmBitsPixel != 32)
-        C().Fault("AlphaBlend by per-pixel alpha from a " + std::to_string(surface.bmBitsPixel) + "-bit surface");
+        C().Fault("AlphaBlend by per-pixel alpha from a " + std::to_string(surface.bmBitsPixel) +
+                  "-bit surface");
       else if (Inside(from, surface) && !PremultipliedPixels(src, from))
         C().Fault("AlphaBlend by per-pixel alpha from pixels without premultiplied alpha");
     }
   }
   if (src && src == dst) {
     RECT to = DeviceRect(dst, dx, dy, dw, dh), both;
-    if (IntersectRect(&both, &to, &from)) C().Fault("AlphaBlend between overlapping rectangles of one surface");
+    if (IntersectRect(&both, &to, &from))
+      C().Fault("AlphaBlend between overlapping rectangles of one surface");
   }
   return C().real().alphaBlend(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, blend);
 }
 
-inline BOOL WINAPI CheckedTransparentBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw,
-                                         int sh, UINT transparent) {
+inline BOOL WINAPI CheckedTransparentBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy,
+                                         int sw, int sh, UINT transparent) {
   if (dw < 0 || dh < 0 || sw < 0 || sh < 0) C().Fault("TransparentBlt with a negative size");
   BITMAP surface = {};
   const RECT from = DeviceRect(src, sx, sy, sw, sh);
@@ -421,7 +444,8 @@ inline HDC WINAPI CheckedGetDC(HWND window) {
 }
 
 inline int WINAPI CheckedReleaseDC(HWND window, HDC dc) {
-  if (dc && !C().TookWindowDC(dc, window)) C().Fault("ReleaseDC of a DC that GetDC did not give for that window");
+  if (dc && !C().TookWindowDC(dc, window))
+    C().Fault("ReleaseDC of a DC that GetDC did not give for that window");
   return C().real().releaseDC(window, dc);
 }
 
@@ -431,6 +455,14 @@ inline UINT_PTR WINAPI CheckedSetTimer(HWND window, UINT_PTR id, UINT elapse, TI
     return 0;
   }
   return C().real().setTimer(window, id, elapse, proc);
+}
+
+inline BOOL WINAPI CheckedGetCursorPos(POINT* point) {
+  if (!C().AllowCursorPosition()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return C().real().getCursorPos(point);
 }
 
 }  // namespace gdi_contract_detail
@@ -476,33 +508,43 @@ inline void GdiContract::Patch(bool install) {
     void** real;
   };
   const Entry entries[] = {
-      {"CreatePen", reinterpret_cast<void*>(&d::CheckedCreatePen), reinterpret_cast<void**>(&real_.createPen)},
+      {"CreatePen", reinterpret_cast<void*>(&d::CheckedCreatePen),
+       reinterpret_cast<void**>(&real_.createPen)},
       {"CreateSolidBrush", reinterpret_cast<void*>(&d::CheckedCreateSolidBrush),
        reinterpret_cast<void**>(&real_.createSolidBrush)},
-      {"CreateFontA", reinterpret_cast<void*>(&d::CheckedCreateFontA), reinterpret_cast<void**>(&real_.createFontA)},
+      {"CreateFontA", reinterpret_cast<void*>(&d::CheckedCreateFontA),
+       reinterpret_cast<void**>(&real_.createFontA)},
       {"CreateFontIndirectA", reinterpret_cast<void*>(&d::CheckedCreateFontIndirectA),
        reinterpret_cast<void**>(&real_.createFontIndirectA)},
       {"CreateCompatibleDC", reinterpret_cast<void*>(&d::CheckedCreateCompatibleDC),
        reinterpret_cast<void**>(&real_.createCompatibleDC)},
       {"CreateCompatibleBitmap", reinterpret_cast<void*>(&d::CheckedCreateCompatibleBitmap),
        reinterpret_cast<void**>(&real_.createCompatibleBitmap)},
-      {"CreateBitmap", reinterpret_cast<void*>(&d::CheckedCreateBitmap), reinterpret_cast<void**>(&real_.createBitmap)},
+      {"CreateBitmap", reinterpret_cast<void*>(&d::CheckedCreateBitmap),
+       reinterpret_cast<void**>(&real_.createBitmap)},
       {"CreateDIBSection", reinterpret_cast<void*>(&d::CheckedCreateDIBSection),
        reinterpret_cast<void**>(&real_.createDIBSection)},
       {"CreateRectRgn", reinterpret_cast<void*>(&d::CheckedCreateRectRgn),
        reinterpret_cast<void**>(&real_.createRectRgn)},
       {"CreateRectRgnIndirect", reinterpret_cast<void*>(&d::CheckedCreateRectRgnIndirect),
        reinterpret_cast<void**>(&real_.createRectRgnIndirect)},
-      {"DeleteObject", reinterpret_cast<void*>(&d::CheckedDeleteObject), reinterpret_cast<void**>(&real_.deleteObject)},
+      {"DeleteObject", reinterpret_cast<void*>(&d::CheckedDeleteObject),
+       reinterpret_cast<void**>(&real_.deleteObject)},
       {"DeleteDC", reinterpret_cast<void*>(&d::CheckedDeleteDC), reinterpret_cast<void**>(&real_.deleteDC)},
-      {"SelectObject", reinterpret_cast<void*>(&d::CheckedSelectObject), reinterpret_cast<void**>(&real_.selectObject)},
-      {"GetDIBits", reinterpret_cast<void*>(&d::CheckedGetDIBits), reinterpret_cast<void**>(&real_.getDIBits)},
-      {"AlphaBlend", reinterpret_cast<void*>(&d::CheckedAlphaBlend), reinterpret_cast<void**>(&real_.alphaBlend)},
+      {"SelectObject", reinterpret_cast<void*>(&d::CheckedSelectObject),
+       reinterpret_cast<void**>(&real_.selectObject)},
+      {"GetDIBits", reinterpret_cast<void*>(&d::CheckedGetDIBits),
+       reinterpret_cast<void**>(&real_.getDIBits)},
+      {"AlphaBlend", reinterpret_cast<void*>(&d::CheckedAlphaBlend),
+       reinterpret_cast<void**>(&real_.alphaBlend)},
       {"TransparentBlt", reinterpret_cast<void*>(&d::CheckedTransparentBlt),
        reinterpret_cast<void**>(&real_.transparentBlt)},
       {"GetDC", reinterpret_cast<void*>(&d::CheckedGetDC), reinterpret_cast<void**>(&real_.getDC)},
-      {"ReleaseDC", reinterpret_cast<void*>(&d::CheckedReleaseDC), reinterpret_cast<void**>(&real_.releaseDC)},
+      {"ReleaseDC", reinterpret_cast<void*>(&d::CheckedReleaseDC),
+       reinterpret_cast<void**>(&real_.releaseDC)},
       {"SetTimer", reinterpret_cast<void*>(&d::CheckedSetTimer), reinterpret_cast<void**>(&real_.setTimer)},
+      {"GetCursorPos", reinterpret_cast<void*>(&d::CheckedGetCursorPos),
+       reinterpret_cast<void**>(&real_.getCursorPos)},
   };
   // The real entries first, from the system's own modules, so that a
   // function this program does not import still has one for the checks.

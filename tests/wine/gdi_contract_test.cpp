@@ -5,6 +5,8 @@
 // one allocation failing, or with every allocation failing from some point
 // on, neither crashes nor leaks, and a view without its images draws
 // nothing.
+#include "wine/gdi_contract.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,7 +25,6 @@
 #include "toolkit/paint.h"
 #include "tracker/tracker_nav.h"
 #include "wave/wave_nav.h"
-#include "wine/gdi_contract.h"
 #include "wine/image_readback.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
@@ -149,8 +150,8 @@ TEST(GdiContract, RecordsEachBrokenRuleAndNothingElse) {
     rule.run();
     const Strings faults = contract.Faults();
     if (*rule.fault)
-      EXPECT_TRUE(HasFault(faults, rule.fault)) << rule.name << ": got" << Joined(faults) << "\nexpected "
-                                                << rule.fault;
+      EXPECT_TRUE(HasFault(faults, rule.fault))
+          << rule.name << ": got" << Joined(faults) << "\nexpected " << rule.fault;
     else
       EXPECT_TRUE(faults.empty()) << rule.name << ": got" << Joined(faults);
   }
@@ -395,7 +396,8 @@ TEST_F(DrawingPaths, SurviveAnyFailedAllocationWithoutLeaks) {
     contract.FailAllocation(run.first, run.second);
     RunSession(*files);
     const std::string which = "allocation " + std::to_string(run.first) +
-                              (run.second ? " and all after it" : " alone") + ", first a " + contract.FirstFailed();
+                              (run.second ? " and all after it" : " alone") + ", first a " +
+                              contract.FirstFailed();
     EXPECT_GT(contract.FailedAllocations(), 0) << which;
     EXPECT_TRUE(contract.Outstanding().empty()) << which << " left" << Joined(contract.Outstanding());
     for (const std::string& fault : contract.Faults())
