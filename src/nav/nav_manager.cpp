@@ -506,8 +506,7 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
     // black strip until something else drew it.
     const bool redraw = spectrumRedraw || !SameSize(spectrumTarget, spectrumArea);
     spectrumArea = spectrumTarget;
-    spectrum->UpdateDim(spectrumArea.left, spectrumArea.top, spectrumArea.right,
-                        spectrumArea.bottom, redraw, redraw, false);
+    spectrum->UpdateDim(spectrumArea, redraw, redraw, false);
   }
   if (overview) overview->SetBounds(UnionOf(waveArea, spectrumArea));
 }

@@ -79,13 +79,12 @@ void FFTNav::CopyToScreen() {
   ValidateRect(hwnd_, nullptr);
 }
 
-void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show,
-                       bool reset) {
-  windowRect = RECT{left, top, right, bottom};
-  clientRect = RECT{0, 0, right - left, bottom - top};
+void FFTNav::UpdateDim(const RECT& window, bool redraw, bool show, bool reset) {
+  windowRect = window;
+  clientRect = RECT{0, 0, tk::Width(window), tk::Height(window)};
   MakeImages();
   plotRect = PlotRectFor(clientRect.right, clientRect.bottom);
-  SetWindowPos(hwnd_, nullptr, left, top, clientRect.right, clientRect.bottom,
+  SetWindowPos(hwnd_, nullptr, window.left, window.top, clientRect.right, clientRect.bottom,
                SWP_NOZORDER | SWP_NOACTIVATE);
   if (HasChannels() && !legend.empty()) LayoutLegend();
   if (reset) buffersPlotWidth = 0;

@@ -102,8 +102,8 @@ class FFTNav : public tk::Window {
   // ran, 0 when refused.
   int StartScan(int startFrame, int endFrame, bool force);
 
-  // New place in the parent (the window keeps its z-order).
-  void UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show, bool reset);
+  // New window rectangle in the parent (the window keeps its z-order).
+  void UpdateDim(const RECT& window, bool redraw, bool show, bool reset);
 
   // Queries
   // Colour of channel i for the waveform views: kind 0 curve, 1 light,

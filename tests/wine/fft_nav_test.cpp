@@ -235,7 +235,7 @@ TEST_F(FFTNavTest, ChannelColourFollowsTheAskedBackground) {
 }
 
 TEST_F(FFTNavTest, LegendBoxesFollowTheWidth) {
-  view.UpdateDim(10, 20, 510, 220, false, false, false);
+  view.UpdateDim(RECT{10, 20, 510, 220}, false, false, false);
   AttachChannels(2);
   const RECT a = view.GetLegendBox(0), b = view.GetLegendBox(1), all = view.GetLegendRect();
   EXPECT_EQ(a.left, 459);
@@ -245,7 +245,7 @@ TEST_F(FFTNavTest, LegendBoxesFollowTheWidth) {
   EXPECT_EQ(all.left, 456);
   EXPECT_EQ(all.right, 488);
   // Wider: laid out again from the new right edge.
-  view.UpdateDim(10, 20, 610, 220, false, false, false);
+  view.UpdateDim(RECT{10, 20, 610, 220}, false, false, false);
   EXPECT_EQ(view.GetLegendBox(0).left, 559);
   EXPECT_EQ(view.GetLegendRect().right, 588);
 }
@@ -416,7 +416,7 @@ TEST_F(FFTNavTest, UpdateDimMovesWithoutChangingTheZOrder) {
   SetWindowPos(above.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(GetWindow(parent.hwnd, GW_CHILD), above.hwnd());
   vek::TraceCapture trace;
-  view.UpdateDim(5, 30, 405, 190, true, true, true);
+  view.UpdateDim(RECT{5, 30, 405, 190}, true, true, true);
   const RECT r = view.WindowRectInParent();
   EXPECT_EQ(r.left, 5);
   EXPECT_EQ(r.top, 30);
@@ -427,7 +427,7 @@ TEST_F(FFTNavTest, UpdateDimMovesWithoutChangingTheZOrder) {
   EXPECT_EQ(view.GetPlotRect().bottom, 130);
   EXPECT_EQ(GetWindow(parent.hwnd, GW_CHILD), above.hwnd()) << "z-order kept";
   EXPECT_TRUE(trace.Contains("FFTNav UpdateDim [Now=1]\n"));
-  view.UpdateDim(5, 30, 405, 190, false, false, false);
+  view.UpdateDim(RECT{5, 30, 405, 190}, false, false, false);
   EXPECT_TRUE(trace.Contains("FFTNav UpdateDim [Now=0]\n"));
 }
 
