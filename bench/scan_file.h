@@ -97,9 +97,7 @@ class WholeFileScan {
     inputs_.endFrame = static_cast<int32_t>(lastFrame_);
     inputs_.records = records_.data();
     inputs_.channelCount = kChannels;
-    inputs_.fftSize = kFftSize;
-    inputs_.windowType = vek::WindowHann;
-    inputs_.overlap = kOverlap;
+    inputs_.settings = vek::ScanSettingsFromLists(kFftSize, vek::WindowHann, kOverlap);
     return true;
   }
 
@@ -117,7 +115,7 @@ class WholeFileScan {
   // The best of `rounds` whole scans on `threads` helpers (0: one per
   // processor), in seconds.
   double BestScanSeconds(int rounds, int threads = 0) {
-    inputs_.threadCount = threads;
+    inputs_.settings.threadCount = threads;
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
       QuietProgress progress;

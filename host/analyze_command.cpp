@@ -289,9 +289,8 @@ int AnalyzeCommand(const std::vector<std::string>& args) {
   in.endFrame = static_cast<int32_t>(end);
   in.records = opened.records.data();
   in.channelCount = static_cast<int32_t>(opened.records.size());
-  in.fftSize = fftSize;
-  in.windowType = options.window;
-  in.overlap = static_cast<double>(options.overlapPercent) / 100.0;
+  in.settings = vek::ScanSettingsFromLists(fftSize, options.window,
+                                           static_cast<double>(options.overlapPercent) / 100.0);
   // The stretch the scan reads: from the start up to the end, which stops
   // at the last frame.
   ErrorStreamProgress progress(std::min(end, opened.lastFrame) - start, in.channelCount);

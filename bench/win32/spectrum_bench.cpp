@@ -142,7 +142,7 @@ Figures BareComplexTransforms(const std::vector<vek::SourceFile>& records, int r
 
 Figures Redraws(HWND parent, const std::vector<vek::SourceFile>& records, int redraws) {
   FFTNav view(FFTNavPlacement{parent, {0, 0, 1200, 300}});
-  view.Attach(records.data(), static_cast<int>(records.size()), kN, 2, 0.5);
+  view.Attach(records.data(), static_cast<int>(records.size()), vek::ScanSettingsFromLists(kN, 2, 0.5));
   view.SetRealTime(1);
   view.SetPlaying(1);
   view.SetLivePaint(1);

@@ -352,7 +352,7 @@ int NavManager::ChangeSpectrumSetting(Change change) {
 }
 
 int NavManager::SetWindowType(int type) {
-  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetWindowType(type); });
+  return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetWindowType(vek::WindowTypeOf(type)); });
 }
 int NavManager::SetFftSize(int size) {
   return ChangeSpectrumSetting([&](FFTNav& s) { return s.SetFftSize(size); });
@@ -506,8 +506,7 @@ void NavManager::Layout(const RECT& newWave, const RECT& newSpectrum, bool spect
     // black strip until something else drew it.
     const bool redraw = spectrumRedraw || !SameSize(spectrumTarget, spectrumArea);
     spectrumArea = spectrumTarget;
-    spectrum->UpdateDim(spectrumArea.left, spectrumArea.top, spectrumArea.right,
-                        spectrumArea.bottom, redraw, redraw, false);
+    spectrum->UpdateDim(spectrumArea, redraw, redraw, false);
   }
   if (overview) overview->SetBounds(UnionOf(waveArea, spectrumArea));
 }
@@ -655,11 +654,9 @@ void NavManager::RemoveChannel(int /*remaining*/, int removed, int totalLength) 
 
   std::vector<vek::SourceFile> records = ValidRecords();
   if (spectrum) {
-    const int fftSize = spectrum->GetFftSize();
-    const int windowType = spectrum->GetWindowType();
-    const double overlap = spectrum->GetOverlap();
+    const vek::ScanSettings scan = spectrum->GetScanSettings();
     spectrum->Detach();
-    spectrum->Attach(records.data(), static_cast<int>(records.size()), fftSize, windowType, overlap);
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), scan);
     ApplyButtonColours();
   }
   if (overview) {
@@ -718,11 +715,11 @@ std::vector<COLORREF> NavManager::OverviewColours() const {
 
 // The thumbnails are drawn from the files after an open as after an add,
 // so that they look the same after every change.
-void NavManager::RebuildSpectrumAndOverview(int fftSize, int windowType, double overlap) {
+void NavManager::RebuildSpectrumAndOverview(const vek::ScanSettings& scan) {
   std::vector<vek::SourceFile> records = ValidRecords();
   if (!records.empty() && spectrum) {
     spectrum->Detach();
-    spectrum->Attach(records.data(), static_cast<int>(records.size()), fftSize, windowType, overlap);
+    spectrum->Attach(records.data(), static_cast<int>(records.size()), scan);
     ApplyButtonColours();
   }
   if (!overview) return;

@@ -27,6 +27,7 @@
 #include "nav/file_loading.h"
 #include "nav/refusal_message.h"
 #include "nav/stack_layout.h"
+#include "spectrum/scan_settings.h"
 #include "wave/playback.h"
 
 class HostProtocol;
@@ -171,14 +172,14 @@ class NavManager {
 
   LoadResult CheckFile(const char* path, const int* rawParameters, LoadMode mode,
                        Candidate* out) const;
-  bool FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
-                    int windowType, double overlap);
-  bool FinishOpening(int fftSize, int windowType, double overlap);
+  bool FinishAdding(int lastFrame, double keptMaximum, double keptMinimum,
+                    const vek::ScanSettings& scan);
+  bool FinishOpening(const vek::ScanSettings& scan);
   bool RunLoader();
   // Shows the refusal's warning, owned by the dialog: one box per refusal.
   void Warn(const FileRefusal& refusal, const char* path) const;
   LoadResult Refuse(const FileRefusal& refusal, const char* path) const;
-  void RebuildSpectrumAndOverview(int fftSize, int windowType, double overlap);
+  void RebuildSpectrumAndOverview(const vek::ScanSettings& scan);
   void ApplyButtonColours();
   std::vector<COLORREF> OverviewColours() const;
   std::vector<vek::SourceFile> ValidRecords() const;

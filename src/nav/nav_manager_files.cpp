@@ -100,13 +100,13 @@ LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode,
   if (mode == LoadMode::kOpen) loaded = 1;
 
   const bool measured = RunLoader();
+  const vek::ScanSettings scan = vek::ScanSettingsFromLists(fftSize, windowType, overlap);
   if (mode == LoadMode::kAdd) {
-    if (measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum, keptMinimum,
-                                 fftSize, windowType, overlap))
+    if (measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum, keptMinimum, scan))
       return LoadResult::kLoaded;
     return Refuse(SamplesNotRead(mode), path);
   }
-  if (!measured || !FinishOpening(fftSize, windowType, overlap)) {
+  if (!measured || !FinishOpening(scan)) {
     // What was open is gone already: say why the views stay empty.
     CloseAll();
     Warn(SamplesNotRead(mode), path);
@@ -211,8 +211,8 @@ bool NavManager::RunLoader() {
   if (disabled) EnableWindow(mainDialog, TRUE);  // also when the dialog never came up
   return !channelMaxima.empty() && !channelMinima.empty();
 }
-bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum, int fftSize,
-                              int windowType, double overlap) {
+bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMinimum,
+                              const vek::ScanSettings& scan) {
   dataMaximum = std::max(keptMaximum, dataMaximum);
   dataMinimum = std::min(keptMinimum, dataMinimum);
   if (source.channelCount <= 0 || source.dataEnd <= 0 || lastFrame <= 0 || channelMaxima.empty() ||
@@ -251,7 +251,7 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
   }
   for (const auto& v : views) v->SetRealTimeScroll(realTimeScroll != 0);
 
-  RebuildSpectrumAndOverview(fftSize, windowType, overlap);
+  RebuildSpectrumAndOverview(scan);
   if (waveArea.bottom - waveArea.top <= kSmallWaveArea) {
     SendToDialog(vek::MGR_RESETSPLIT);
     UpdateMaximizeButton();
@@ -259,7 +259,7 @@ bool NavManager::FinishAdding(int lastFrame, double keptMaximum, double keptMini
   return true;
 }
 
-bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
+bool NavManager::FinishOpening(const vek::ScanSettings& scan) {
   if (dataMaximum == dataMinimum) {
     // A constant v is shown inside (0.8 v, 1.25 v): for a negative v the
     // larger of the two is 0.8 v, and the top must stay above the bottom.
@@ -313,7 +313,7 @@ bool NavManager::FinishOpening(int fftSize, int windowType, double overlap) {
   // out again so that none overlaps its neighbour.
   if (expanded) PlaceStackViews(waveArea);
 
-  RebuildSpectrumAndOverview(fftSize, windowType, overlap);
+  RebuildSpectrumAndOverview(scan);
   SendToDialog(vek::MGR_RESETSPLIT);
   UpdateMaximizeButton();
   channelMaxima.clear();

@@ -138,21 +138,6 @@ DlgScan::~DlgScan() {
   JoinWorker();
 }
 
-void DlgScan::SetRange(int startFrame, int endFrame) {
-  inputs_.startFrame = startFrame;
-  inputs_.endFrame = endFrame;
-}
-
-void DlgScan::SetChannels(const SourceFile* records, int channelCount) {
-  inputs_.records = records;
-  inputs_.channelCount = channelCount;
-}
-
-void DlgScan::SetFftSize(int fftSize) { inputs_.fftSize = fftSize; }
-void DlgScan::SetWindowType(int windowType) { inputs_.windowType = windowType; }
-void DlgScan::SetOverlap(double overlap) { inputs_.overlap = overlap; }
-void DlgScan::SetThreadCount(int helpers) { inputs_.threadCount = helpers; }
-
 INT_PTR DlgScan::DoModal(int templateId, HWND parent) {
   const INT_PTR code = WorkerDialog::DoModal(templateId, parent);
   stopEvent_.Reset();

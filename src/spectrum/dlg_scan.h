@@ -3,13 +3,12 @@
 // progress bar and ends with IDOK when the scan has finished, or with
 // IDCANCEL when the user pressed Stop (or Escape, or the close box).
 //
+//   ScanInputs in;
+//   in.startFrame = first; in.endFrame = last;
+//   in.records = records.data(); in.channelCount = count;  // not copied
+//   in.settings = settings;                       // N, window, overlap, helpers
 //   DlgScan scan;
-//   scan.SetRange(first, last);
-//   scan.SetChannels(records.data(), count);      // read only, not copied
-//   scan.SetFftSize(4096);
-//   scan.SetWindowType(windowType);
-//   scan.SetOverlap(0.5);
-//   scan.SetThreadCount(0);                       // helpers: one per processor
+//   scan.SetInputs(in);
 //   if (scan.DoModal(IDD_SCAN, nullptr) == IDOK)
 //     result = scan.TakeResult();                 // count arrays of N/2 + 1
 //   else
@@ -46,13 +45,10 @@ class DlgScan : public tk::WorkerDialog {
   explicit DlgScan(HWND parent = nullptr);
   ~DlgScan() override;
 
-  // Inputs, set before the dialog runs.
-  void SetRange(int startFrame, int endFrame);
-  void SetChannels(const SourceFile* records, int channelCount);
-  void SetFftSize(int fftSize);  // N; a scan with N < 1 has nothing to do
-  void SetWindowType(int windowType);
-  void SetOverlap(double overlap);  // 0.5 until set
-  void SetThreadCount(int helpers);  // 0 (one per processor) until set
+  // The stretch, the channels (read only, not copied: they must outlive
+  // the dialog's run) and the settings, set before the dialog runs. A scan
+  // with no records or N < 1 has nothing to do.
+  void SetInputs(const ScanInputs& inputs) { inputs_ = inputs; }
 
   // Runs the dialog modally; IDOK when the scan finished, IDCANCEL when it
   // was stopped, -1 when the dialog could not be created. No worker runs

@@ -79,13 +79,12 @@ void FFTNav::CopyToScreen() {
   ValidateRect(hwnd_, nullptr);
 }
 
-void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show,
-                       bool reset) {
-  windowRect = RECT{left, top, right, bottom};
-  clientRect = RECT{0, 0, right - left, bottom - top};
+void FFTNav::UpdateDim(const RECT& window, bool redraw, bool show, bool reset) {
+  windowRect = window;
+  clientRect = RECT{0, 0, tk::Width(window), tk::Height(window)};
   MakeImages();
   plotRect = PlotRectFor(clientRect.right, clientRect.bottom);
-  SetWindowPos(hwnd_, nullptr, left, top, clientRect.right, clientRect.bottom,
+  SetWindowPos(hwnd_, nullptr, window.left, window.top, clientRect.right, clientRect.bottom,
                SWP_NOZORDER | SWP_NOACTIVATE);
   if (HasChannels() && !legend.empty()) LayoutLegend();
   if (reset) buffersPlotWidth = 0;
@@ -98,17 +97,15 @@ void FFTNav::UpdateDim(int left, int top, int right, int bottom, bool redraw, bo
 
 // Data
 
-void FFTNav::Attach(const vek::SourceFile* attached, int count, int fftSize, int type,
-                    double fraction) {
+void FFTNav::Attach(const vek::SourceFile* attached, int count, const vek::ScanSettings& scan) {
   if (active) Detach();
   if (!attached || count <= 0) return;
   ReleaseBuffers();
   records.assign(attached, attached + count);
-  settings = vek::AttachedSpectrumSettings(fftSize, records[0].sampleRate);
+  scanSettings = scan;
+  settings = vek::AttachedSpectrumSettings(records[0].sampleRate);
   // A log axis starts at the first bin: log10 of 0 does not exist.
   if (logScale) settings.frequencyBottom = vek::BinFrequency(1.0, Grid());
-  overlap = fraction;
-  windowType = type;
   lastReadOffset = 0;
   buffersPlotWidth = 0;
   active = 1;
@@ -125,6 +122,7 @@ void FFTNav::Detach() {
   spectra.clear();
   legend.clear();
   records.clear();
+  scanSettings.fftSize = 0;
   settings = vek::DetachedSpectrumSettings();
   ReleaseBuffers();
   active = 0;
@@ -209,9 +207,9 @@ void FFTNav::AfterChange() {
   RefreshLogRatio();
 }
 
-int FFTNav::SetWindowType(int type) {
-  if (!HasChannels() || type == windowType) return 0;
-  windowType = type;
+int FFTNav::SetWindowType(vek::WindowType type) {
+  if (!HasChannels() || type == scanSettings.window) return 0;
+  scanSettings.window = type;
   HideScanResult();
   AfterChange();
   return 1;
@@ -220,8 +218,8 @@ int FFTNav::SetWindowType(int type) {
 int FFTNav::SetFftSize(int size) {
   // Sizes come from the dialog's list or a stored preset; the buffers are
   // sized from them, so anything else is refused.
-  if (!HasChannels() || !IsFftSize(size) || size == settings.fftSize) return 0;
-  settings.fftSize = size;
+  if (!HasChannels() || !IsFftSize(size) || size == scanSettings.fftSize) return 0;
+  scanSettings.fftSize = size;
   HideScanResult();
   // A result holds N/2 + 1 bins of the old size: it can never be shown
   // again, and must not be read as one of the new size.
@@ -245,8 +243,8 @@ int FFTNav::SetFftSize(int size) {
 }
 
 int FFTNav::SetOverlap(double fraction) {
-  if (!HasChannels() || fraction == overlap) return 0;
-  overlap = fraction;
+  if (!HasChannels() || fraction == scanSettings.overlap) return 0;
+  scanSettings.overlap = fraction;
   HideScanResult();
   buffersPlotWidth = 0;
   AfterChange();
@@ -263,7 +261,7 @@ int FFTNav::SetLogScale(int on) {
   return 1;
 }
 
-vek::BinGrid FFTNav::Grid() const { return vek::BinGrid{settings.fftSize, SampleRate()}; }
+vek::BinGrid FFTNav::Grid() const { return vek::BinGrid{scanSettings.fftSize, SampleRate()}; }
 
 vek::FreqSpan FFTNav::FrequencySpan() const {
   return vek::FreqSpan{settings.frequencyBottom, settings.frequencyTop};
@@ -447,17 +445,19 @@ int FFTNav::StartScan(int startFrame, int endFrame, bool force) {
   showScanResult = 1;
   lastScanStart = startFrame;
   lastScanEnd = endFrame;
+  vek::ScanInputs inputs;
+  inputs.startFrame = startFrame;
+  inputs.endFrame = endFrame;
+  inputs.records = records.data();
+  inputs.channelCount = static_cast<int32_t>(records.size());
+  inputs.settings = scanSettings;
   vek::DlgScan scan;
-  scan.SetRange(startFrame, endFrame);
-  scan.SetChannels(records.data(), static_cast<int>(records.size()));
-  scan.SetFftSize(settings.fftSize);
-  scan.SetWindowType(windowType);
-  scan.SetOverlap(overlap);
+  scan.SetInputs(inputs);
   // Owned by the main dialog, which is disabled meanwhile: nothing may
   // close the records the worker reads.
   if (scan.DoModal(IDD_SCAN, parent) == IDOK) {
     scanResult = scan.TakeResult();
-    scanResultFftSize = settings.fftSize;
+    scanResultFftSize = scanSettings.fftSize;
   } else {
     // A stopped scan leaves nothing of its partial result.
     HideScanResult();

@@ -4,13 +4,14 @@
 // the cursor.
 //
 //   FFTNav* spectrum = new FFTNav(FFTNavPlacement{dialog, area});
-//   spectrum->Attach(records.data(), count, fftSize, windowType, overlap);
+//   spectrum->Attach(records.data(), count, vek::ScanSettingsFromLists(4096, 2, 0.5));
 //   spectrum->SetFreqMax(8000.0, true);              // 1 when applied
 //   COLORREF face = spectrum->ChannelColour(view, 0, true);
 //   spectrum->Detach();
 //
-// The FFT size and the frequency and dB ranges are held once, for all
-// channels (vek::SpectrumSettings). Setters return 1 when they applied a
+// The scan settings (FFT size, window, overlap: vek::ScanSettings) and the
+// frequency and dB ranges (vek::SpectrumSettings) are held once, for all
+// channels. Setters return 1 when they applied a
 // change and 0 when they refused it or nothing changed (SetFreqRange and
 // SetDbRange always return 0).
 #pragma once
@@ -28,6 +29,7 @@
 #include "source/source_file.h"
 #include "spectrum/fft/block_spectrum.h"
 #include "spectrum/scan_core.h"
+#include "spectrum/scan_settings.h"
 #include "spectrum/spectrum_curve.h"
 #include "spectrum/spectrum_labels.h"
 #include "spectrum/spectrum_mouse_map.h"
@@ -60,14 +62,15 @@ class FFTNav : public tk::Window {
 
   // Data
   // Copies count records (the copies share the records' streams and
-  // format blocks), starts from the whole band 0 .. R/2 of the first
-  // record at -150 .. 6 dB with the given FFT size, and builds the legend;
+  // format blocks), takes the scan settings, starts from the whole band
+  // 0 .. R/2 of the first record at -150 .. 6 dB, and builds the legend;
   // a null pointer or a count <= 0 leaves the view detached.
-  void Attach(const vek::SourceFile* records, int count, int fftSize, int windowType, double overlap);
+  void Attach(const vek::SourceFile* records, int count, const vek::ScanSettings& settings);
+  // Drops the records; the FFT size becomes 0, the window and overlap stay.
   void Detach();
 
   // Spectrum settings from the main dialog.
-  int SetWindowType(int type);
+  int SetWindowType(vek::WindowType type);
   int SetFftSize(int size);       // a power of two 64..32768, else refused
   int SetOverlap(double overlap);
   int SetLogScale(int on);
@@ -99,8 +102,8 @@ class FFTNav : public tk::Window {
   // ran, 0 when refused.
   int StartScan(int startFrame, int endFrame, bool force);
 
-  // New place in the parent (the window keeps its z-order).
-  void UpdateDim(int left, int top, int right, int bottom, bool redraw, bool show, bool reset);
+  // New window rectangle in the parent (the window keeps its z-order).
+  void UpdateDim(const RECT& window, bool redraw, bool show, bool reset);
 
   // Queries
   // Colour of channel i for the waveform views: kind 0 curve, 1 light,
@@ -114,13 +117,16 @@ class FFTNav : public tk::Window {
   // The ranges shown; 0 .. 22050.0 Hz and 0 .. 0 dB while the view holds
   // no record.
   const vek::SpectrumSettings& GetSettings() const { return settings; }
+  // N (0 without records), window, overlap; the scans run on one helper
+  // per processor.
+  const vek::ScanSettings& GetScanSettings() const { return scanSettings; }
   double GetFrequencyMin() const { return settings.frequencyBottom; }
   double GetFrequencyMax() const { return settings.frequencyTop; }
   double GetLevelMin() const { return settings.levelBottom; }
   double GetLevelMax() const { return settings.levelTop; }
-  int GetFftSize() const { return settings.fftSize; }  // 0 without records
-  int GetWindowType() const { return windowType; }
-  double GetOverlap() const { return overlap; }
+  int GetFftSize() const { return scanSettings.fftSize; }  // 0 without records
+  vek::WindowType GetWindowType() const { return scanSettings.window; }
+  double GetOverlap() const { return scanSettings.overlap; }
   double GetLogRatio() const { return logRatio; }
   bool IsPlaying() const { return playing != 0; }
   bool IsLivePaint() const { return livePaint != 0; }
@@ -255,9 +261,8 @@ class FFTNav : public tk::Window {
   // Data
   BYTE active = 0;
   std::vector<vek::SourceFile> records;
+  vek::ScanSettings scanSettings;
   vek::SpectrumSettings settings;
-  int windowType = 0;
-  double overlap = 0.5;
   int logScale = 0;
   double logRatio = 0.0;
   BYTE dirty = 0;

@@ -236,9 +236,10 @@ void FFTNav::DrawLegend(bool show) {
 // -150 .. 6 dB; the view's own state is left as it was.
 void FFTNav::DrawEmptyView() {
   const vek::SpectrumSettings kept = settings;
+  const int keptFftSize = scanSettings.fftSize;
   const int keptLog = logScale;
   logScale = 0;
-  settings.fftSize = 64;
+  scanSettings.fftSize = 64;
   settings.frequencyBottom = 0.0;
   settings.frequencyTop = 22050.0;
   settings.levelBottom = -150.0;
@@ -247,6 +248,7 @@ void FFTNav::DrawEmptyView() {
   DrawAxes(0, scale);
   DrawAxes(1, scale);
   settings = kept;
+  scanSettings.fftSize = keptFftSize;
   logScale = keptLog;
 }
 

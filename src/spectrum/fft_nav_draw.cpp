@@ -148,7 +148,7 @@ void FFTNav::ApplyPan(int pan) {
 // block with its transform. False when an allocation failed (the redraw
 // then draws no curve).
 bool FFTNav::AllocateBuffers(int plotWidth) {
-  const int n = settings.fftSize;
+  const int n = scanSettings.fftSize;
   try {
     if (plotWidth != buffersPlotWidth || block.Size() != n || spectra.size() != records.size()) {
       points.Reset(static_cast<size_t>(std::max(0, 2 * plotWidth + 4)));
@@ -162,7 +162,7 @@ bool FFTNav::AllocateBuffers(int plotWidth) {
     spectra.clear();
     return false;
   }
-  return block.Prepare(n, windowType);
+  return block.Prepare(n, scanSettings.window);
 }
 
 // N frames at the record's cursor into the read buffer, by a positional
@@ -171,7 +171,7 @@ bool FFTNav::AllocateBuffers(int plotWidth) {
 // the channel being read. False when the buffer could not be made.
 bool FFTNav::ReadChannel(const vek::SourceFile& record, int64_t frameBytes, int64_t* offset) {
   *offset = std::max<int64_t>(0, static_cast<int64_t>(record.cursor) * frameBytes);
-  const size_t want = static_cast<size_t>(settings.fftSize * frameBytes);
+  const size_t want = static_cast<size_t>(scanSettings.fftSize * frameBytes);
   const vek::ByteStream* stream = record.audioStream.get();
   if (stream == readStream && *offset == readOffsetHeld && readBuffer.size() == want) return true;
   try {
@@ -189,7 +189,7 @@ bool FFTNav::ReadChannel(const vek::SourceFile& record, int64_t frameBytes, int6
 
 void FFTNav::ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t frameBytes, int64_t frames,
                                      std::vector<double>& spectrum) {
-  const int n = settings.fftSize;
+  const int n = scanSettings.fftSize;
   double* samples = block.Samples();
   std::fill(samples, samples + n, 0.0);
   const vek::SampleEncoding encoding = vek::EncodingOf(record.type, record.format);
@@ -198,7 +198,8 @@ void FFTNav::ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t fram
   if (sampleBytes > 0 && record.channelIndex >= 0 && (record.channelIndex + 1) * sampleBytes <= frameBytes)
     DecodeChannel(readBuffer.data() + record.channelIndex * sampleBytes, std::min<int64_t>(frames, n),
                   frameBytes, encoding, samples);
-  if (windowType >= vek::WindowHamming && windowType <= vek::WindowBlackman) block.ApplyWindow();
+  const vek::WindowType window = scanSettings.window;
+  if (window >= vek::WindowHamming && window <= vek::WindowBlackman) block.ApplyWindow();
   // The samples are real: the real-input transform gives their bins 0..N/2.
   block.Magnitudes(spectrum.data());
 }
@@ -206,16 +207,16 @@ void FFTNav::ComputeRealTimeSpectrum(const vek::SourceFile& record, int64_t fram
 // Only a result of the FFT size in force can be drawn: its bins are at
 // k R / N of the N it was made with.
 bool FFTNav::ScanResultFits(int channel) const {
-  return showScanResult && scanResultFftSize == settings.fftSize &&
+  return showScanResult && scanResultFftSize == scanSettings.fftSize &&
          channel < static_cast<int>(scanResult.size()) &&
-         scanResult[channel].size() == static_cast<size_t>(settings.fftSize / 2 + 1);
+         scanResult[channel].size() == static_cast<size_t>(scanSettings.fftSize / 2 + 1);
 }
 
 // x of every bin of the visible range, shared by all channels of a redraw
 // and kept while the range, N and the plot stay (log10 per bin is the
 // dearest part of the points otherwise).
 const std::vector<int>& FFTNav::BinColumns(int first, int last) {
-  const BinColumnKey key{settings.fftSize, SampleRate(), first, last, scale.fmin, scale.fmax, scale.sx,
+  const BinColumnKey key{scanSettings.fftSize, SampleRate(), first, last, scale.fmin, scale.fmax, scale.sx,
                          scale.plot.left, logScale != 0};
   if (!(key == binColumnKey) || binColumns.size() != static_cast<size_t>(last - first + 1)) {
     const vek::BinGrid grid = Grid();
@@ -232,7 +233,7 @@ const std::vector<int>& FFTNav::BinColumns(int first, int last) {
 // of one per bin, and the same points.
 void FFTNav::BuildPoints(const std::vector<double>& spectrum, double fullScale, bool* seenDb) {
   const vek::BinGrid grid = Grid();
-  const int n = settings.fftSize;
+  const int n = scanSettings.fftSize;
   const int first = std::max(0, static_cast<int>(vek::BinNumber(settings.frequencyBottom, grid)));
   const int last = std::min(n / 2, static_cast<int>(vek::BinNumber(settings.frequencyTop, grid)));
   points.Clear();
@@ -286,7 +287,7 @@ void FFTNav::DrawCurve(const LegendEntry& entry) {
   vek::DrawPolyline(canvas, points.Points(), points.PointCount(), DibPixel(entry.curve));
   const uint32_t light = DibPixel(entry.light);
   if (!logScale) {
-    const double g = static_cast<double>(settings.fftSize) / SampleRate();
+    const double g = static_cast<double>(scanSettings.fftSize) / SampleRate();
     const int s = vek::LinearMarkerSize(scale.sx / g);
     if (s > 0)
       for (size_t i = 0; i < points.PointCount(); ++i)
@@ -355,7 +356,7 @@ void FFTNav::CopyCurvesOntoImage() {
 }
 
 int FFTNav::Redraw(int pan, bool force, bool show) {
-  if (!active || records.empty() || settings.fftSize <= 4) return 0;
+  if (!active || records.empty() || scanSettings.fftSize <= 4) return 0;
   if (pan == 0 && !dirty && !force) return 0;
   dirty = 0;
   FillSolid(curveLayer.dc(), clientRect, background);
@@ -417,10 +418,10 @@ double FFTNav::FrequencyAtX(int x) const { return ScaleOfSettings().FrequencyAt(
 double FFTNav::LevelAtY(int y) const { return ScaleOfSettings().LevelAt(y); }
 
 int FFTNav::BinAtX(int x) const {
-  if (!HasChannels() || settings.fftSize <= 0 || SampleRate() <= 0) return -1;
-  double bin = std::floor(FrequencyAtX(x) * settings.fftSize / SampleRate() + 0.5);
+  if (!HasChannels() || scanSettings.fftSize <= 0 || SampleRate() <= 0) return -1;
+  double bin = std::floor(FrequencyAtX(x) * scanSettings.fftSize / SampleRate() + 0.5);
   if (!(bin >= 0.0)) bin = 0.0;  // also a NaN
-  return static_cast<int>(std::min<double>(std::max(bin, 0.0), settings.fftSize / 2));
+  return static_cast<int>(std::min<double>(std::max(bin, 0.0), scanSettings.fftSize / 2));
 }
 
 const std::vector<double>* FFTNav::GetSpectrum(int channel) const {

@@ -38,7 +38,7 @@ vek::ViewMap FFTNav::Map() const {
   map.levelMin = settings.levelBottom;
   map.levelMax = settings.levelTop;
   map.logScale = logScale != 0;
-  map.fftSize = settings.fftSize;
+  map.fftSize = scanSettings.fftSize;
   map.sampleRate = SampleRate();
   return map;
 }

@@ -501,7 +501,7 @@ void PlanChannels(const ScanInputs& in, ScanRun& run) {
     w.runBlocks = RunBlocks(w, run.n, run.hop);
     w.leafBlocks = (w.runBlocks + kLeavesPerChannel - 1) / kLeavesPerChannel;
     w.leaves = (w.runBlocks + w.leafBlocks - 1) / w.leafBlocks;
-    w.weight = 1.0 / static_cast<double>(PlannedBlocks(w.stretch.end - w.stretch.start, in.overlap, run.n, run.hop));
+    w.weight = 1.0 / static_cast<double>(PlannedBlocks(w.stretch.end - w.stretch.start, in.settings.overlap, run.n, run.hop));
     units += w.leaves;
   }
 }
@@ -564,7 +564,7 @@ bool AllocateHelpers(const ScanInputs& in, ScanRun& run, ScanState& state) {
     for (size_t t = 0; t < run.helpers.size(); ++t) {
       HelperRun& h = run.helpers[t];
       ScanHelper& own = state.helpers[t];
-      if (!own.block.Prepare(run.n, in.windowType)) throw std::bad_alloc();
+      if (!own.block.Prepare(run.n, in.settings.window)) throw std::bad_alloc();
       int64_t readBytes = 0;
       for (int64_t u = h.firstUnit; u < h.endUnit; ++u)
         readBytes = std::max(readBytes, run.channels[static_cast<size_t>(run.ChannelOfUnit(u))].ReadBufferBytes(run.n));
@@ -625,7 +625,7 @@ void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state, 
   state.result.clear();
   state.ReleaseBuffers();
   if (in.records == nullptr || in.channelCount < 1) return;
-  const int32_t n = in.fftSize;
+  const int32_t n = in.settings.fftSize;
   if (n < 1) return;
 
   try {
@@ -640,10 +640,10 @@ void RunFftScan(const ScanInputs& in, ScanProgress& progress, ScanState& state, 
   run.n = n;
   run.bins = static_cast<size_t>(n / 2 + 1);
   // N·(1 - overlap) frames, and at least one so that the blocks move on.
-  run.hop = std::max<int64_t>(1, static_cast<int64_t>(n * (1.0 - in.overlap)));
+  run.hop = std::max<int64_t>(1, static_cast<int64_t>(n * (1.0 - in.settings.overlap)));
   PlanChannels(in, run);
   const int64_t units = run.channels.back().firstUnit + run.channels.back().leaves;
-  SplitLeaves(run, static_cast<int32_t>(std::min<int64_t>(ScanThreadCount(in.threadCount), std::max<int64_t>(units, 1))));
+  SplitLeaves(run, static_cast<int32_t>(std::min<int64_t>(ScanThreadCount(in.settings.threadCount), std::max<int64_t>(units, 1))));
   if (!AllocateHelpers(in, run, state)) return;
   for (const ChannelWork& w : run.channels)
     if (w.leaves > 0) state.weight = w.weight;

@@ -5,22 +5,22 @@
 //
 //   ScanInputs in;                        // what StartScan copies in
 //   in.startFrame = 1000; in.endFrame = 50000;
-//   in.records = records; in.channelCount = 2; in.fftSize = 4096;
-//   in.windowType = WindowHann; in.overlap = 0.5;
+//   in.records = records; in.channelCount = 2;
+//   in.settings = ScanSettingsFromLists(4096, WindowHann, 0.5);
 //   ScanState state;                      // owned by the dialog
 //   RunFftScan(in, progress, state);      // on the worker thread
 //   if (!state.stopFlag) ...              // finished: state.result[c][j]
 //   state.ReleaseBuffers();
 //
 // The stretch of every channel is cut into blocks of N frames (N: the
-// inputs' FFT size) that start every N·(1 - overlap) frames; each
+// settings' FFT size) that start every N·(1 - overlap) frames; each
 // block is read from the file, windowed and transformed, and the magnitudes
 // of bins 0..N/2 are averaged over the blocks: result[c][j] is the sum of
 // |X_b[j]| over the B planned blocks b, divided by B (linear, not dB; in dB
 // of full scale: MagnitudeToDb(result[c][j], N, ChannelFullScale(records[c]))).
 //
 // The blocks run on helper threads, as many as the processor has (at most
-// 16) unless the inputs say otherwise; the scan's own thread is the first
+// 16) unless the settings say otherwise; the scan's own thread is the first
 // of them. The blocks of every channel are grouped into at most 128 runs
 // of consecutive blocks (the leaves), fixed by the channel alone; each
 // helper takes one contiguous stretch of the channels' leaves, with its
@@ -38,6 +38,7 @@
 #include "source/source_file.h"
 #include "spectrum/fft/block_spectrum.h"
 #include "spectrum/fft/spectral.h"
+#include "spectrum/scan_settings.h"
 
 namespace vek {
 
@@ -49,10 +50,7 @@ struct ScanInputs {
   int32_t endFrame = 0;    // blocks start at frames below it
   const SourceFile* records = nullptr;  // one per channel, read only
   int32_t channelCount = 0;
-  int32_t fftSize = 0;     // N, a power of two
-  int32_t windowType = 0;  // 0 none, 1 Hamming, 2 Hann, 3 Bartlett, 4 Blackman
-  double overlap = 0.5;    // shared fraction of a block: 0.25, 0.5 or 0.75
-  int32_t threadCount = 0;  // helper threads; 0: one per processor
+  ScanSettings settings;   // N, window, overlap and helper threads
 };
 
 // What the scan tells its dialog (the dialog's scan messages) and asks it.

@@ -35,6 +35,11 @@ enum WindowType : int32_t {
   WindowBlackman = 4,
 };
 
+// The window type of a value of the "Window:" list or of a preset: the
+// numbers are the types'. Any other number is kept as it is and applies
+// no window.
+inline WindowType WindowTypeOf(int32_t value) { return static_cast<WindowType>(value); }
+
 // Applies the window of the given type (1..4); type 0 or an unknown type
 // leaves the block as it is and returns 0.
 int32_t ApplyWindowOfType(int32_t type, Complex* data, int32_t n);

@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "dialog/tool_tip_wnd.h"
 #include "source/source_file.h"
 #include "source/wave_format.h"
 #include "toolkit/handles.h"
@@ -43,6 +42,8 @@
 #include "wave/wave_geometry.h"
 #include "wave/wave_mouse_map.h"
 #include "wave/wave_render.h"
+
+class ToolTipWnd;
 
 // Where and how a WaveNav is created. The window rectangle is in the
 // parent's coordinates, the plot rectangle in the view's client
@@ -304,7 +305,11 @@ class WaveNav : public tk::Window {
   bool ReadSampleValue(int64_t frame, double* value) const;
 
   MouseState mouse;
-  std::unique_ptr<ToolTipWnd> readout;
+  // Deleted where the tooltip's class is known (wave_nav_mouse.cpp).
+  struct ReadoutDeleter {
+    void operator()(ToolTipWnd* tip) const;
+  };
+  std::unique_ptr<ToolTipWnd, ReadoutDeleter> readout;
   std::string readoutText;
   HCURSOR shownCursor = nullptr;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog/tool_tip_wnd.h"
 #include "resources/messages.h"
 #include "source/sample_codec.h"
 #include "toolkit/trace.h"
@@ -41,6 +42,8 @@ bool AcceptTimer(unsigned id, void* window) {
 }
 
 }  // namespace
+
+void WaveNav::ReadoutDeleter::operator()(ToolTipWnd* tip) const { delete tip; }
 
 // ---- Geometry under the pointer ---------------------------------------------------
 
@@ -599,7 +602,7 @@ void WaveNav::UpdateReadout(POINT p) {
     vek::Trace("Rect [%d] Point(%d,%d): (%d,%d),(%d,%d) \n", static_cast<int>(n), static_cast<int>(p.x), static_cast<int>(p.y),
                x - half, y - half, x + half, y + half);
     if (std::abs(p.x - x) > half || std::abs(p.y - y) > half) continue;
-    if (!readout) readout = std::make_unique<ToolTipWnd>(hwnd_);
+    if (!readout) readout.reset(new ToolTipWnd(hwnd_));
     ShowCursorShape(crossCursor);
     char text[64];
     std::snprintf(text, sizeof text, "x:%d - y:%g", static_cast<int>(n), value);

@@ -289,14 +289,12 @@ std::vector<std::vector<long double>> ReferenceScan(const std::vector<const Byte
 ScanInputs Stretch(const SourceFile* records, int32_t count, int32_t fftSize, int32_t start, int32_t end,
                    int32_t windowType = 0, double overlap = 0.5, int32_t threads = 1) {
   ScanInputs in;
-  in.threadCount = threads;
   in.startFrame = start;
   in.endFrame = end;
   in.records = records;
   in.channelCount = count;
-  in.fftSize = fftSize;
-  in.windowType = windowType;
-  in.overlap = overlap;
+  in.settings = vek::ScanSettingsFromLists(fftSize, windowType, overlap);
+  in.settings.threadCount = threads;
   return in;
 }
 

@@ -43,13 +43,11 @@ vek::ScanInputs InputsFor(const std::vector<vek::SourceFile>& records) {
   in.endFrame = 20000;
   in.records = records.data();
   in.channelCount = static_cast<int32_t>(records.size());
-  in.fftSize = 256;
-  in.windowType = 2;
-  in.overlap = 0.5;
+  in.settings = vek::ScanSettingsFromLists(256, vek::WindowHann, 0.5);
   // One helper: the order of the progress messages is then the blocks'
   // order, the same on every run (the scan's own tests compare helper
   // counts).
-  in.threadCount = 1;
+  in.settings.threadCount = 1;
   return in;
 }
 

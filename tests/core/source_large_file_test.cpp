@@ -222,9 +222,7 @@ TEST_F(SourceLargeFile, ScanAtTheFarEnd) {
     in.endFrame = static_cast<int32_t>(last - kSize);
     in.records = channels.data();
     in.channelCount = 2;
-    in.fftSize = kSize;
-    in.windowType = 0;
-    in.overlap = 0.5;
+    in.settings = vek::ScanSettingsFromLists(kSize, vek::WindowNone, 0.5);
     struct Quiet : vek::ScanProgress {
       void InitProgress(int32_t) override {}
       void UpdateProgress(int32_t) override {}

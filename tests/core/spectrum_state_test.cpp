@@ -1,12 +1,13 @@
 // The spectrum view's portable arithmetic: channel colours, legend layout,
-// bin snapping, the 16-bin rule, the zoom steps of both axes, and the
-// settings the view starts from.
+// bin snapping, the 16-bin rule, the zoom steps of both axes, the
+// settings the view starts from and the scan settings of the lists.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "spectrum/freq_range.h"
+#include "spectrum/scan_settings.h"
 #include "spectrum/spectrum_colours.h"
 #include "spectrum/spectrum_settings.h"
 
@@ -256,30 +257,61 @@ TEST(DbRange, WidenToTheMinimumSpan) {
 
 TEST(SpectrumSettings, AttachedAndDetached) {
   struct Row {
-    int fftSize, sampleRate;
+    int sampleRate;
     double top;  // fmax: R / 2
   };
   const Row rows[] = {
-      // N      R      fmax
-      {4096, 44100, 22050.0},
-      {64, 8000, 4000.0},
-      {32768, 96000, 48000.0},
-      {1024, 11025, 5512.5},
+      // R      fmax
+      {44100, 22050.0},
+      {8000, 4000.0},
+      {96000, 48000.0},
+      {11025, 5512.5},
   };
   for (const Row& row : rows) {
-    const SpectrumSettings s = AttachedSpectrumSettings(row.fftSize, row.sampleRate);
-    EXPECT_EQ(s.fftSize, row.fftSize) << "R " << row.sampleRate;
+    const SpectrumSettings s = AttachedSpectrumSettings(row.sampleRate);
     EXPECT_DOUBLE_EQ(s.frequencyBottom, 0.0) << "R " << row.sampleRate;
     EXPECT_DOUBLE_EQ(s.frequencyTop, row.top) << "R " << row.sampleRate;
     EXPECT_DOUBLE_EQ(s.levelBottom, -150.0) << "R " << row.sampleRate;
     EXPECT_DOUBLE_EQ(s.levelTop, 6.0) << "R " << row.sampleRate;
   }
   const SpectrumSettings none = DetachedSpectrumSettings();
-  EXPECT_EQ(none.fftSize, 0);
   EXPECT_DOUBLE_EQ(none.frequencyBottom, 0.0);
   EXPECT_DOUBLE_EQ(none.frequencyTop, 22050.0);
   EXPECT_DOUBLE_EQ(none.levelBottom, 0.0);
   EXPECT_DOUBLE_EQ(none.levelTop, 0.0);
+}
+
+// The lists' values as scan settings: a window number is its type, one
+// the list does not have is kept (it applies no window); the overlap is the
+// fraction given; a scan runs on one helper per processor.
+TEST(ScanSettings, FromTheListsValues) {
+  struct Row {
+    int fftSize, window;
+    double overlap;
+    WindowType expected;
+  };
+  const Row rows[] = {
+      // N    window overlap  type
+      {64, 0, 0.25, WindowNone},                   // "None"
+      {4096, 1, 0.5, WindowHamming},               // "Hamming"
+      {8192, 2, 0.75, WindowHann},                 // "Hann"
+      {1024, 3, 0.5, WindowBartlett},              // "Bartlett"
+      {32768, 4, 0.5, WindowBlackman},             // "Blackman"
+      {4096, 7, 0.5, static_cast<WindowType>(7)},  // in no list: kept
+  };
+  for (const Row& row : rows) {
+    const ScanSettings s = ScanSettingsFromLists(row.fftSize, row.window, row.overlap);
+    EXPECT_EQ(s.fftSize, row.fftSize) << "window " << row.window;
+    EXPECT_EQ(s.window, row.expected) << "window " << row.window;
+    EXPECT_EQ(static_cast<int>(s.window), row.window) << "the list's number is kept";
+    EXPECT_DOUBLE_EQ(s.overlap, row.overlap) << "window " << row.window;
+    EXPECT_EQ(s.threadCount, 0) << "window " << row.window;
+  }
+  const ScanSettings unset;
+  EXPECT_EQ(unset.fftSize, 0);
+  EXPECT_EQ(unset.window, WindowNone);
+  EXPECT_DOUBLE_EQ(unset.overlap, 0.5);
+  EXPECT_EQ(unset.threadCount, 0);
 }
 
 }  // namespace

@@ -194,6 +194,20 @@ std::unique_ptr<Channels> WaveChannels(std::shared_ptr<const vek::ByteStream> st
   return channels;
 }
 
+// A scan of frames start ... end - 1 of every channel; threads 0: one
+// helper per processor.
+vek::ScanInputs InputsOf(const Channels& channels, int start, int end, int window, double overlap,
+                         int threads = 0) {
+  vek::ScanInputs in;
+  in.startFrame = start;
+  in.endFrame = end;
+  in.records = channels.records.data();
+  in.channelCount = static_cast<int32_t>(channels.records.size());
+  in.settings = vek::ScanSettingsFromLists(channels.fftSize, window, overlap);
+  in.settings.threadCount = threads;
+  return in;
+}
+
 // The portable scan run directly on the same inputs.
 Result PortableScan(const Channels& channels, int start, int end, int window, double overlap,
                     int32_t* total = nullptr) {
@@ -203,14 +217,7 @@ Result PortableScan(const Channels& channels, int start, int end, int window, do
     void UpdateProgress(int32_t) override {}
     bool StopSignalled() override { return false; }
   } progress;
-  vek::ScanInputs in;
-  in.startFrame = start;
-  in.endFrame = end;
-  in.records = channels.records.data();
-  in.channelCount = static_cast<int32_t>(channels.records.size());
-  in.fftSize = channels.fftSize;
-  in.windowType = window;
-  in.overlap = overlap;
+  const vek::ScanInputs in = InputsOf(channels, start, end, window, overlap);
   vek::ScanState state;
   vek::RunFftScan(in, progress, state);
   if (total) *total = progress.total;
@@ -325,12 +332,9 @@ int CountLines(const vek::TraceCapture& trace, const std::string& prefix) {
   return n;
 }
 
-void RunScan(DlgScan& scan, const Channels& channels, int start, int end, int window, double overlap) {
-  scan.SetRange(start, end);
-  scan.SetChannels(channels.records.data(), static_cast<int>(channels.records.size()));
-  scan.SetFftSize(channels.fftSize);
-  scan.SetWindowType(window);
-  scan.SetOverlap(overlap);
+void RunScan(DlgScan& scan, const Channels& channels, int start, int end, int window, double overlap,
+             int threads = 0) {
+  scan.SetInputs(InputsOf(channels, start, end, window, overlap, threads));
 }
 
 // ---------------------------------------------------------------------------
@@ -399,9 +403,13 @@ TEST(DlgScan, NothingToScanEndsWithOkAndNoResult) {
   for (const Row& row : rows) {
     vek::TraceCapture trace;
     ObservedScan scan;
-    scan.SetRange(0, 4000);
-    scan.SetChannels(row.records, row.count);
-    scan.SetFftSize(row.fftSize);
+    vek::ScanInputs in;
+    in.startFrame = 0;
+    in.endFrame = 4000;
+    in.records = row.records;
+    in.channelCount = row.count;
+    in.settings.fftSize = row.fftSize;
+    scan.SetInputs(in);
     EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK) << row.what;
     EXPECT_TRUE(scan.TakeResult().empty()) << row.what;
     ASSERT_EQ(scan.seen.size(), 1u) << row.what;
@@ -429,8 +437,7 @@ TEST(DlgScan, ProgressNeverMovesBackNorPastTheTotal) {
   ObservedScan scan;
   scan.paced = stream.get();
   scan.waitingUpdates = 3;
-  RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
-  scan.SetThreadCount(1);
+  RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5, 1);
   ScanDialogDriver driver;
   ASSERT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDOK);
   const int total = 2 * channels->lastFrame;
@@ -528,8 +535,7 @@ TEST(DlgScan, StopDuringAScanOnSeveralHelpersEndsThemAll) {
   {
     vek::TraceCapture trace;
     ObservedScan scan;
-    RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5);
-    scan.SetThreadCount(4);
+    RunScan(scan, *channels, 0, channels->lastFrame, 2, 0.5, 4);
     ScanDialogDriver driver([](HWND, int position) { return position > 0; },
                             [&](HWND dialog) {
                               threadsDuring = ThreadsOfThisProcess();
@@ -566,8 +572,7 @@ TEST(DlgScan, StopTerminatesAWorkerThatDoesNotNoticeAndItsHelpers) {
   {
     vek::TraceCapture trace;
     ObservedScan scan;
-    RunScan(scan, *channels, 0, 150000, 2, 0.5);
-    scan.SetThreadCount(3);
+    RunScan(scan, *channels, 0, 150000, 2, 0.5, 3);
     ScanDialogDriver driver([&](HWND, int) { return stream->Holding(); }, PressStop);
     const DWORD began = GetTickCount();
     EXPECT_EQ(scan.DoModal(IDD_SCAN, nullptr), IDCANCEL);
@@ -703,7 +708,8 @@ TEST(DlgScan, SpectrumViewKeepsOnlyAFinishedScan) {
   ASSERT_TRUE(channels);
   ParentWindow parent;
   FFTNav view(FFTNavPlacement{parent.hwnd, {10, 20, 610, 220}});
-  view.Attach(channels->records.data(), 2, channels->fftSize, 2, 0.5);
+  view.Attach(channels->records.data(), 2,
+              vek::ScanSettingsFromLists(channels->fftSize, vek::WindowHann, 0.5));
   ASSERT_TRUE(view.IsActive());
 
   {

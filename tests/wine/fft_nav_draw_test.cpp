@@ -263,7 +263,7 @@ TEST_F(FFTNavDrawTest, EmptyViewLabelsAndAxes) {
 TEST_F(FFTNavDrawTest, EmptyViewAfterDetachHasNoLegend) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(2, 8192, 44100);
-  view.Attach(records.data(), 2, 4096, 0, 0.5);
+  view.Attach(records.data(), 2, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const RECT legend = view.GetLegendRect();
   view.Detach();
   Paint(view);
@@ -276,7 +276,7 @@ TEST_F(FFTNavDrawTest, LogLabels20To20000WithoutDecimals) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 1800, 200}});
   // 10 Hz bins: 20 and 20000 Hz are bins.
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 40960);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   ASSERT_EQ(view.SetLogScale(1), 1);
   ASSERT_EQ(view.SetFreqMin(20.0, true), 1);
   ASSERT_EQ(view.SetFreqMax(20000.0, true), 1);
@@ -306,7 +306,7 @@ TEST_F(FFTNavDrawTest, CrowdedLogLabelsAreLeftOut) {
   size_t narrowCount = 0;
   for (int width : {1800, 300}) {
     FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, width, 200}});
-    view.Attach(records.data(), 1, 4096, 0, 0.5);
+    view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
     view.SetLogScale(1);
     view.SetFreqMin(20.0, true);
     view.SetFreqMax(20000.0, true);
@@ -329,7 +329,7 @@ TEST_F(FFTNavDrawTest, LogFromAFreshZeroHasAOneDecimalFirstDecade) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 1800, 200}});
   // G = 32768 / 8000: the first bin is 0.244 Hz.
   const std::vector<vek::SourceFile> records = Silence(1, 32768, 8000);
-  view.Attach(records.data(), 1, 32768, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(32768, 0, 0.5));
   EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 0.0);
   ASSERT_EQ(view.SetLogScale(1), 1);
   EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 8000.0 / 32768.0) << "0 is stored as the first bin";
@@ -357,7 +357,7 @@ TEST_F(FFTNavDrawTest, FullScaleSineOnABinPeaksAtMinus6Db) {
   const std::vector<vek::SourceFile> records = Records16(1, n, 44100, [&](int k, int) {
     return std::lround(32767.0 * std::sin(2.0 * kPi * bin * k / n));
   });
-  view.Attach(records.data(), 1, n, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(n, 0, 0.5));
   const std::vector<double>* spectrum = view.GetSpectrum(0);
   ASSERT_NE(spectrum, nullptr);
   ASSERT_EQ(spectrum->size(), static_cast<size_t>(n / 2 + 1));
@@ -403,7 +403,7 @@ TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
   };
   FFTNav narrow(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records16 = RecordsWave(1, 16, 2, n, 44100, value);
-  narrow.Attach(records16.data(), 2, n, 2, 0.5);  // Hann
+  narrow.Attach(records16.data(), 2, vek::ScanSettingsFromLists(n, 2, 0.5));  // Hann
   const std::vector<double> want = *narrow.GetSpectrum(1);
   ASSERT_EQ(std::max_element(want.begin(), want.end()) - want.begin(), bin);
   for (const Row& row : rows) {
@@ -411,7 +411,7 @@ TEST_F(FFTNavDrawTest, RealTimeSpectraOfEveryWaveWidthScaleWithTheirValues) {
     FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
     const std::vector<vek::SourceFile> records =
         RecordsWave(row.tag, row.bits, 2, n, 44100, [&](int k, int c) { return value(k, c) * row.scale; });
-    view.Attach(records.data(), 2, n, 2, 0.5);
+    view.Attach(records.data(), 2, vek::ScanSettingsFromLists(n, 2, 0.5));
     const std::vector<double>* got = view.GetSpectrum(1);
     ASSERT_NE(got, nullptr);
     ASSERT_EQ(got->size(), want.size());
@@ -450,7 +450,7 @@ TEST_F(FFTNavDrawTest, HalfScaleSinePeaksAtTheSameDbInEveryFormat) {
     SCOPED_TRACE(row.format.what);
     FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
     const std::vector<vek::SourceFile> records = HalfScaleSine(row.format, bin, n, n);
-    view.Attach(records.data(), 1, n, 0, 0.5);
+    view.Attach(records.data(), 1, vek::ScanSettingsFromLists(n, 0, 0.5));
     const std::vector<double>* spectrum = view.GetSpectrum(0);
     ASSERT_NE(spectrum, nullptr);
     const double fullScale = vek::FullScale(EncodingOfFormat(row.format));
@@ -484,7 +484,7 @@ TEST_F(FFTNavDrawTest, ChannelsOfFilesInOtherFormatsEachUseTheirFullScale) {
   std::vector<vek::SourceFile> records;
   for (int c = 0; c < 4; ++c) records.push_back(HalfScaleSine(formats[c], bins[c], n, 3 * n)[0]);
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
-  view.Attach(records.data(), 4, n, 0, 0.5);
+  view.Attach(records.data(), 4, vek::ScanSettingsFromLists(n, 0, 0.5));
   auto expectPeaks = [&](const char* what) {
     const Image image = Composed(view);
     for (int c = 0; c < 4; ++c) {
@@ -514,7 +514,7 @@ TEST_F(FFTNavDrawTest, ChannelsOfFilesInOtherFormatsEachUseTheirFullScale) {
 TEST_F(FFTNavDrawTest, SilentChannelDrawsNothingAndZoomFullYKeepsTheRange) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const std::vector<double>* spectrum = view.GetSpectrum(0);
   ASSERT_NE(spectrum, nullptr);
   EXPECT_NEAR(vek::MagnitudeToDb((*spectrum)[10], 4096, 32768.0), -2162.6, 0.1);
@@ -531,7 +531,7 @@ TEST_F(FFTNavDrawTest, CursorAtTheEndDrawsNoCurveButTheAxes) {
   std::vector<vek::SourceFile> records =
       Records16(1, 4096, 44100, [](int k, int) { return (k % 7) * 1000; });
   records[0].cursor = 4095;  // one frame left
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const Image curves = wine_test::ReadBitmap(view.GetCurveBitmap());
   EXPECT_EQ(CountNot(curves, view.GetPlotRect(), RGB(0, 0, 0)), 0);
   EXPECT_EQ(LabelTexts(view, false).size(), 5u);
@@ -545,7 +545,7 @@ TEST_F(FFTNavDrawTest, ZoomFullYAppliesTheMinimumSpan) {
   // Two impulses: a spectrum within 0.02 dB of flat.
   const std::vector<vek::SourceFile> records =
       Records16(1, 4096, 44100, [](int k, int) { return k == 0 ? 1000 : k == 1 ? 1 : 0; });
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   ASSERT_LT(view.GetDataMaximumDb() - view.GetDataMinimumDb(), 0.24);
   ASSERT_GT(view.GetDataMaximumDb(), view.GetDataMinimumDb());
   EXPECT_EQ(view.ZoomFullY(), 1);
@@ -557,7 +557,7 @@ TEST_F(FFTNavDrawTest, ZoomFullYAppliesTheMinimumSpan) {
 TEST_F(FFTNavDrawTest, ZoomOutYBeyondTheLimitStaysOrdered) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   view.SetDbRange(1100.0, 1200.0);
   ASSERT_DOUBLE_EQ(view.GetLevelMin(), 1100.0);
   EXPECT_EQ(view.ZoomOutY(), 1);
@@ -572,7 +572,7 @@ TEST_F(FFTNavDrawTest, ZoomOutYBeyondTheLimitStaysOrdered) {
 TEST_F(FFTNavDrawTest, LegendOfTwoChannelsIn500Px) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 500, 200}});
   const std::vector<vek::SourceFile> records = Silence(2, 4096, 44100);
-  view.Attach(records.data(), 2, 4096, 0, 0.5);
+  view.Attach(records.data(), 2, vek::ScanSettingsFromLists(4096, 0, 0.5));
   struct Row {
     RECT box;
   };
@@ -597,7 +597,7 @@ TEST_F(FFTNavDrawTest, LegendOfTwoChannelsIn500Px) {
 TEST_F(FFTNavDrawTest, ThreeChannelsUseHues0_95_190) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(3, 4096, 44100);
-  view.Attach(records.data(), 3, 4096, 0, 0.5);
+  view.Attach(records.data(), 3, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const Image image = Composed(view);
   const int hues[] = {0, 95, 190};
   for (int c = 0; c < 3; ++c) {
@@ -628,7 +628,7 @@ TEST_F(FFTNavDrawTest, ScanOfTwoTonesPeaksAtTheirColumnsLinearAndLog) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u) << "tests/fixtures/two_tone.wav";
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 800, 240}});
-  view.Attach(records.data(), 1, 4096, 2, 0.5);  // Hann
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 2, 0.5));  // Hann
   ASSERT_EQ(view.SetFreqMax(5000.0, true), 1);
   ASSERT_EQ(view.StartScan(0, 20000, false), 1);
   ASSERT_TRUE(view.IsShowingScanResult());
@@ -658,7 +658,7 @@ TEST_F(FFTNavDrawTest, StartScanRefusalsShowNoDialog) {
   ASSERT_EQ(records.size(), 1u);
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   EXPECT_EQ(view.StartScan(0, 1000, false), 0) << "inactive";
-  view.Attach(records.data(), 1, 1024, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(1024, 0, 0.5));
   DialogCounter dialogs;
   EXPECT_EQ(view.StartScan(500, 500, false), 0);
   EXPECT_EQ(dialogs.count(), 0);
@@ -677,7 +677,10 @@ TEST_F(FFTNavDrawTest, StartScanRefusalsShowNoDialog) {
   };
   const Row rows[] = {
       {"collapsed selection", [](FFTNav& v) { v.ShowScanResult(false, true); }},
-      {"window type", [](FFTNav& v) { v.SetWindowType(v.GetWindowType() == 1 ? 2 : 1); }},
+      {"window type",
+       [](FFTNav& v) {
+         v.SetWindowType(v.GetWindowType() == vek::WindowHamming ? vek::WindowHann : vek::WindowHamming);
+       }},
       {"FFT size", [](FFTNav& v) { v.SetFftSize(v.GetFftSize() == 1024 ? 2048 : 1024); }},
       {"overlap", [](FFTNav& v) { v.SetOverlap(v.GetOverlap() == 0.5 ? 0.25 : 0.5); }},
       {"cursor dropped", [](FFTNav& v) { v.SetPosition(v.GetRecord(0)->cursor + 10, true); }},
@@ -720,7 +723,7 @@ TEST_F(FFTNavDrawTest, AStoppedScanForgetsItsRange) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
-  view.Attach(records.data(), 1, 1024, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(1024, 0, 0.5));
   {
     ScanStopper stop;
     EXPECT_EQ(view.StartScan(0, 8000, false), 1);
@@ -741,7 +744,7 @@ TEST_F(FFTNavDrawTest, BinsUnderTheMouseStayInsideTheSpectrum) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   EXPECT_EQ(view.BinAtX(100), -1) << "no channels";
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   struct Row {
     int x;
     int bin;
@@ -758,7 +761,7 @@ TEST_F(FFTNavDrawTest, AResultOfAnotherFftSizeIsNeverDrawn) {
   const std::vector<vek::SourceFile> records = TwoToneRecording();
   ASSERT_EQ(records.size(), 1u);
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
-  view.Attach(records.data(), 1, 4096, 2, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 2, 0.5));
   ASSERT_EQ(view.StartScan(0, 20000, false), 1);
   const std::vector<double> scanned = *view.GetSpectrum(0);
   ASSERT_EQ(view.SetFftSize(1024), 1);
@@ -772,7 +775,7 @@ TEST_F(FFTNavDrawTest, AResultOfAnotherFftSizeIsNeverDrawn) {
 TEST_F(FFTNavDrawTest, SmallerFftSizeKeepsMoreThan16Bins) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   ASSERT_EQ(view.SetFreqMin(700.0, true), 1);
   ASSERT_EQ(view.SetFreqMax(1300.0, true), 1);
   ASSERT_EQ(view.SetFftSize(64), 1);
@@ -792,7 +795,7 @@ TEST_F(FFTNavDrawTest, SmallerFftSizeKeepsMoreThan16Bins) {
 TEST_F(FFTNavDrawTest, LinearPanMovesByBinsAndClampsAtBothEnds) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const double bin = 44100.0 / 4096;
   view.SetFreqMin(100 * bin, true);
   view.SetFreqMax(300 * bin, true);
@@ -818,7 +821,7 @@ TEST_F(FFTNavDrawTest, LinearPanMovesByBinsAndClampsAtBothEnds) {
 TEST_F(FFTNavDrawTest, LogPanClampedAtTheLowerLimitKeepsItsNewRange) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 40960);  // 10 Hz bins
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   view.SetLogScale(1);
   view.SetFreqMin(100.0, true);
   view.SetFreqMax(2000.0, true);
@@ -844,7 +847,7 @@ TEST_F(FFTNavDrawTest, ReadBufferFitsEachChannelOfFilesOfOtherWidths) {
     return std::lround(20000.0 * std::sin(2.0 * kPi * 300 * k / n));
   });
   records.push_back(mono[0]);
-  view.Attach(records.data(), 3, n, 0, 0.5);
+  view.Attach(records.data(), 3, vek::ScanSettingsFromLists(n, 0, 0.5));
   for (int redraw = 0; redraw < 3; ++redraw) {
     const std::vector<double>& left = *view.GetSpectrum(0);
     const std::vector<double>& added = *view.GetSpectrum(2);
@@ -861,7 +864,7 @@ TEST_F(FFTNavDrawTest, HiddenChannelDrawsNoCurve) {
   const std::vector<vek::SourceFile> records = Records16(1, 4096, 44100, [](int k, int) {
     return std::lround(10000.0 * std::sin(2.0 * kPi * 50 * k / 4096));
   });
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   const COLORREF curve = view.ChannelColour(0, 0, true);
   EXPECT_GT(CountColour(Composed(view), view.GetPlotRect(), curve), 0);
   view.SetBackground(false);
@@ -876,7 +879,7 @@ TEST_F(FFTNavDrawTest, CurvesLieOverTheGridOnEitherBackground) {
   const std::vector<vek::SourceFile> records = Records16(2, 4096, 44100, [](int k, int c) {
     return std::lround(8000.0 * std::sin(2.0 * kPi * (40 + 200 * c) * k / 4096) + (k * 37 % 101));
   });
-  view.Attach(records.data(), 2, 4096, 0, 0.5);
+  view.Attach(records.data(), 2, vek::ScanSettingsFromLists(4096, 0, 0.5));
   for (bool black : {true, false}) {
     view.SetBackground(black);
     const COLORREF bg = black ? RGB(0, 0, 0) : RGB(255, 255, 255);
@@ -904,7 +907,7 @@ TEST_F(FFTNavDrawTest, CurvesLieOverTheGridOnEitherBackground) {
 TEST_F(FFTNavDrawTest, BandHighlightOnBothStrips) {
   FFTNav view(FFTNavPlacement{parent.hwnd, {0, 0, 600, 200}});
   const std::vector<vek::SourceFile> records = Silence(1, 4096, 44100);
-  view.Attach(records.data(), 1, 4096, 0, 0.5);
+  view.Attach(records.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   view.SetBandHighlight(100, 200, 50, 90);
   Image image = Composed(view);
   EXPECT_EQ(image.At(150, 175), RGB(160, 180, 120)) << "X band in the frequency strip";

@@ -192,7 +192,7 @@ class FFTNavMouseTest : public ::testing::Test {
   void AttachChannels(int channels, int rate = 44100, double hz = 1000.0) {
     records = ToneRecords(channels, rate, hz, 32768);
     ASSERT_EQ(static_cast<int>(records.size()), channels);
-    view.Attach(records.data(), channels, 4096, 0, 0.5);
+    view.Attach(records.data(), channels, vek::ScanSettingsFromLists(4096, 0, 0.5));
     ASSERT_TRUE(view.IsActive());
     Requests().clear();
   }

@@ -44,7 +44,7 @@ class FFTNavTest : public ::testing::Test {
 
   void AttachChannels(int channels) {
     const std::vector<vek::SourceFile> records = MakeRecords(channels);
-    view.Attach(records.data(), channels, 4096, 2, 0.5);
+    view.Attach(records.data(), channels, vek::ScanSettingsFromLists(4096, 2, 0.5));
     ASSERT_TRUE(view.IsActive());
   }
   // The one range of all channels.
@@ -90,7 +90,7 @@ TEST_F(FFTNavTest, InactiveDefaults) {
   EXPECT_EQ(start, -1);
   EXPECT_EQ(end, -1);
   // Every setter refuses without records.
-  EXPECT_EQ(view.SetWindowType(1), 0);
+  EXPECT_EQ(view.SetWindowType(vek::WindowHamming), 0);
   EXPECT_EQ(view.SetFftSize(1024), 0);
   EXPECT_EQ(view.SetOverlap(0.25), 0);
   EXPECT_EQ(view.SetLogScale(1), 0);
@@ -113,7 +113,7 @@ TEST_F(FFTNavTest, PaintCopiesAndTraces) {
 
 TEST_F(FFTNavTest, AttachCopiesTheRecordsAndDetachDropsThem) {
   std::vector<vek::SourceFile> records = MakeRecords(2);
-  view.Attach(records.data(), 2, 4096, 3, 0.75);
+  view.Attach(records.data(), 2, vek::ScanSettingsFromLists(4096, 3, 0.75));
   ASSERT_TRUE(view.IsActive());
   EXPECT_EQ(view.GetChannelCount(), 2);
   EXPECT_EQ(view.GetWindowType(), 3);
@@ -138,6 +138,8 @@ TEST_F(FFTNavTest, AttachCopiesTheRecordsAndDetachDropsThem) {
   EXPECT_EQ(view.GetFftSize(), 0);
   EXPECT_DOUBLE_EQ(view.GetLevelMin(), 0.0);
   EXPECT_DOUBLE_EQ(view.GetLevelMax(), 0.0);
+  EXPECT_EQ(view.GetWindowType(), vek::WindowBartlett) << "the window stays";
+  EXPECT_DOUBLE_EQ(view.GetOverlap(), 0.75) << "the overlap stays";
 }
 
 // The view holds one FFT size and one pair of ranges for all channels; an
@@ -163,10 +165,10 @@ TEST_F(FFTNavTest, AttachStartsFromTheWholeBandOfTheFirstRecord) {
     std::vector<vek::SourceFile> records = MakeRecords(2);
     records[0].sampleRate = row.firstRate;
     records[1].sampleRate = row.secondRate;
-    view.Attach(records.data(), 2, row.fftSize, 0, 0.5);
+    view.Attach(records.data(), 2, vek::ScanSettingsFromLists(row.fftSize, 0, 0.5));
     ASSERT_TRUE(view.IsActive()) << row.what;
     EXPECT_EQ(view.GetFftSize(), row.fftSize) << row.what;
-    EXPECT_EQ(view.GetSettings().fftSize, row.fftSize) << row.what;
+    EXPECT_EQ(view.GetScanSettings().fftSize, row.fftSize) << row.what;
     EXPECT_DOUBLE_EQ(view.GetFrequencyMin(), 0.0) << row.what;
     EXPECT_DOUBLE_EQ(view.GetFrequencyMax(), row.firstRate / 2.0) << row.what;
     EXPECT_DOUBLE_EQ(view.GetLevelMin(), -150.0) << row.what;
@@ -178,13 +180,13 @@ TEST_F(FFTNavTest, AttachStartsFromTheWholeBandOfTheFirstRecord) {
 TEST_F(FFTNavTest, AttachReplacesAndRefusesNothingToAttach) {
   AttachChannels(3);
   const std::vector<vek::SourceFile> one = MakeRecords(1);
-  view.Attach(one.data(), 1, 4096, 0, 0.5);
+  view.Attach(one.data(), 1, vek::ScanSettingsFromLists(4096, 0, 0.5));
   EXPECT_EQ(view.GetChannelCount(), 1);
   // A null array or no records: the old records are detached, nothing else.
-  view.Attach(nullptr, 2, 4096, 0, 0.5);
+  view.Attach(nullptr, 2, vek::ScanSettingsFromLists(4096, 0, 0.5));
   EXPECT_FALSE(view.IsActive());
   EXPECT_EQ(view.GetFftSize(), 0);
-  view.Attach(one.data(), 0, 4096, 0, 0.5);
+  view.Attach(one.data(), 0, vek::ScanSettingsFromLists(4096, 0, 0.5));
   EXPECT_FALSE(view.IsActive());
   EXPECT_EQ(view.GetChannelCount(), 0);
 }
@@ -233,7 +235,7 @@ TEST_F(FFTNavTest, ChannelColourFollowsTheAskedBackground) {
 }
 
 TEST_F(FFTNavTest, LegendBoxesFollowTheWidth) {
-  view.UpdateDim(10, 20, 510, 220, false, false, false);
+  view.UpdateDim(RECT{10, 20, 510, 220}, false, false, false);
   AttachChannels(2);
   const RECT a = view.GetLegendBox(0), b = view.GetLegendBox(1), all = view.GetLegendRect();
   EXPECT_EQ(a.left, 459);
@@ -243,7 +245,7 @@ TEST_F(FFTNavTest, LegendBoxesFollowTheWidth) {
   EXPECT_EQ(all.left, 456);
   EXPECT_EQ(all.right, 488);
   // Wider: laid out again from the new right edge.
-  view.UpdateDim(10, 20, 610, 220, false, false, false);
+  view.UpdateDim(RECT{10, 20, 610, 220}, false, false, false);
   EXPECT_EQ(view.GetLegendBox(0).left, 559);
   EXPECT_EQ(view.GetLegendRect().right, 588);
 }
@@ -346,8 +348,8 @@ TEST_F(FFTNavTest, SpectrumSettingsLeaveTheScanResult) {
   };
   // Each change returns to the real-time spectrum; an unchanged value is refused.
   const Row rows[] = {
-      {"window type", [](FFTNav& v) { return v.SetWindowType(4); }, 1},
-      {"same window type", [](FFTNav& v) { return v.SetWindowType(4); }, 0},
+      {"window type", [](FFTNav& v) { return v.SetWindowType(vek::WindowBlackman); }, 1},
+      {"same window type", [](FFTNav& v) { return v.SetWindowType(vek::WindowBlackman); }, 0},
       {"FFT size", [](FFTNav& v) { return v.SetFftSize(8192); }, 1},
       {"same FFT size", [](FFTNav& v) { return v.SetFftSize(8192); }, 0},
       {"FFT size not a power of two", [](FFTNav& v) { return v.SetFftSize(1000); }, 0},
@@ -414,7 +416,7 @@ TEST_F(FFTNavTest, UpdateDimMovesWithoutChangingTheZOrder) {
   SetWindowPos(above.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(GetWindow(parent.hwnd, GW_CHILD), above.hwnd());
   vek::TraceCapture trace;
-  view.UpdateDim(5, 30, 405, 190, true, true, true);
+  view.UpdateDim(RECT{5, 30, 405, 190}, true, true, true);
   const RECT r = view.WindowRectInParent();
   EXPECT_EQ(r.left, 5);
   EXPECT_EQ(r.top, 30);
@@ -425,7 +427,7 @@ TEST_F(FFTNavTest, UpdateDimMovesWithoutChangingTheZOrder) {
   EXPECT_EQ(view.GetPlotRect().bottom, 130);
   EXPECT_EQ(GetWindow(parent.hwnd, GW_CHILD), above.hwnd()) << "z-order kept";
   EXPECT_TRUE(trace.Contains("FFTNav UpdateDim [Now=1]\n"));
-  view.UpdateDim(5, 30, 405, 190, false, false, false);
+  view.UpdateDim(RECT{5, 30, 405, 190}, false, false, false);
   EXPECT_TRUE(trace.Contains("FFTNav UpdateDim [Now=0]\n"));
 }
 

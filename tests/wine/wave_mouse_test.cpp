@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialog/prop_dialog.h"
+#include "dialog/tool_tip_wnd.h"
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
 #include "resources/messages.h"

@@ -1,0 +1,1 @@
+#include "plugin/plug_in.h"

@@ -1,0 +1,1 @@
+#include "dialog/tool_tip_wnd.h"
