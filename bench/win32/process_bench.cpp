@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   PlugIn* plugIn = new PlugIn(&Host, 0, 0);
   NavManager* nav = plugIn->Dialog().GetNavManager();
   const int raw[2] = {kChannels, kRate};
-  if (!nav->OpenFile(path.c_str(), raw, 4096, 0, 0.5)) {
+  if (!nav->OpenFile(path.c_str(), raw, vek::ScanSettingsFromLists(4096, vek::WindowNone, 0.5))) {
     std::printf("could not open %s\n", path.c_str());
     return 1;
   }

@@ -49,6 +49,8 @@ namespace {
 constexpr int kBlock = 32;
 constexpr int kMaxPins = 16;
 constexpr DWORD kCheckpointMs = 30000;
+// The spectrum settings every open and add of the run uses.
+const vek::ScanSettings kRunScan = vek::ScanSettingsFromLists(1024, vek::WindowNone, 0.5);
 
 std::string Hex(uintptr_t value) {
   char text[16];
@@ -388,7 +390,7 @@ class StressRun {
 
   void Open(int file) {
     const int raw[2] = {channels_[file], 44100};
-    plugIn_->Dialog().OpenFileBracketed(files_[file].c_str(), raw, 1024, 0, 0.5);
+    plugIn_->Dialog().OpenFileBracketed(files_[file].c_str(), raw, kRunScan);
     SetOutputs();
     if (streaming_) plugIn_->RestartStreaming();
     ++opens_;
@@ -400,7 +402,7 @@ class StressRun {
     plugIn_->CallHost(kHostLock, 0, 0);
     plugIn_->SetBusyState(kBusyChanging);
     plugIn_->CallHost(kHostUnlock, 0, 0);
-    Nav()->AddFile(files_[file].c_str(), raw, 1024, 0, 0.5);
+    Nav()->AddFile(files_[file].c_str(), raw, kRunScan);
     plugIn_->CallHost(kHostLock, 0, 0);
     host_.outputs = Nav()->GetChannelCount();
     if (streaming_) plugIn_->RestartStreaming();

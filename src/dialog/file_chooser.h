@@ -6,7 +6,7 @@
 //   FileChooser chooser(lastFilterIndex, lastRawChannels, lastRawSampleRate);
 //   if (chooser.Run(mainDialog)) {
 //     const int raw[2] = {chooser.Parameters().channels, chooser.Parameters().sampleRate};
-//     nav->OpenFile(chooser.Path(), raw, fftSize, windowType, overlap);
+//     nav->OpenFile(chooser.Path(), raw, ListedScanSettings());  // the main dialog's lists
 //   }
 //   chooser.DeletePreviewFont();
 //

@@ -33,6 +33,9 @@ constexpr ListItem kFftSizeItems[] = {{"64", 64},     {"128", 128},   {"256", 25
                                       {"32768", 32768}};
 constexpr ListItem kOverlapItems[] = {{"25%", 25}, {"50%", 50}, {"75%", 75}};
 
+// A dropped file opens with these, whatever the lists show.
+const vek::ScanSettings kDroppedFileScan = vek::ScanSettingsFromLists(4096, vek::WindowNone, 0.5);
+
 constexpr int kInitialWidth = 820;
 constexpr int kInitialHeight = 640;
 constexpr int kInitialSplit = 150;
@@ -614,13 +617,18 @@ void PropDialog::RefreshAfterOpen() {
   ApplyFrequencyLength(false);
 }
 
-bool PropDialog::OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
-                                   double overlap) {
+bool PropDialog::OpenFileBracketed(const char* path, const int* raw, const vek::ScanSettings& scan) {
   if (!navManager) return false;
   // Process must never see a half-built set of views: silence while they
   // change, and streaming restarted with read buffers for the new views.
   ViewChange change(host);
-  return navManager->OpenFile(path, raw, fftSize, windowType, overlap);
+  return navManager->OpenFile(path, raw, scan);
+}
+
+vek::ScanSettings PropDialog::ListedScanSettings() const {
+  // The overlap list holds percentages.
+  return vek::ScanSettingsFromLists(SelectedListValue(IDC_FFTSIZELIST), SelectedListValue(IDC_WINDOWLIST),
+                                    SelectedListValue(IDC_OVERLAPLIST) / 100.0);
 }
 
 void PropDialog::OnDropFiles(HDROP drop) {
@@ -633,7 +641,7 @@ void PropDialog::OnDropFiles(HDROP drop) {
     std::string path(length + 1, '\0');
     if (length > 0 && DragQueryFileA(drop, 0, &path[0], length + 1) == length) {
       path.resize(length);
-      OpenFileBracketed(path.c_str(), nullptr, 4096, 0, 0.5);
+      OpenFileBracketed(path.c_str(), nullptr, kDroppedFileScan);
       RefreshAfterOpen();
     }
   }
@@ -663,14 +671,12 @@ void PropDialog::OpenChosenFile(const FileChooser& chooser, bool add) {
   lastFilterIndex = chooser.FilterIndex();
 
   ViewChange change(host);
-  const int windowType = SelectedListValue(IDC_WINDOWLIST);
-  const int fftSize = SelectedListValue(IDC_FFTSIZELIST);
-  const double overlap = SelectedListValue(IDC_OVERLAPLIST) / 100.0;
+  const vek::ScanSettings scan = ListedScanSettings();
   const int raw[2] = {chosen.channels, chosen.sampleRate};
   if (add)
-    navManager->AddFile(chooser.Path(), raw, fftSize, windowType, overlap);
+    navManager->AddFile(chooser.Path(), raw, scan);
   else
-    navManager->OpenFile(chooser.Path(), raw, fftSize, windowType, overlap);
+    navManager->OpenFile(chooser.Path(), raw, scan);
 
   RefreshAfterOpen();
   if (!add) EnableItem(IDC_ADDFILE, navManager->IsLoaded());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "spectrum/scan_settings.h"
 #include "toolkit/dialog.h"
 
 class HostProtocol;
@@ -55,8 +56,9 @@ class PropDialog : public tk::Dialog {
   void RefreshAfterOpen();
   // Opens a file in place of what is open, bracketed so that Process
   // writes silence while the views change (host requests, drops, presets).
-  bool OpenFileBracketed(const char* path, const int* raw, int fftSize, int windowType,
-                         double overlap);
+  bool OpenFileBracketed(const char* path, const int* raw, const vek::ScanSettings& scan);
+  // The settings that the "Window:", "FFT size:" and "Overlap:" lists show.
+  vek::ScanSettings ListedScanSettings() const;
 
   // Remembered raw-file choices of the file dialog.
   int lastRawChannels = -1;

@@ -1,7 +1,7 @@
 // How NavManager opens and adds files: the mode of one load and what came
 // of it. The procedure itself is NavManager::LoadFile (nav_manager_files.cpp).
 //
-//   switch (nav.LoadFile(path, raw, LoadMode::kOpen, 4096, 0, 0.5)) {
+//   switch (nav.LoadFile(path, raw, LoadMode::kOpen, vek::ScanSettingsFromLists(4096, 0, 0.5))) {
 //     case LoadResult::kLoaded: ...      // the views show the file
 //     case LoadResult::kRefused: ...     // what was open is still open
 //     case LoadResult::kFailed: ...      // the pass failed: nothing is open

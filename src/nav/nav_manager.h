@@ -6,7 +6,7 @@
 // the spectrum view up to date.
 //
 //   NavManager nav(dialogWindow, host, waveArea, spectrumArea);  // view 0 + spectrum + overview
-//   nav.OpenFile("take1.wav", nullptr, 4096, 0, 0.5);
+//   nav.OpenFile("take1.wav", nullptr, vek::ScanSettingsFromLists(4096, 0, 0.5));
 //   nav.ZoomInX(true);
 //   nav.SetCursorPosition(1000, true);
 //   int frames = nav.GetViewEnd() - nav.GetViewStart() + 1;
@@ -134,14 +134,13 @@ class NavManager {
   void StreamingTick(int collapse);
 
   // ---- Files -----------------------------------------------------------------------
-  // rawParameters: {channel count, sample rate} for raw files, or null.
+  // rawParameters: {channel count, sample rate} for raw files, or null;
+  // scan: the spectrum view's settings once the file is open.
   // OpenFile and AddFile: LoadFile in its two modes, true when loaded.
-  LoadResult LoadFile(const char* path, const int* rawParameters, LoadMode mode, int fftSize,
-                      int windowType, double overlap);
-  bool OpenFile(const char* path, const int* rawParameters, int fftSize, int windowType,
-                double overlap);
-  bool AddFile(const char* path, const int* rawParameters, int fftSize, int windowType,
-               double overlap);
+  LoadResult LoadFile(const char* path, const int* rawParameters, LoadMode mode,
+                      const vek::ScanSettings& scan);
+  bool OpenFile(const char* path, const int* rawParameters, const vek::ScanSettings& scan);
+  bool AddFile(const char* path, const int* rawParameters, const vek::ScanSettings& scan);
   int CloseAll();
   void ChannelAction(int value, int action);
 

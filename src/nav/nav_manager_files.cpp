@@ -73,18 +73,16 @@ FileRefusal CannotOpen(LoadMode mode, const char* path) {
 
 }  // namespace
 
-bool NavManager::OpenFile(const char* path, const int* raw, int fftSize, int windowType,
-                          double overlap) {
-  return LoadFile(path, raw, LoadMode::kOpen, fftSize, windowType, overlap) == LoadResult::kLoaded;
+bool NavManager::OpenFile(const char* path, const int* raw, const vek::ScanSettings& scan) {
+  return LoadFile(path, raw, LoadMode::kOpen, scan) == LoadResult::kLoaded;
 }
 
-bool NavManager::AddFile(const char* path, const int* raw, int fftSize, int windowType,
-                         double overlap) {
-  return LoadFile(path, raw, LoadMode::kAdd, fftSize, windowType, overlap) == LoadResult::kLoaded;
+bool NavManager::AddFile(const char* path, const int* raw, const vek::ScanSettings& scan) {
+  return LoadFile(path, raw, LoadMode::kAdd, scan) == LoadResult::kLoaded;
 }
 
-LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode, int fftSize,
-                                int windowType, double overlap) {
+LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode,
+                                const vek::ScanSettings& scan) {
   tk::ModuleStateScope moduleState;
   if (InModalWork() || (host && host->IsBeingDestroyed())) return LoadResult::kBusy;
   if (mode == LoadMode::kAdd && !loaded) return LoadResult::kRefused;
@@ -100,7 +98,6 @@ LoadResult NavManager::LoadFile(const char* path, const int* raw, LoadMode mode,
   if (mode == LoadMode::kOpen) loaded = 1;
 
   const bool measured = RunLoader();
-  const vek::ScanSettings scan = vek::ScanSettingsFromLists(fftSize, windowType, overlap);
   if (mode == LoadMode::kAdd) {
     if (measured && FinishAdding(static_cast<int>(candidate.lastFrame), keptMaximum, keptMinimum, scan))
       return LoadResult::kLoaded;

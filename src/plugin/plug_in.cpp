@@ -262,10 +262,7 @@ void PlugIn::OpenFileByName(ZelEffect* self, int flag, const char* path, int) {
   // Inside a load or a scan the records in use must stay: refused, like
   // an open started from the load dialog's own loop.
   if (!nav || nav->InModalWork() || plugIn->destroyPending) return;
-  const int window = dialog.SelectedListValue(IDC_WINDOWLIST);
-  const int fftSize = dialog.SelectedListValue(IDC_FFTSIZELIST);
-  const int overlap = dialog.SelectedListValue(IDC_OVERLAPLIST);
-  dialog.OpenFileBracketed(path, nullptr, fftSize, window, overlap / 100.0);
+  dialog.OpenFileBracketed(path, nullptr, dialog.ListedScanSettings());
   if (plugIn->destroyPending) {
     FinishDeferredDestroy(plugIn);
     return;
@@ -403,9 +400,8 @@ void PlugIn::LoadState(ZelEffect* self) {
 // Opens the files of the preset's records until as many views as the host
 // has pins are restored.
 void PlugIn::RestorePresetFiles(NavManager& nav, int pins) {
-  const int w = dialog.SelectedListValue(IDC_WINDOWLIST);
-  const int f = dialog.SelectedListValue(IDC_FFTSIZELIST);
-  const double o = dialog.SelectedListValue(IDC_OVERLAPLIST) / 100.0;
+  // The lists hold the preset's settings by now.
+  const vek::ScanSettings scan = dialog.ListedScanSettings();
   HostPresetReader in(this);
   vek::ReadPresetRecords(
       in, pins, [this] { return destroyPending; },
@@ -415,8 +411,7 @@ void PlugIn::RestorePresetFiles(NavManager& nav, int pins) {
         bool opened = false;
         if (mask != 0) {
           const int raw[2] = {r.channelCount, CallHost(kHostGetSampleRate, 1, 1)};
-          opened = restored <= 0 ? nav.OpenFile(r.path, raw, f, w, o)
-                                 : nav.AddFile(r.path, raw, f, w, o);
+          opened = restored <= 0 ? nav.OpenFile(r.path, raw, scan) : nav.AddFile(r.path, raw, scan);
         }
         // Only the views of a file that did open are this record's: closing
         // views after a refused file would close another file's channels.

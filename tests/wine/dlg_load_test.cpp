@@ -643,7 +643,8 @@ TEST(DlgLoad, MainDialogIsEnabledBeforeTheLoadDialogGoesAway) {
     DialogSpy watch;
     ASSERT_TRUE(watch.hooked());
     watch.watched = dialog.hwnd();
-    ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr, 1024, 2, 0.5));
+    ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr,
+                                         vek::ScanSettingsFromLists(1024, vek::WindowHann, 0.5)));
     EXPECT_EQ(watch.enabledAtInit, 0) << "disabled while the loader runs";
     EXPECT_EQ(watch.enabledAtHide, 1);
     EXPECT_EQ(watch.enabledAtDestroy, 1);

@@ -783,7 +783,8 @@ TEST(DlgScan, ScansStartedThroughTheMainDialog) {
   PropDialog& dialog = plugIn->Dialog();
   ShowWindow(dialog.hwnd(), SW_SHOW);
   wine_test::PumpMessages();
-  ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr, 1024, 2, 0.5));
+  ASSERT_TRUE(dialog.OpenFileBracketed(path.c_str(), nullptr,
+                                       vek::ScanSettingsFromLists(1024, vek::WindowHann, 0.5)));
   dialog.RefreshAfterOpen();
   FFTNav* spectrum = dialog.GetNavManager()->Spectrum();
   ASSERT_NE(spectrum, nullptr);

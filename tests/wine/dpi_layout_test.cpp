@@ -102,7 +102,7 @@ class DpiLayout : public wine_test::PlugInTest {
     for (int i = 0; i < 2 * 44100; ++i) samples.push_back(static_cast<int16_t>(7000 * std::sin(i * 0.01)));
     ASSERT_TRUE(Dialog().OpenFileBracketed(
         WriteFile("dpi.wav", wine_test::WaveFile(2, 44100, 16, wine_test::SampleBytes(samples))).c_str(),
-        nullptr, 4096, 0, 0.5));
+        nullptr, wine_test::kDefaultScan));
     Dialog().RefreshAfterOpen();
     ShowDialog();
   }

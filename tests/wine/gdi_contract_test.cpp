@@ -240,10 +240,11 @@ void RunSession(const Files& files) {
   wine_test::PumpMessages();
   const int stereo[2] = {2, 44100};
   const int mono[2] = {1, 44100};
-  if (!dialog.OpenFileBracketed(files.wave.c_str(), stereo, 1024, 1, 0.5)) return;
+  const vek::ScanSettings scan = vek::ScanSettingsFromLists(1024, vek::WindowHamming, 0.5);
+  if (!dialog.OpenFileBracketed(files.wave.c_str(), stereo, scan)) return;
   dialog.RefreshAfterOpen();
   NavManager* nav = dialog.GetNavManager();
-  nav->AddFile(files.raw.c_str(), mono, 1024, 1, 0.5);
+  nav->AddFile(files.raw.c_str(), mono, scan);
   Paint(editor);
 
   for (int i = 0; i < nav->ViewCount(); ++i)

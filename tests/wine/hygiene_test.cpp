@@ -15,6 +15,7 @@
 
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
+#include "spectrum/scan_settings.h"
 #include "wine/resource_counts.h"
 #include "wine/wine_support.h"
 
@@ -26,6 +27,9 @@ using wine_test::ResourceCounts;
 
 constexpr int kCycles = 200;
 constexpr int kSettlingCycles = 4;
+// The spectrum settings the cycles open their files with.
+const vek::ScanSettings kScan1024 = vek::ScanSettingsFromLists(1024, vek::WindowNone, 0.5);
+const vek::ScanSettings kScan512 = vek::ScanSettingsFromLists(512, vek::WindowNone, 0.5);
 
 class HygieneTest : public ::testing::Test {
  protected:
@@ -239,9 +243,9 @@ TEST_F(HygieneTest, OpenAndCloseCycles) {
   const int mono[2] = {1, 44100};
   ExpectNoGrowth("open/close", [&](int i) {
     // Alternate the two types, and now and then add a second file.
-    ASSERT_TRUE(dialog.OpenFileBracketed(i % 2 ? raw.c_str() : wave.c_str(), i % 2 ? mono : stereo, 1024,
-                                         0, 0.5));
-    if (i % 10 == 0) Nav()->AddFile(raw.c_str(), mono, 1024, 0, 0.5);
+    ASSERT_TRUE(
+        dialog.OpenFileBracketed(i % 2 ? raw.c_str() : wave.c_str(), i % 2 ? mono : stereo, kScan1024));
+    if (i % 10 == 0) Nav()->AddFile(raw.c_str(), mono, kScan1024);
     wine_test::PumpMessages();
     Nav()->CloseAll();
     wine_test::PumpMessages();
@@ -252,7 +256,7 @@ TEST_F(HygieneTest, OpenAndCloseCycles) {
 TEST_F(HygieneTest, ScanCycles) {
   PropDialog& dialog = plugIn->Dialog();
   const int stereo[2] = {2, 44100};
-  ASSERT_TRUE(dialog.OpenFileBracketed(wave.c_str(), stereo, 512, 0, 0.5));
+  ASSERT_TRUE(dialog.OpenFileBracketed(wave.c_str(), stereo, kScan512));
   int scanned = 0;
   ExpectNoGrowth("scan", [&](int i) {
     scanned += Nav()->RequestScan(i * 37 % 1000, 4000 + i * 101 % 3000, true) ? 1 : 0;
@@ -264,7 +268,7 @@ TEST_F(HygieneTest, ScanCycles) {
 TEST_F(HygieneTest, EditorShowHideCycles) {
   PropDialog& dialog = plugIn->Dialog();
   const int stereo[2] = {2, 44100};
-  ASSERT_TRUE(dialog.OpenFileBracketed(wave.c_str(), stereo, 512, 0, 0.5));
+  ASSERT_TRUE(dialog.OpenFileBracketed(wave.c_str(), stereo, kScan512));
   HWND editor = Editor();
   ASSERT_TRUE(IsWindow(editor));
   ExpectNoGrowth("editor show/hide", [&](int) {

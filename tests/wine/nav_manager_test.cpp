@@ -26,6 +26,7 @@
 namespace {
 
 using wine_test::Bytes;
+using wine_test::kDefaultScan;
 
 class NavTest : public wine_test::PlugInTest {
  protected:
@@ -224,7 +225,7 @@ TEST_F(NavTest, AnAddedFileOfOneFrameIsRefusedBeforeItsPass) {
   const double top = nav->DataMaximum(), bottom = nav->DataMinimum();
   const std::string single = WriteFile("single.i16", Bytes(2, 9));
   boxes.Clear();
-  EXPECT_EQ(nav->LoadFile(single.c_str(), nullptr, LoadMode::kAdd, 4096, 0, 0.5), LoadResult::kRefused);
+  EXPECT_EQ(nav->LoadFile(single.c_str(), nullptr, LoadMode::kAdd, kDefaultScan), LoadResult::kRefused);
   EXPECT_EQ(nav->GetChannelCount(), 1);
   EXPECT_EQ(nav->DataMaximum(), top);
   EXPECT_EQ(nav->DataMinimum(), bottom);
@@ -276,8 +277,7 @@ TEST_F(NavTest, AFileWhoseCacheCannotBeWrittenOpensAndDraws) {
   TraceLines trace;
   {
     vek::TraceSinkScope sink(TraceLines::Collect, &trace);
-    EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, 4096, 0, 0.5),
-              LoadResult::kLoaded);
+    EXPECT_EQ(nav->LoadFile(blocked.c_str(), nullptr, LoadMode::kOpen, kDefaultScan), LoadResult::kLoaded);
   }
   EXPECT_EQ(nav->GetChannelCount(), 2);
   EXPECT_TRUE(boxes.boxes().empty());
@@ -339,8 +339,7 @@ TEST_F(NavTest, LoadResultsNameTheOutcome) {
   for (const Row& row : rows) {
     const std::string path = dir.Write(row.name, row.bytes);
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(nav->LoadFile(path.c_str(), nullptr, row.mode, 4096, 0, 0.5), row.expected)
-        << row.name;
+    EXPECT_EQ(nav->LoadFile(path.c_str(), nullptr, row.mode, kDefaultScan), row.expected) << row.name;
   }
   EXPECT_EQ(nav->GetChannelCount(), 2) << "ok.wav and more.wav";
 }
@@ -381,7 +380,7 @@ VOID CALLBACK LookDuringLoad(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   d.seen = true;
   d.mainEnabled = IsWindowEnabled(d.mainDialog) != FALSE;
-  d.reentrantOpen = d.nav->OpenFile(d.other.c_str(), nullptr, 4096, 0, 0.5);
+  d.reentrantOpen = d.nav->OpenFile(d.other.c_str(), nullptr, kDefaultScan);
 }
 
 TEST_F(NavTest, LoadDisablesTheMainDialogAndRefusesAnotherOpen) {
@@ -407,7 +406,7 @@ TEST_F(NavTest, RawParametersDefaultToOneChannelAnd44100) {
   ASSERT_TRUE(Open(path, 2, 0));
   EXPECT_EQ(nav->GetChannelCount(), 2);
   EXPECT_EQ(nav->GetSampleRate(), 44100);
-  ASSERT_TRUE(nav->OpenFile(path.c_str(), nullptr, 4096, 0, 0.5));
+  ASSERT_TRUE(nav->OpenFile(path.c_str(), nullptr, kDefaultScan));
   EXPECT_EQ(nav->GetChannelCount(), 1);
   EXPECT_EQ(nav->GetViewEnd(), 999);
 }

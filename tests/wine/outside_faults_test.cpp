@@ -85,7 +85,8 @@ class OutsideFaultsTest : public ::testing::Test {
 
   bool Open() {
     const int mono[2] = {1, 44100};
-    return plugIn->Dialog().OpenFileBracketed(audio.c_str(), mono, 1024, 0, 0.5);
+    return plugIn->Dialog().OpenFileBracketed(audio.c_str(), mono,
+                                              vek::ScanSettingsFromLists(1024, vek::WindowNone, 0.5));
   }
   void StartPlaying() {
     host.outputs = Nav()->GetChannelCount();

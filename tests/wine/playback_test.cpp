@@ -26,6 +26,7 @@
 namespace {
 
 using wine_test::Bytes;
+using wine_test::kDefaultScan;
 
 class PlaybackTest : public wine_test::PlugInTest {
  protected:
@@ -37,7 +38,7 @@ class PlaybackTest : public wine_test::PlugInTest {
   // Opens a raw 16-bit mono file through the dialog and starts streaming
   // it in 32-frame blocks on one pin.
   void StartStreamingMono(const std::string& path) {
-    ASSERT_TRUE(plugIn->Dialog().OpenFileBracketed(path.c_str(), kMonoRaw, 4096, 0, 0.5));
+    ASSERT_TRUE(plugIn->Dialog().OpenFileBracketed(path.c_str(), kMonoRaw, kDefaultScan));
     host.outputs = 1;
     host.blockFrames = 32;
     plugIn->table->start(plugIn);
@@ -189,7 +190,7 @@ TEST_F(PlaybackTest, ProcessingThreadFillsBothChannelsOfAStereoFile) {
 
 TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
   const int raw[2] = {1, 8000};
-  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "thousand.i16", 1, 1000).c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "thousand.i16", 1, 1000).c_str(), raw, kDefaultScan));
   host.blockFrames = 256;
   plugIn->table->start(plugIn);
   struct {
@@ -215,7 +216,7 @@ TEST_F(PlaybackTest, ThousandFramesInBlocksOf256) {
 
 TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
   const int raw[2] = {1, 8000};
-  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "edges.i16", 1, 500).c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "edges.i16", 1, 500).c_str(), raw, kDefaultScan));
   host.blockFrames = 64;
   plugIn->table->start(plugIn);
 
@@ -257,7 +258,7 @@ TEST_F(PlaybackTest, LastFrameSelectionLongBlocksAndMissingData) {
 
 TEST_F(PlaybackTest, AClickWhilePlayingWinsAlsoOnTheCursorShown) {
   const int raw[2] = {1, 8000};
-  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "click.i16", 1, 5000).c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "click.i16", 1, 5000).c_str(), raw, kDefaultScan));
   host.outputs = 1;
   host.blockFrames = 64;
   plugIn->table->start(plugIn);
@@ -314,7 +315,7 @@ TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
   const int raw[2] = {1, 8000};
   host.blockFrames = 2;
   for (const auto& row : rows) {
-    ASSERT_TRUE(Nav()->OpenFile(dir.File(row.file).c_str(), raw, 4096, 0, 0.5)) << row.file;
+    ASSERT_TRUE(Nav()->OpenFile(dir.File(row.file).c_str(), raw, kDefaultScan)) << row.file;
     plugIn->table->start(plugIn);
     Bytes out(row.want.size() + 8, 0xEE);
     const vek::OutputPin d = DirectPin(out.data(), row.flags, 2);
@@ -330,8 +331,8 @@ TEST_F(PlaybackTest, SampleValuesPassUnscaled) {
 TEST_F(PlaybackTest, EachFileHasOnePlayerAndItsPinsItsChannels) {
   const int raw2[2] = {2, 44100};
   const int raw3[2] = {3, 44100};
-  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "two.i16", 2, 3000).c_str(), raw2, 4096, 0, 0.5));
-  ASSERT_TRUE(Nav()->AddFile(RawI16(dir, "three.i16", 3, 2000).c_str(), raw3, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->OpenFile(RawI16(dir, "two.i16", 2, 3000).c_str(), raw2, kDefaultScan));
+  ASSERT_TRUE(Nav()->AddFile(RawI16(dir, "three.i16", 3, 2000).c_str(), raw3, kDefaultScan));
   ASSERT_EQ(Nav()->GetChannelCount(), 5);
   host.outputs = 5;
   host.blockFrames = 64;
@@ -401,7 +402,7 @@ TEST_F(PlaybackTest, WhatWasReadAheadIsNeverPlayedAfterAFileChangeOrAUserMove) {
       {"the user moves it ahead", [&] { Nav()->SetCursorPosition(5000, true); }, 5000},
       // Another file at the same place: its own samples, not the old file's.
       {"another file is opened", [&] {
-         dialog.OpenFileBracketed(second.c_str(), raw, 4096, 0, 0.5);
+         dialog.OpenFileBracketed(second.c_str(), raw, kDefaultScan);
          Nav()->SetCursorPosition(64, true);
        }, 10064},
       {"and played on", [] {}, 10096},
@@ -447,7 +448,7 @@ TEST_F(PlaybackTest, StopAndFileChangesGoOnFromThePlayPositionNotTheLastTick) {
   plugIn->CallHost(kHostLock, 0, 0);
   plugIn->SetBusyState(kBusyChanging);
   plugIn->CallHost(kHostUnlock, 0, 0);
-  ASSERT_TRUE(Nav()->AddFile(added.c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(Nav()->AddFile(added.c_str(), raw, kDefaultScan));
   plugIn->CallHost(kHostLock, 0, 0);
   host.outputs = 2;
   plugIn->RestartStreaming();
@@ -460,7 +461,7 @@ TEST_F(PlaybackTest, StopAndFileChangesGoOnFromThePlayPositionNotTheLastTick) {
 
   // Another file opened while playing: it plays from its start.
   cycles(2);
-  ASSERT_TRUE(dialog.OpenFileBracketed(other.c_str(), raw, 4096, 0, 0.5));
+  ASSERT_TRUE(dialog.OpenFileBracketed(other.c_str(), raw, kDefaultScan));
   host.outputs = 1;
   cycles(1);
   EXPECT_EQ(pins[0][0], 10000);
@@ -489,7 +490,7 @@ TEST_F(PlaybackTest, StreamingSurvivesFileChangesAndCursorMoves) {
   host.sampleRate = 44100;
   PropDialog& dialog = plugIn->Dialog();
   const int raw2[2] = {2, 44100};
-  ASSERT_TRUE(dialog.OpenFileBracketed(a.c_str(), raw2, 4096, 0, 0.5));
+  ASSERT_TRUE(dialog.OpenFileBracketed(a.c_str(), raw2, kDefaultScan));
   host.outputs = Nav()->GetChannelCount();
   plugIn->table->start(plugIn);
 
@@ -536,7 +537,7 @@ TEST_F(PlaybackTest, StreamingSurvivesFileChangesAndCursorMoves) {
   const int raw1[2] = {1, 44100};
   for (int round = 0; round < 6; ++round) {
     NavManager* nav = Nav();
-    dialog.OpenFileBracketed(round % 2 ? c.c_str() : a.c_str(), round % 2 ? raw1 : raw2, 4096, 0, 0.5);
+    dialog.OpenFileBracketed(round % 2 ? c.c_str() : a.c_str(), round % 2 ? raw1 : raw2, kDefaultScan);
     {
       std::lock_guard<std::recursive_mutex> lock(host.processingLock);
       host.outputs = nav->GetChannelCount();
@@ -544,7 +545,7 @@ TEST_F(PlaybackTest, StreamingSurvivesFileChangesAndCursorMoves) {
     plugIn->CallHost(kHostLock, 0, 0);
     plugIn->SetBusyState(kBusyChanging);
     plugIn->CallHost(kHostUnlock, 0, 0);
-    nav->AddFile(b.c_str(), raw3, 4096, 0, 0.5);
+    nav->AddFile(b.c_str(), raw3, kDefaultScan);
     plugIn->CallHost(kHostLock, 0, 0);
     host.outputs = nav->GetChannelCount();
     plugIn->RestartStreaming();

@@ -18,9 +18,15 @@
 
 #include "nav/nav_manager.h"
 #include "plugin/plug_in.h"
+#include "spectrum/scan_settings.h"
 #include "wine/wine_support.h"
 
 namespace wine_test {
+
+// The spectrum settings the dialog's lists start with (N 4096, no window,
+// 50 % overlap): what a test opens its files with when the spectrum is
+// not what it looks at.
+inline const vek::ScanSettings kDefaultScan = vek::ScanSettingsFromLists(4096, vek::WindowNone, 0.5);
 
 // Creates a plug-in on the current TestHost and destroys it through its
 // table, as the host does, when the object goes (unless already destroyed).
@@ -94,11 +100,11 @@ class PlugInTest : public ::testing::Test {
   // and rate, a WAVE file none.
   bool Open(const std::string& path, int channels = 0, int rate = 0) {
     const int raw[2] = {channels, rate};
-    return Nav()->OpenFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
+    return Nav()->OpenFile(path.c_str(), channels ? raw : nullptr, kDefaultScan);
   }
   bool Add(const std::string& path, int channels = 0, int rate = 0) {
     const int raw[2] = {channels, rate};
-    return Nav()->AddFile(path.c_str(), channels ? raw : nullptr, 4096, 0, 0.5);
+    return Nav()->AddFile(path.c_str(), channels ? raw : nullptr, kDefaultScan);
   }
 
   // A file of the temporary folder, written (a failure fails the test).

@@ -38,8 +38,8 @@ class PropDialogTest : public wine_test::PlugInTest {
   }
   void OpenRaw(int frames, int channels = 1) {
     const int raw[2] = {channels, 44100};
-    ASSERT_TRUE(dialog->OpenFileBracketed(RawFile("take.i16", frames, channels).c_str(), raw, 4096,
-                                          0, 0.5));
+    ASSERT_TRUE(dialog->OpenFileBracketed(RawFile("take.i16", frames, channels).c_str(), raw,
+                                          wine_test::kDefaultScan));
     dialog->RefreshAfterOpen();
   }
   // Focuses a field and types text over all of it, key by key, as the

@@ -30,7 +30,7 @@ class TrackerInDialogTest : public wine_test::ShownDialogTest {
     const std::string path = dir.File("take.i16");
     ASSERT_TRUE(wine_test::WriteBytes(path, wine_test::SampleBytes(samples)));
     const int raw[2] = {2, 44100};
-    ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, 4096, 0, 0.5));
+    ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, wine_test::kDefaultScan));
     dialog->RefreshAfterOpen();
   }
 

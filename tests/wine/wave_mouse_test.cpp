@@ -620,7 +620,7 @@ class WaveMouseDialogTest : public wine_test::ShownDialogTest {
   void OpenStereo(int frames) {
     const std::string path = dir.Write("take.i16", Raw16(frames, 2));
     const int raw[2] = {2, 44100};
-    ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, 4096, 0, 0.5));
+    ASSERT_TRUE(dialog->OpenFileBracketed(path.c_str(), raw, wine_test::kDefaultScan));
     dialog->RefreshAfterOpen();
     ASSERT_EQ(Nav()->Views().size(), 2u);
   }
