@@ -133,7 +133,7 @@ struct DrawnCurve {
 // piece's closing edge falling into another span. False when the drawings
 // are not dense or a mark lies outside the plot and its neighbours (the
 // caller then draws everything).
-constexpr int kSpanMargin = 2;
+constexpr int kSpanMargin = 1;
 constexpr int kSpanGap = 2 * kSpanMargin + 1;
 bool ColumnsToRedraw(const DrawnCurve& before, const DrawnCurve& now, int shift, int plotLeft,
                      int plotRight, bool marksInPlotRows, std::vector<ColumnSpan>* spans);

@@ -82,23 +82,22 @@ bool ColumnsInSpans(const std::vector<vek::ColumnSpan>* spans, int from, int to)
 
 // ---- Under the curve ---------------------------------------------------------------
 
-void WaveRenderer::FillBackground(COLORREF background) {
-  FillSolid(workImage.dc(), clientRect, background);
-  FrameSolid(workImage.dc(), clientRect, kFrameColour);
+void WaveRenderer::FillBackground(HDC dc, COLORREF background) {
+  FillSolid(dc, clientRect, background);
+  FrameSolid(dc, clientRect, kFrameColour);
 }
 
 void WaveRenderer::DrawUnderCurve(const WaveScene& scene, const vek::ViewState& view,
                                   double pixelsPerUnit, double pixelsPerFrame) {
-  DrawUnderCurveIn(scene, view, pixelsPerUnit, pixelsPerFrame, nullptr);
+  DrawUnderCurveIn(workImage.dc(), scene, view, pixelsPerUnit, pixelsPerFrame, nullptr);
 }
 
-void WaveRenderer::DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState& view,
+void WaveRenderer::DrawUnderCurveIn(HDC dc, const WaveScene& scene, const vek::ViewState& view,
                                     double pixelsPerUnit, double pixelsPerFrame,
                                     const std::vector<vek::ColumnSpan>* onlySpans) {
-  HDC dc = workImage.dc();
   if (!dc) return;
-  FillBackground(scene.background);
-  DrawBands(scene);
+  FillBackground(dc, scene.background);
+  DrawBands(dc, scene);
   // A vertical mark outside the columns redrawn would be clipped away whole.
   const vek::Rect& plot = view.plot;
   if (!scene.collapsed) {
@@ -132,8 +131,7 @@ void WaveRenderer::DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState
   }
 }
 
-void WaveRenderer::DrawBands(const WaveScene& scene) {
-  HDC dc = workImage.dc();
+void WaveRenderer::DrawBands(HDC dc, const WaveScene& scene) {
   const WaveBands& b = scene.bands;
   // While a band is dragged on the time axis, that band is the only one.
   if (!b.timeDragging) {
