@@ -33,20 +33,19 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-// A raised frame: light edge top-left, dark edge bottom-right.
+// A raised frame: light edge top-left, dark edge bottom-right, in the DC
+// pen (one solid pixel wide, its colour set per edge: no pen is made).
 void Frame3D(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  tk::GdiObject<HPEN> light(CreatePen(PS_SOLID, 1, topLeft));
-  tk::GdiObject<HPEN> dark(CreatePen(PS_SOLID, 1, bottomRight));
-  {
-    tk::SelectScope keep(dc, light.get());
-    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-    LineTo(dc, r.left, r.top);
-    LineTo(dc, r.right - 1, r.top);
-  }
-  tk::SelectScope keep(dc, dark.get());
+  tk::SelectScope keep(dc, GetStockObject(DC_PEN));
+  const COLORREF previous = SetDCPenColor(dc, topLeft);
+  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  LineTo(dc, r.left, r.top);
+  LineTo(dc, r.right - 1, r.top);
+  SetDCPenColor(dc, bottomRight);
   MoveToEx(dc, r.right - 1, r.top, nullptr);
   LineTo(dc, r.right - 1, r.bottom - 1);
   LineTo(dc, r.left - 1, r.bottom - 1);
+  if (previous != CLR_INVALID) SetDCPenColor(dc, previous);
 }
 
 char CollapseGlyph(int state) {
