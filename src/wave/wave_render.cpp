@@ -271,6 +271,8 @@ WaveRenderer::CurveOutcome WaveRenderer::DrawCurve(const WaveScene& scene,
   const double ppu = vek::ViewPixelsPerUnit(view);
   const vek::CurveMode mode = vek::ChooseCurveMode(ppf, view.framesPerPeakEntry);
 
+  // The buttons drawn alone may have left the plot's clip selected.
+  SelectWholeClip();
   CurveOutcome out;
   if (request.incremental && CanSplice(view, ppf, scene.collapsed) &&
       SpliceCurve(scene, view, data, ppf, request.shift, &out.unitsRead)) {
@@ -386,7 +388,6 @@ bool WaveRenderer::ShiftCurveLayer(const WaveScene& scene, const vek::ViewState&
   // same copy a full redraw makes the other way.
   MoveLayerPlot(shift);
   RedrawSpans(scene, view, pixelsPerUnit, pixelsPerFrame, started);
-  SelectWholeClip();
   BitBlt(workImage.dc(), 0, 0, Width(clientRect), tk::Height(clientRect), curveLayer.dc(), 0, 0,
          SRCCOPY);
   layerPairs.assign(curve.columns.begin(), curve.columns.begin() + 2 * curve.valueCount);
@@ -510,6 +511,7 @@ bool WaveRenderer::ContinuationSegment(POINT* from, POINT* to) const {
 void WaveRenderer::Repaint(const WaveScene& scene, const vek::ViewState& view) {
   const double ppf = vek::ViewPixelsPerFrame(view);
   const double ppu = vek::ViewPixelsPerUnit(view);
+  SelectWholeClip();
   DrawUnderCurve(scene, view, ppu, ppf);
   if (curve.polygonCount > 0) {
     SelectPlotClip();
