@@ -133,9 +133,9 @@ struct DrawnCurve {
 // piece's closing edge falling into another span. One column is enough: a
 // segment of the outline joins neighbouring columns only, so the piece
 // draws the span's columns as the whole curve does and its closing edges
-// stand in the margin. False when the drawings
-// are not dense or a mark lies outside the plot and its neighbours (the
-// caller then draws everything).
+// stand in the margin. False when the drawings are not dense or a mark
+// lies outside the plot and its neighbours (the caller then draws
+// everything).
 constexpr int kSpanMargin = 1;
 constexpr int kSpanGap = 2 * kSpanMargin + 1;
 bool ColumnsToRedraw(const DrawnCurve& before, const DrawnCurve& now, int shift, int plotLeft,
