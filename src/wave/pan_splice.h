@@ -130,10 +130,13 @@ struct DrawnCurve {
 // pixels all lie in the plot's rows, so that the moved image carries it.
 // Spans closer than kSpanGap columns are merged, so that the curve can be
 // redrawn over each with kSpanMargin columns either side without one
-// piece's closing edge falling into another span. False when the drawings
-// are not dense or a mark lies outside the plot and its neighbours (the
-// caller then draws everything).
-constexpr int kSpanMargin = 2;
+// piece's closing edge falling into another span. One column is enough: a
+// segment of the outline joins neighbouring columns only, so the piece
+// draws the span's columns as the whole curve does and its closing edges
+// stand in the margin. False when the drawings are not dense or a mark
+// lies outside the plot and its neighbours (the caller then draws
+// everything).
+constexpr int kSpanMargin = 1;
 constexpr int kSpanGap = 2 * kSpanMargin + 1;
 bool ColumnsToRedraw(const DrawnCurve& before, const DrawnCurve& now, int shift, int plotLeft,
                      int plotRight, bool marksInPlotRows, std::vector<ColumnSpan>* spans);

@@ -116,7 +116,7 @@ void WaveRenderer::CreateImages(HDC screen, const RECT& client, const RECT& plot
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, TextColour(black));
   tk::FillSolid(tintImage.dc(), client, kSelectionTint);
-  FillBackground(background);
+  FillBackground(dc, background);
   clientClip.Reset(CreateRectRgnIndirect(&client));
   plotClip.Reset(CreateRectRgnIndirect(&plot));
   SelectWholeClip();
@@ -271,6 +271,8 @@ WaveRenderer::CurveOutcome WaveRenderer::DrawCurve(const WaveScene& scene,
   const double ppu = vek::ViewPixelsPerUnit(view);
   const vek::CurveMode mode = vek::ChooseCurveMode(ppf, view.framesPerPeakEntry);
 
+  // The buttons drawn alone may have left the plot's clip selected.
+  SelectWholeClip();
   CurveOutcome out;
   if (request.incremental && CanSplice(view, ppf, scene.collapsed) &&
       SpliceCurve(scene, view, data, ppf, request.shift, &out.unitsRead)) {
@@ -381,10 +383,13 @@ bool WaveRenderer::ShiftCurveLayer(const WaveScene& scene, const vek::ViewState&
   // pan only where a mark reaches out of the plot's rows.
   spansInPlotRows = marksInPlotRows;
 
-  CopyLayerOutsidePlot();
-  CopyLayerPlotMoved(shift);
+  // The layer itself becomes the new one: its plot moved in place and the
+  // spans drawn into it. The working image then gets it in one copy, the
+  // same copy a full redraw makes the other way.
+  MoveLayerPlot(shift);
   RedrawSpans(scene, view, pixelsPerUnit, pixelsPerFrame, started);
-  SaveSpansToLayer();
+  BitBlt(workImage.dc(), 0, 0, Width(clientRect), tk::Height(clientRect), curveLayer.dc(), 0, 0,
+         SRCCOPY);
   layerPairs.assign(curve.columns.begin(), curve.columns.begin() + 2 * curve.valueCount);
   layerColumns = curve.valueCount;
   std::copy(marks, marks + markCount, layerMarks);
@@ -392,36 +397,25 @@ bool WaveRenderer::ShiftCurveLayer(const WaveScene& scene, const vek::ViewState&
   return true;
 }
 
-// The working image gets the layer around the plot.
-void WaveRenderer::CopyLayerOutsidePlot() {
-  HDC work = workImage.dc();
-  HDC layer = curveLayer.dc();
-  const RECT& c = clientRect;
-  const RECT& p = plotRect;
-  Blit(work, layer, RECT{c.left, c.top, p.left, c.bottom}, 0);
-  Blit(work, layer, RECT{p.right, c.top, c.right, c.bottom}, 0);
-  Blit(work, layer, RECT{p.left, c.top, p.right, p.top}, 0);
-  Blit(work, layer, RECT{p.left, p.bottom, p.right, c.bottom}, 0);
-}
-
-// The working image gets the layer's plot moved by `shift` pixels.
-void WaveRenderer::CopyLayerPlotMoved(int shift) {
+// The layer's plot moved by `shift` pixels within the layer: the copy
+// overlaps itself, which a block transfer within one image allows.
+void WaveRenderer::MoveLayerPlot(int shift) {
   const RECT& p = plotRect;
   const RECT kept = shift > 0 ? RECT{p.left, p.top, p.right - shift, p.bottom}
                               : RECT{p.left - shift, p.top, p.right, p.bottom};
-  Blit(workImage.dc(), curveLayer.dc(), kept, shift);
+  Blit(curveLayer.dc(), curveLayer.dc(), kept, shift);
 }
 
-// The layer under the curve and the curve over the spans, each piece of
-// the curve closed kSpanMargin columns beyond its span so that its closing
-// edges lie outside.
+// Into the layer: what lies under the curve and the curve over the spans,
+// each piece of the curve closed kSpanMargin columns beyond its span so
+// that its closing edges lie outside.
 void WaveRenderer::RedrawSpans(const WaveScene& scene, const vek::ViewState& view,
                                double pixelsPerUnit, double pixelsPerFrame, double started) {
-  HDC dc = workImage.dc();
+  HDC dc = curveLayer.dc();
   std::vector<RECT> areas;
   for (const vek::ColumnSpan& span : layerSpans) areas.push_back(SpanArea(span));
   tk::ClipToUnion(dc, areas);
-  DrawUnderCurveIn(scene, view, pixelsPerUnit, pixelsPerFrame, &layerSpans);
+  DrawUnderCurveIn(dc, scene, view, pixelsPerUnit, pixelsPerFrame, &layerSpans);
   vek::Trace("\t\tWave [%d] Split1 - DrawAxes[0]: %g\n", scene.viewNumber,
              vek::MicrosecondsNow() - started);
 
@@ -430,40 +424,23 @@ void WaveRenderer::RedrawSpans(const WaveScene& scene, const vek::ViewState& vie
   const int firstX = pairs[0].x;
   layerPiece.resize(2 * static_cast<size_t>(n) + 1);
   IntersectClipRect(dc, plotRect.left, plotRect.top, plotRect.right, plotRect.bottom);
-  // One polygon a piece: pieces far apart filled in one call cost as much
-  // as the columns between them.
-  for (const vek::ColumnSpan& span : layerSpans) {
-    const int from = std::max(0, span.left - vek::kSpanMargin - firstX);
-    const int to = std::min(n, span.right + vek::kSpanMargin - firstX);
-    if (to <= from) continue;
-    const int points = vek::ClosePolygon(pairs + 2 * from, to - from, layerPiece.data());
-    Polygon(dc, reinterpret_cast<const POINT*>(layerPiece.data()), points);
+  {
+    tk::SelectScope brush(dc, curveBrush.get());
+    tk::SelectScope pen(dc, curvePen.get());
+    // One polygon a piece: pieces far apart filled in one call cost as much
+    // as the columns between them.
+    for (const vek::ColumnSpan& span : layerSpans) {
+      const int from = std::max(0, span.left - vek::kSpanMargin - firstX);
+      const int to = std::min(n, span.right + vek::kSpanMargin - firstX);
+      if (to <= from) continue;
+      const int points = vek::ClosePolygon(pairs + 2 * from, to - from, layerPiece.data());
+      Polygon(dc, reinterpret_cast<const POINT*>(layerPiece.data()), points);
+    }
   }
   vek::Trace("\t\t\tWave [%d] DrawPolygon: %g\n", scene.viewNumber,
              vek::MicrosecondsNow() - started);
-  SelectWholeClip();
-}
-
-// The layer gets the moved plot and the redrawn spans: in one copy the
-// plot and the spans across its rows that touch it (it stays a rectangle),
-// each other span on its own.
-void WaveRenderer::SaveSpansToLayer() {
-  HDC work = workImage.dc();
-  HDC layer = curveLayer.dc();
-  RECT plot = plotRect;
-  std::vector<RECT> apart;
-  for (const vek::ColumnSpan& span : layerSpans) {
-    const RECT area = SpanArea(span);
-    if (area.top == plot.top && area.bottom == plot.bottom && area.left <= plot.right &&
-        area.right >= plot.left) {
-      plot.left = std::min(plot.left, area.left);
-      plot.right = std::max(plot.right, area.right);
-    } else {
-      apart.push_back(area);
-    }
-  }
-  Blit(layer, work, plot, 0);
-  for (const RECT& area : apart) Blit(layer, work, area, 0);
+  // The layer is copied from and into whole: no clip stays on it.
+  SelectClipRgn(dc, nullptr);
 }
 
 RECT WaveRenderer::SpanArea(const vek::ColumnSpan& span) const {
@@ -534,6 +511,7 @@ bool WaveRenderer::ContinuationSegment(POINT* from, POINT* to) const {
 void WaveRenderer::Repaint(const WaveScene& scene, const vek::ViewState& view) {
   const double ppf = vek::ViewPixelsPerFrame(view);
   const double ppu = vek::ViewPixelsPerUnit(view);
+  SelectWholeClip();
   DrawUnderCurve(scene, view, ppu, ppf);
   if (curve.polygonCount > 0) {
     SelectPlotClip();

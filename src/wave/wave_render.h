@@ -229,23 +229,23 @@ class WaveRenderer {
   // all).
   bool ShiftCurveLayer(const WaveScene& scene, const vek::ViewState& view, double pixelsPerUnit,
                        double pixelsPerFrame, int shift, double started);
-  void CopyLayerOutsidePlot();
-  void CopyLayerPlotMoved(int shift);
+  void MoveLayerPlot(int shift);
   void RedrawSpans(const WaveScene& scene, const vek::ViewState& view, double pixelsPerUnit,
                    double pixelsPerFrame, double started);
-  void SaveSpansToLayer();
   // Where a span is redrawn: its columns across the plot's rows, or the
   // whole height while a grid mark reaches out of them.
   RECT SpanArea(const vek::ColumnSpan& span) const;
 
   // ---- Axes ----------------------------------------------------------------
   // The background colour and the frame over the whole image.
-  void FillBackground(COLORREF background);
-  // Under the curve; with `onlySpans`, the vertical marks that lie wholly
-  // outside those columns are left out (the drawing is clipped to them).
-  void DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState& view, double pixelsPerUnit,
-                        double pixelsPerFrame, const std::vector<vek::ColumnSpan>* onlySpans);
-  void DrawBands(const WaveScene& scene);
+  void FillBackground(HDC dc, COLORREF background);
+  // Under the curve into `dc` (the working image or the curve layer); with
+  // `onlySpans`, the vertical marks that lie wholly outside those columns
+  // are left out (the drawing is clipped to them).
+  void DrawUnderCurveIn(HDC dc, const WaveScene& scene, const vek::ViewState& view,
+                        double pixelsPerUnit, double pixelsPerFrame,
+                        const std::vector<vek::ColumnSpan>* onlySpans);
+  void DrawBands(HDC dc, const WaveScene& scene);
   void DrawSelectionTint(const WaveScene& scene, const vek::ViewState& view,
                          double pixelsPerFrame);
   int TimeAxisY(const WaveScene& scene) const;

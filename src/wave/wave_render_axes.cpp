@@ -33,20 +33,19 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-// A raised frame: light edge top-left, dark edge bottom-right.
+// A raised frame: light edge top-left, dark edge bottom-right, in the DC
+// pen (one solid pixel wide, its colour set per edge: no pen is made).
 void Frame3D(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  tk::GdiObject<HPEN> light(CreatePen(PS_SOLID, 1, topLeft));
-  tk::GdiObject<HPEN> dark(CreatePen(PS_SOLID, 1, bottomRight));
-  {
-    tk::SelectScope keep(dc, light.get());
-    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-    LineTo(dc, r.left, r.top);
-    LineTo(dc, r.right - 1, r.top);
-  }
-  tk::SelectScope keep(dc, dark.get());
+  tk::SelectScope keep(dc, GetStockObject(DC_PEN));
+  const COLORREF previous = SetDCPenColor(dc, topLeft);
+  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  LineTo(dc, r.left, r.top);
+  LineTo(dc, r.right - 1, r.top);
+  SetDCPenColor(dc, bottomRight);
   MoveToEx(dc, r.right - 1, r.top, nullptr);
   LineTo(dc, r.right - 1, r.bottom - 1);
   LineTo(dc, r.left - 1, r.bottom - 1);
+  if (previous != CLR_INVALID) SetDCPenColor(dc, previous);
 }
 
 char CollapseGlyph(int state) {
@@ -82,23 +81,22 @@ bool ColumnsInSpans(const std::vector<vek::ColumnSpan>* spans, int from, int to)
 
 // ---- Under the curve ---------------------------------------------------------------
 
-void WaveRenderer::FillBackground(COLORREF background) {
-  FillSolid(workImage.dc(), clientRect, background);
-  FrameSolid(workImage.dc(), clientRect, kFrameColour);
+void WaveRenderer::FillBackground(HDC dc, COLORREF background) {
+  FillSolid(dc, clientRect, background);
+  FrameSolid(dc, clientRect, kFrameColour);
 }
 
 void WaveRenderer::DrawUnderCurve(const WaveScene& scene, const vek::ViewState& view,
                                   double pixelsPerUnit, double pixelsPerFrame) {
-  DrawUnderCurveIn(scene, view, pixelsPerUnit, pixelsPerFrame, nullptr);
+  DrawUnderCurveIn(workImage.dc(), scene, view, pixelsPerUnit, pixelsPerFrame, nullptr);
 }
 
-void WaveRenderer::DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState& view,
+void WaveRenderer::DrawUnderCurveIn(HDC dc, const WaveScene& scene, const vek::ViewState& view,
                                     double pixelsPerUnit, double pixelsPerFrame,
                                     const std::vector<vek::ColumnSpan>* onlySpans) {
-  HDC dc = workImage.dc();
   if (!dc) return;
-  FillBackground(scene.background);
-  DrawBands(scene);
+  FillBackground(dc, scene.background);
+  DrawBands(dc, scene);
   // A vertical mark outside the columns redrawn would be clipped away whole.
   const vek::Rect& plot = view.plot;
   if (!scene.collapsed) {
@@ -132,8 +130,7 @@ void WaveRenderer::DrawUnderCurveIn(const WaveScene& scene, const vek::ViewState
   }
 }
 
-void WaveRenderer::DrawBands(const WaveScene& scene) {
-  HDC dc = workImage.dc();
+void WaveRenderer::DrawBands(HDC dc, const WaveScene& scene) {
   const WaveBands& b = scene.bands;
   // While a band is dragged on the time axis, that band is the only one.
   if (!b.timeDragging) {

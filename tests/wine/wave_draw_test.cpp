@@ -354,6 +354,15 @@ TEST_F(WaveDrawTest, ANarrowViewWhoseTimeLabelsOverlapPansLikeAFullRedraw) {
   }
 }
 
+// A press on the close button and its release over the plot: no command,
+// the buttons drawn again.
+void PressAndLetGoOfTheCloseButton(WaveNav& v) {
+  const RECT b = v.Button(vek::kCloseButton).rect;
+  SendMessageA(v.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+               MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+  SendMessageA(v.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(300, 80));
+}
+
 TEST_F(WaveDrawTest, DrawingBetweenPansLeavesTheNextPanEqualToAFullRedraw) {
   // Whatever draws into the image between two pans, the next pan still
   // shows what a full redraw shows: it moves the image of the curve drawn
@@ -372,6 +381,16 @@ TEST_F(WaveDrawTest, DrawingBetweenPansLeavesTheNextPanEqualToAFullRedraw) {
       {"the button colours changed",
        [](WaveNav& v) { v.SetButtonColours(RGB(10, 200, 30), RGB(200, 250, 200), RGB(0, 60, 0)); },
        true},
+      // Pressing a header button and letting go away from it draws the
+      // buttons alone and leaves the plot's clip selected in the image.
+      {"a header button pressed and let go elsewhere", PressAndLetGoOfTheCloseButton, true},
+      // The band's repaint draws under the curve over the whole image.
+      {"the same, then a band on the amplitude axis",
+       [](WaveNav& v) {
+         PressAndLetGoOfTheCloseButton(v);
+         v.SetYBand(-8000, 12000, false);
+       },
+       false},
       // A new scale redraws the whole view: its image is the one moved.
       {"the amplitude scale changed", [](WaveNav& v) { v.SetAmplitudeScale(1, false); }, true},
       // The band lies under the curve: the pan draws everything again.
