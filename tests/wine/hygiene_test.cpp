@@ -2,11 +2,13 @@
 // of showing and hiding the editor leave the process's GDI objects, USER
 // objects and kernel handles where they were after the first few cycles
 // (those create what lives as long as the plug-in: fonts, classes, cached
-// brushes).
+// brushes, and the system's cursors that the process shows for the first
+// time).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +23,7 @@
 namespace {
 
 using wine_test::Bytes;
+using wine_test::GdiEntry;
 using wine_test::HandleEntry;
 using wine_test::ResourceCounts;
 
@@ -56,15 +59,17 @@ class HygieneTest : public ::testing::Test {
     wine_test::PumpMessages();
     const ResourceCounts before = wine_test::CountResources();
     const std::vector<HandleEntry> handlesBefore = wine_test::ListHandles();
+    const std::vector<GdiEntry> gdiBefore = wine_test::ListGdiObjects();
     for (int i = kSettlingCycles; i < kSettlingCycles + kCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts after = wine_test::CountResources();
     const std::string handleChange = wine_test::DescribeHandleChange(handlesBefore, wine_test::ListHandles());
+    const std::string gdiChange = wine_test::DescribeGdiChange(gdiBefore, wine_test::ListGdiObjects());
     // Wine reports 0 GUI objects; the probe counts them instead.
     EXPECT_EQ(before.reportedGdi, after.reportedGdi) << what;
     EXPECT_EQ(before.reportedUser, after.reportedUser) << what;
     EXPECT_EQ(before.probedGdi, after.probedGdi) << what << ": before " << before.Describe() << "; after "
-                                                 << after.Describe();
+                                                 << after.Describe() << "; GDI objects: " << gdiChange;
     EXPECT_EQ(before.probedWindows, after.probedWindows) << what << ": " << after.Describe();
     EXPECT_EQ(before.probedMenus, after.probedMenus) << what << ": " << after.Describe();
     EXPECT_EQ(before.handles, after.handles) << what;
@@ -154,6 +159,42 @@ TEST_F(HygieneTest, TheHandleListingNamesWhatCameAndWent) {
   CloseHandle(sameFile);
   CloseHandle(event);
   EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles()));
+}
+
+TEST_F(HygieneTest, TheGdiListingNamesWhatCameAndWent) {
+  struct Row {
+    const char* what;
+    HGDIOBJ (*make)();
+    std::string listed;  // as the change names it, before the index
+  };
+  const Row rows[] = {
+      // what, how it is made, how the change names it
+      {"font", [] { return HGDIOBJ(CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")); },
+       "+1 font \"Arial, height -11\""},
+      {"brush", [] { return HGDIOBJ(CreateSolidBrush(RGB(1, 2, 3))); }, "+1 brush \"style 0 colour 30201\""},
+      {"pen", [] { return HGDIOBJ(CreatePen(PS_SOLID, 3, RGB(4, 5, 6))); },
+       "+1 pen \"width 3 colour 60504\""},
+      {"bitmap", [] { return HGDIOBJ(CreateBitmap(7, 5, 1, 1, nullptr)); }, "+1 bitmap \"7x5, 1 bits\""},
+      {"region", [] { return HGDIOBJ(CreateRectRgn(1, 2, 30, 40)); }, "+1 region \"box 1,2,30,40\""},
+      {"memory DC", [] { return HGDIOBJ(CreateCompatibleDC(nullptr)); }, "+1 memory DC \"holding 1x1\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<GdiEntry> before = wine_test::ListGdiObjects();
+    const HGDIOBJ object = row.make();
+    ASSERT_NE(nullptr, object);
+    const std::vector<GdiEntry> during = wine_test::ListGdiObjects();
+    char index[16];
+    std::snprintf(index, sizeof index, " [0x%x]",
+                  static_cast<unsigned>(LOWORD(reinterpret_cast<uintptr_t>(object))));
+    EXPECT_EQ(row.listed + index, wine_test::DescribeGdiChange(before, during));
+    EXPECT_EQ(0u, wine_test::DescribeGdiChange(during, before).find("-1 ")) << "gone, read backwards";
+    if (GetObjectType(object) == OBJ_MEMDC)
+      DeleteDC(static_cast<HDC>(object));
+    else
+      DeleteObject(object);
+    EXPECT_EQ("", wine_test::DescribeGdiChange(before, wine_test::ListGdiObjects()));
+  }
 }
 
 // A thread that takes a lock whenever it is asked to. It is made before the
@@ -261,6 +302,27 @@ TEST_F(HygieneTest, ScanCycles) {
   EXPECT_EQ(kSettlingCycles + kCycles, scanned);
 }
 
+// What the pointer passing over a shown window asks of it and of its
+// children: the cursor of each part of the frame and of every client area.
+// The system loads the sizing cursors of the frame on first use and keeps
+// them for the process's lifetime (three bitmaps each under Wine). The
+// pointer is the desktop's, which other programs move when they like: one
+// that comes to rest on a corner of the editor during the counted cycles
+// would make that cursor appear to grow out of them. Asked in every cycle,
+// the cursors are settled with the rest.
+BOOL CALLBACK AskClientCursor(HWND child, LPARAM) {
+  SendMessageA(child, WM_SETCURSOR, reinterpret_cast<WPARAM>(child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return TRUE;
+}
+
+void AskForCursorsAsThePointerWould(HWND window) {
+  static const UINT kFrameParts[] = {HTCAPTION, HTLEFT,     HTRIGHT,      HTTOP,         HTBOTTOM,
+                                     HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTCLIENT};
+  for (UINT part : kFrameParts)
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(part, WM_MOUSEMOVE));
+  EnumChildWindows(window, &AskClientCursor, 0);
+}
+
 TEST_F(HygieneTest, EditorShowHideCycles) {
   PropDialog& dialog = plugIn->Dialog();
   const int stereo[2] = {2, 44100};
@@ -271,6 +333,7 @@ TEST_F(HygieneTest, EditorShowHideCycles) {
     ShowWindow(editor, SW_SHOW);
     plugIn->table->setDisplayState(plugIn, 1);
     UpdateWindow(editor);
+    AskForCursorsAsThePointerWould(editor);
     wine_test::PumpMessages();
     plugIn->table->setDisplayState(plugIn, 0);
     ShowWindow(editor, SW_HIDE);
