@@ -127,6 +127,24 @@ class GatedStream final : public vek::ByteStream {
   HANDLE release_;
 };
 
+// A stereo file of 3000 frames, prepared for a load whose pass waits in its
+// first read until the test lets it go.
+struct HeldFile {
+  TempFolder dir;
+  Load load;
+  std::shared_ptr<GatedStream> gate;
+  PeakCacheJob job;
+
+  ::testing::AssertionResult Make(const char* name) {
+    if (!dir.ok()) return ::testing::AssertionFailure() << "no folder";
+    const std::string path = dir.File(name);
+    if (!WriteBytes(path, Wave(2, 16, Samples16(2, 3000)))) return ::testing::AssertionFailure() << path;
+    gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
+    job = load.Job();
+    return Prepare(load, path, vek::kTypeWave, 2, gate);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // What the dialog shows and receives, recorded by hooks on this thread.
 
@@ -437,21 +455,16 @@ bool DriveHeldPass(void* context) {
 }
 
 TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  const std::string path = dir.File("held.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 3000))));
-  auto gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
-  Load load;
-  ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 2, gate));
-  PeakCacheJob job = load.Job();
+  HeldFile file;
+  ASSERT_TRUE(file.Make("held.wav"));
+  const Load& load = file.load;
 
   vek::TraceCapture trace;
   DialogSpy spy;
   ASSERT_TRUE(spy.hooked());
-  HeldPass held{&spy, gate.get(), &trace, load.record.dataStart, load.record.dataEnd};
+  HeldPass held{&spy, file.gate.get(), &trace, load.record.dataStart, load.record.dataEnd};
   vek::DlgLoad dlg;
-  dlg.SetJob(&job);
+  dlg.SetJob(&file.job);
   INT_PTR code;
   {
     Driver driver(&DriveHeldPass, &held);
@@ -546,26 +559,20 @@ bool DriveBarSteps(void* context) {
 // A step leaves the bar's repainting to the dialog's next paint, and once
 // painted the bar looks exactly as PBM_SETPOS alone makes it look.
 TEST(DlgLoad, TheBarPaintsEachStepLaterWithTheImageOfItsPosition) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  const std::string path = dir.File("steps.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 3000))));
-  auto gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
-  Load load;
-  ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 2, gate));
-  PeakCacheJob job = load.Job();
+  HeldFile file;
+  ASSERT_TRUE(file.Make("steps.wav"));
   DialogSpy spy;
   ASSERT_TRUE(spy.hooked());
   // The range of a 10 MB data chunk behind a 44-byte header; positions
   // across it. The held pass's own steps, shown after these, lie inside it.
   BarSteps steps;
   steps.spy = &spy;
-  steps.gate = gate.get();
+  steps.gate = file.gate.get();
   steps.start = 44;
   steps.end = 10000043;
   for (int percent : {1, 2, 7, 33, 50, 51, 64, 90, 99}) steps.positions.push_back(44 + percent * 100000 + 17);
   vek::DlgLoad dlg;
-  dlg.SetJob(&job);
+  dlg.SetJob(&file.job);
   {
     Driver driver(&DriveBarSteps, &steps);
     EXPECT_EQ(dlg.Run(), IDOK);
