@@ -2,8 +2,7 @@
 // of showing and hiding the editor leave the process's GDI objects, USER
 // objects and kernel handles where they were after the first few cycles
 // (those create what lives as long as the plug-in: fonts, classes, cached
-// brushes, and the system's cursors that the process shows for the first
-// time).
+// brushes); what the system creates once per process is made first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -55,6 +54,7 @@ class HygieneTest : public ::testing::Test {
   // plug-in, then kCycles times, and compares the counts.
   template <typename Cycle>
   void ExpectNoGrowth(const char* what, Cycle cycle) {
+    wine_test::SettleSystemObjects();
     for (int i = 0; i < kSettlingCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts before = wine_test::CountResources();
@@ -197,6 +197,43 @@ TEST_F(HygieneTest, TheGdiListingNamesWhatCameAndWent) {
   }
 }
 
+TEST_F(HygieneTest, SettledSystemObjectsCoverWhatAFrameAndThePointerUse) {
+  // A framed window as the editor is, hidden as the editor is when a scan
+  // dialog it owns goes away and it is activated.
+  struct Frame {
+    HWND hwnd = CreateWindowExA(0, "STATIC", "frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0,
+                                0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ~Frame() { DestroyWindow(hwnd); }
+  } frame;
+  ASSERT_NE(nullptr, frame.hwnd);
+  wine_test::PumpMessages();
+  wine_test::SettleSystemObjects();
+  struct Row {
+    const char* what;
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+  };
+  const WPARAM self = reinterpret_cast<WPARAM>(frame.hwnd);
+  const Row rows[] = {
+      // what, message, wParam, lParam
+      {"frame activated", WM_NCACTIVATE, TRUE, 0},
+      {"frame deactivated", WM_NCACTIVATE, FALSE, 0},
+      {"pointer on the top left corner", WM_SETCURSOR, self, MAKELPARAM(HTTOPLEFT, WM_MOUSEMOVE)},
+      {"pointer on the top right corner", WM_SETCURSOR, self, MAKELPARAM(HTTOPRIGHT, WM_MOUSEMOVE)},
+      {"pointer on the bottom left corner", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOMLEFT, WM_MOUSEMOVE)},
+      {"pointer on the bottom right corner", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOMRIGHT, WM_MOUSEMOVE)},
+      {"pointer on the left edge", WM_SETCURSOR, self, MAKELPARAM(HTLEFT, WM_MOUSEMOVE)},
+      {"pointer on the bottom edge", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOM, WM_MOUSEMOVE)},
+      {"pointer on the caption", WM_SETCURSOR, self, MAKELPARAM(HTCAPTION, WM_MOUSEMOVE)},
+  };
+  for (const Row& row : rows) {
+    const std::vector<GdiEntry> before = wine_test::ListGdiObjects();
+    SendMessageA(frame.hwnd, row.message, row.w, row.l);
+    EXPECT_EQ("", wine_test::DescribeGdiChange(before, wine_test::ListGdiObjects())) << row.what;
+  }
+}
+
 // A thread that takes a lock whenever it is asked to. It is made before the
 // handles are first listed and ends after the last listing, so that no
 // thread starts or ends (and no lock of the runtime's own thread list is
@@ -304,12 +341,8 @@ TEST_F(HygieneTest, ScanCycles) {
 
 // What the pointer passing over a shown window asks of it and of its
 // children: the cursor of each part of the frame and of every client area.
-// The system loads the sizing cursors of the frame on first use and keeps
-// them for the process's lifetime (three bitmaps each under Wine). The
-// pointer is the desktop's, which other programs move when they like: one
-// that comes to rest on a corner of the editor during the counted cycles
-// would make that cursor appear to grow out of them. Asked in every cycle,
-// the cursors are settled with the rest.
+// Asked in every cycle, the cursor handling of the editor and its views
+// runs in the counted cycles whatever the desktop's shared pointer does.
 BOOL CALLBACK AskClientCursor(HWND child, LPARAM) {
   SendMessageA(child, WM_SETCURSOR, reinterpret_cast<WPARAM>(child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   return TRUE;

@@ -68,6 +68,22 @@ inline ResourceCounts CountResources() {
   return c;
 }
 
+// Makes what the system creates once per process on first use and keeps
+// until the process ends: the brush of every system colour and the
+// standard cursors. Their first use is not always the process's to choose.
+// The sizing cursors come when the desktop's shared pointer, which other
+// programs move, rests on a window's frame; the active frame's brush comes
+// when a framed window is first activated while the process has the
+// foreground, which another program may hold. A count taken before them
+// would see them appear in whichever cycle that happens.
+inline void SettleSystemObjects() {
+  for (int colour = 0; colour <= COLOR_MENUBAR; ++colour) GetSysColorBrush(colour);
+  static const LPCSTR kCursors[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,        IDC_CROSS,  IDC_UPARROW,
+                                    IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,      IDC_SIZENS, IDC_SIZEALL,
+                                    IDC_NO,       IDC_HAND,     IDC_APPSTARTING, IDC_HELP};
+  for (LPCSTR cursor : kCursors) LoadCursorA(nullptr, cursor);
+}
+
 // One live GDI object of the process: the 16-bit index that finds it, its
 // type ("font", "brush", "memory DC", ...) and what tells it apart from
 // others of its type (a font's face and height, a bitmap's size, a brush's
