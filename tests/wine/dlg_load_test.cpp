@@ -37,6 +37,7 @@ using vek::PeakCacheJob;
 using vek::SourceFile;
 
 constexpr char kCaption[] = "Loading File ...";
+constexpr WCHAR kCaptionW[] = L"Loading File ...";
 
 // ---------------------------------------------------------------------------
 // Files
@@ -126,6 +127,24 @@ class GatedStream final : public vek::ByteStream {
   HANDLE release_;
 };
 
+// A stereo file of 3000 frames, prepared for a load whose pass waits in its
+// first read until the test lets it go.
+struct HeldFile {
+  TempFolder dir;
+  Load load;
+  std::shared_ptr<GatedStream> gate;
+  PeakCacheJob job;
+
+  ::testing::AssertionResult Make(const char* name) {
+    if (!dir.ok()) return ::testing::AssertionFailure() << "no folder";
+    const std::string path = dir.File(name);
+    if (!WriteBytes(path, Wave(2, 16, Samples16(2, 3000)))) return ::testing::AssertionFailure() << path;
+    gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
+    job = load.Job();
+    return Prepare(load, path, vek::kTypeWave, 2, gate);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // What the dialog shows and receives, recorded by hooks on this thread.
 
@@ -159,10 +178,13 @@ class DialogSpy {
   int enabledAtInit = -1, enabledAtHide = -1, enabledAtDestroy = -1;
 
  private:
+  // Without a message: GetWindowText sends WM_GETTEXT to a window of this
+  // thread, which the hook would see (and ask about) again, for every
+  // message of every window.
   static bool IsLoadDialog(HWND hwnd) {
-    char caption[64] = {};
-    GetWindowTextA(hwnd, caption, sizeof caption);
-    return std::strcmp(caption, kCaption) == 0;
+    WCHAR caption[64] = {};
+    InternalGetWindowText(hwnd, caption, 64);
+    return lstrcmpW(caption, kCaptionW) == 0;
   }
 
   void OnSent(const CWPSTRUCT& m) {
@@ -433,21 +455,16 @@ bool DriveHeldPass(void* context) {
 }
 
 TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
-  TempFolder dir;
-  ASSERT_TRUE(dir.ok());
-  const std::string path = dir.File("held.wav");
-  ASSERT_TRUE(WriteBytes(path, Wave(2, 16, Samples16(2, 3000))));
-  auto gate = std::make_shared<GatedStream>(vek::OpenFileStream(path.c_str()));
-  Load load;
-  ASSERT_TRUE(Prepare(load, path, vek::kTypeWave, 2, gate));
-  PeakCacheJob job = load.Job();
+  HeldFile file;
+  ASSERT_TRUE(file.Make("held.wav"));
+  const Load& load = file.load;
 
   vek::TraceCapture trace;
   DialogSpy spy;
   ASSERT_TRUE(spy.hooked());
-  HeldPass held{&spy, gate.get(), &trace, load.record.dataStart, load.record.dataEnd};
+  HeldPass held{&spy, file.gate.get(), &trace, load.record.dataStart, load.record.dataEnd};
   vek::DlgLoad dlg;
-  dlg.SetJob(&job);
+  dlg.SetJob(&file.job);
   INT_PTR code;
   {
     Driver driver(&DriveHeldPass, &held);
@@ -483,7 +500,9 @@ TEST(DlgLoad, CannotBeClosedWhileThePassRunsAndShowsOutOfRange) {
 
 struct BarSteps {
   DialogSpy* spy = nullptr;
+  const GatedStream* gate = nullptr;
   int start = 0, end = 0;
+  int ticks = 0;
   bool ran = false;
   // Per position: the bar had a pending paint after the step; the step's
   // image equals the one PBM_SETPOS alone draws; and the images of the
@@ -493,9 +512,24 @@ struct BarSteps {
   wine_test::Image first, last;
 };
 
+// The activation hook finds the dialog while it is still hidden: it is
+// activated during its creation, and its modal loop shows it only once
+// the queue is empty or a first timer message has been handled. A tick of
+// the driver that was due before then (a slow creation, a loaded machine)
+// would run the steps on a hidden bar, which takes no invalidation. So the
+// steps wait until the dialog is shown and the held pass is in its first
+// read, which keeps the dialog open until the steps let the pass go.
+bool DialogShownAndPassHeld(const BarSteps& s) {
+  return s.spy->dialog && IsWindowVisible(s.spy->dialog) && s.gate->Entered();
+}
+
 bool DriveBarSteps(void* context) {
   auto& s = *static_cast<BarSteps*>(context);
-  if (!s.spy->dialog) return false;
+  if (!DialogShownAndPassHeld(s)) {
+    if (++s.ticks <= 400) return false;  // 8 s: let the pass go rather than hang
+    s.gate->Release();
+    return true;
+  }
   HWND dialog = s.spy->dialog;
   HWND bar = GetDlgItem(dialog, IDC_LOAD_PROGRESS);
   SendMessageA(dialog, vek::DL_INITPRG, static_cast<WPARAM>(s.start), s.end);
@@ -518,27 +552,32 @@ bool DriveBarSteps(void* context) {
     s.last = shown;
   }
   s.ran = true;
-  return true;  // the dialog ends by itself: it has no job
+  s.gate->Release();  // the pass ends the dialog
+  return true;
 }
 
 // A step leaves the bar's repainting to the dialog's next paint, and once
 // painted the bar looks exactly as PBM_SETPOS alone makes it look.
 TEST(DlgLoad, TheBarPaintsEachStepLaterWithTheImageOfItsPosition) {
+  HeldFile file;
+  ASSERT_TRUE(file.Make("steps.wav"));
   DialogSpy spy;
   ASSERT_TRUE(spy.hooked());
   // The range of a 10 MB data chunk behind a 44-byte header; positions
-  // across it.
+  // across it. The held pass's own steps, shown after these, lie inside it.
   BarSteps steps;
   steps.spy = &spy;
+  steps.gate = file.gate.get();
   steps.start = 44;
   steps.end = 10000043;
   for (int percent : {1, 2, 7, 33, 50, 51, 64, 90, 99}) steps.positions.push_back(44 + percent * 100000 + 17);
   vek::DlgLoad dlg;
+  dlg.SetJob(&file.job);
   {
     Driver driver(&DriveBarSteps, &steps);
     EXPECT_EQ(dlg.Run(), IDOK);
   }
-  ASSERT_TRUE(steps.ran) << "the dialog was never found";
+  ASSERT_TRUE(steps.ran) << "the dialog was never seen shown with its pass running";
   ASSERT_EQ(steps.sameImage.size(), steps.positions.size());
   for (size_t i = 0; i < steps.positions.size(); ++i) {
     EXPECT_TRUE(steps.deferred[i]) << "position " << steps.positions[i] << " was painted inside the step";
@@ -546,6 +585,7 @@ TEST(DlgLoad, TheBarPaintsEachStepLaterWithTheImageOfItsPosition) {
   }
   EXPECT_GT(steps.first.width, 0);
   EXPECT_NE(steps.first.pixels, steps.last.pixels) << "the bar did not grow";
+  EXPECT_TRUE(spy.boxes().empty());
 }
 
 // Passes that do nothing still end the dialog, with nothing shown.

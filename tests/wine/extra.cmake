@@ -44,12 +44,6 @@ add_test(NAME wine.wav_family
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/wine/wav_family_test.py --bin ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(wine.wav_family PROPERTIES TIMEOUT 600)
 
-# The resource counts of the hygiene cycles and the load dialog's painted
-# steps depend on every posted message being handled before the next step;
-# beside other test processes on a loaded machine they were seen to miss
-# one: they run alone.
-set_tests_properties(wine.hygiene wine.dlg_load PROPERTIES RUN_SERIAL TRUE)
-
 # The main dialog and the views at 120 and 144 DPI (125 % and 150 %), each
 # in a prefix copy of its own with that LogPixels; the shared prefix stays
 # at 96, where wine.dpi_layout runs.

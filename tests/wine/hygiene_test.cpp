@@ -2,11 +2,12 @@
 // of showing and hiding the editor leave the process's GDI objects, USER
 // objects and kernel handles where they were after the first few cycles
 // (those create what lives as long as the plug-in: fonts, classes, cached
-// brushes).
+// brushes); what the system creates once per process is made first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 namespace {
 
 using wine_test::Bytes;
+using wine_test::GdiEntry;
 using wine_test::HandleEntry;
 using wine_test::ResourceCounts;
 
@@ -56,19 +58,22 @@ class HygieneTest : public ::testing::Test {
   // plug-in, then kCycles times, and compares the counts.
   template <typename Cycle>
   void ExpectNoGrowth(const char* what, Cycle cycle) {
+    wine_test::SettleSystemObjects();
     for (int i = 0; i < kSettlingCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts before = wine_test::CountResources();
     const std::vector<HandleEntry> handlesBefore = wine_test::ListHandles();
+    const std::vector<GdiEntry> gdiBefore = wine_test::ListGdiObjects();
     for (int i = kSettlingCycles; i < kSettlingCycles + kCycles; ++i) cycle(i);
     wine_test::PumpMessages();
     const ResourceCounts after = wine_test::CountResources();
     const std::string handleChange = wine_test::DescribeHandleChange(handlesBefore, wine_test::ListHandles());
+    const std::string gdiChange = wine_test::DescribeGdiChange(gdiBefore, wine_test::ListGdiObjects());
     // Wine reports 0 GUI objects; the probe counts them instead.
     EXPECT_EQ(before.reportedGdi, after.reportedGdi) << what;
     EXPECT_EQ(before.reportedUser, after.reportedUser) << what;
     EXPECT_EQ(before.probedGdi, after.probedGdi) << what << ": before " << before.Describe() << "; after "
-                                                 << after.Describe();
+                                                 << after.Describe() << "; GDI objects: " << gdiChange;
     EXPECT_EQ(before.probedWindows, after.probedWindows) << what << ": " << after.Describe();
     EXPECT_EQ(before.probedMenus, after.probedMenus) << what << ": " << after.Describe();
     EXPECT_EQ(before.handles, after.handles) << what;
@@ -158,6 +163,79 @@ TEST_F(HygieneTest, TheHandleListingNamesWhatCameAndWent) {
   CloseHandle(sameFile);
   CloseHandle(event);
   EXPECT_EQ("", wine_test::DescribeHandleChange(before, wine_test::ListHandles()));
+}
+
+TEST_F(HygieneTest, TheGdiListingNamesWhatCameAndWent) {
+  struct Row {
+    const char* what;
+    HGDIOBJ (*make)();
+    std::string listed;  // as the change names it, before the index
+  };
+  const Row rows[] = {
+      // what, how it is made, how the change names it
+      {"font", [] { return HGDIOBJ(CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")); },
+       "+1 font \"Arial, height -11\""},
+      {"brush", [] { return HGDIOBJ(CreateSolidBrush(RGB(1, 2, 3))); }, "+1 brush \"style 0 colour 30201\""},
+      {"pen", [] { return HGDIOBJ(CreatePen(PS_SOLID, 3, RGB(4, 5, 6))); },
+       "+1 pen \"width 3 colour 60504\""},
+      {"bitmap", [] { return HGDIOBJ(CreateBitmap(7, 5, 1, 1, nullptr)); }, "+1 bitmap \"7x5, 1 bits\""},
+      {"region", [] { return HGDIOBJ(CreateRectRgn(1, 2, 30, 40)); }, "+1 region \"box 1,2,30,40\""},
+      {"memory DC", [] { return HGDIOBJ(CreateCompatibleDC(nullptr)); }, "+1 memory DC \"holding 1x1\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<GdiEntry> before = wine_test::ListGdiObjects();
+    const HGDIOBJ object = row.make();
+    ASSERT_NE(nullptr, object);
+    const std::vector<GdiEntry> during = wine_test::ListGdiObjects();
+    char index[16];
+    std::snprintf(index, sizeof index, " [0x%x]",
+                  static_cast<unsigned>(LOWORD(reinterpret_cast<uintptr_t>(object))));
+    EXPECT_EQ(row.listed + index, wine_test::DescribeGdiChange(before, during));
+    EXPECT_EQ(0u, wine_test::DescribeGdiChange(during, before).find("-1 ")) << "gone, read backwards";
+    if (GetObjectType(object) == OBJ_MEMDC)
+      DeleteDC(static_cast<HDC>(object));
+    else
+      DeleteObject(object);
+    EXPECT_EQ("", wine_test::DescribeGdiChange(before, wine_test::ListGdiObjects()));
+  }
+}
+
+TEST_F(HygieneTest, SettledSystemObjectsCoverWhatAFrameAndThePointerUse) {
+  // A framed window as the editor is, hidden as the editor is when a scan
+  // dialog it owns goes away and it is activated.
+  struct Frame {
+    HWND hwnd = CreateWindowExA(0, "STATIC", "frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0,
+                                0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ~Frame() { DestroyWindow(hwnd); }
+  } frame;
+  ASSERT_NE(nullptr, frame.hwnd);
+  wine_test::PumpMessages();
+  wine_test::SettleSystemObjects();
+  struct Row {
+    const char* what;
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+  };
+  const WPARAM self = reinterpret_cast<WPARAM>(frame.hwnd);
+  const Row rows[] = {
+      // what, message, wParam, lParam
+      {"frame activated", WM_NCACTIVATE, TRUE, 0},
+      {"frame deactivated", WM_NCACTIVATE, FALSE, 0},
+      {"pointer on the top left corner", WM_SETCURSOR, self, MAKELPARAM(HTTOPLEFT, WM_MOUSEMOVE)},
+      {"pointer on the top right corner", WM_SETCURSOR, self, MAKELPARAM(HTTOPRIGHT, WM_MOUSEMOVE)},
+      {"pointer on the bottom left corner", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOMLEFT, WM_MOUSEMOVE)},
+      {"pointer on the bottom right corner", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOMRIGHT, WM_MOUSEMOVE)},
+      {"pointer on the left edge", WM_SETCURSOR, self, MAKELPARAM(HTLEFT, WM_MOUSEMOVE)},
+      {"pointer on the bottom edge", WM_SETCURSOR, self, MAKELPARAM(HTBOTTOM, WM_MOUSEMOVE)},
+      {"pointer on the caption", WM_SETCURSOR, self, MAKELPARAM(HTCAPTION, WM_MOUSEMOVE)},
+  };
+  for (const Row& row : rows) {
+    const std::vector<GdiEntry> before = wine_test::ListGdiObjects();
+    SendMessageA(frame.hwnd, row.message, row.w, row.l);
+    EXPECT_EQ("", wine_test::DescribeGdiChange(before, wine_test::ListGdiObjects())) << row.what;
+  }
 }
 
 // A thread that takes a lock whenever it is asked to. It is made before the
@@ -265,6 +343,23 @@ TEST_F(HygieneTest, ScanCycles) {
   EXPECT_EQ(kSettlingCycles + kCycles, scanned);
 }
 
+// What the pointer passing over a shown window asks of it and of its
+// children: the cursor of each part of the frame and of every client area.
+// Asked in every cycle, the cursor handling of the editor and its views
+// runs in the counted cycles whatever the desktop's shared pointer does.
+BOOL CALLBACK AskClientCursor(HWND child, LPARAM) {
+  SendMessageA(child, WM_SETCURSOR, reinterpret_cast<WPARAM>(child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return TRUE;
+}
+
+void AskForCursorsAsThePointerWould(HWND window) {
+  static const UINT kFrameParts[] = {HTCAPTION, HTLEFT,     HTRIGHT,      HTTOP,         HTBOTTOM,
+                                     HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTCLIENT};
+  for (UINT part : kFrameParts)
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(part, WM_MOUSEMOVE));
+  EnumChildWindows(window, &AskClientCursor, 0);
+}
+
 TEST_F(HygieneTest, EditorShowHideCycles) {
   PropDialog& dialog = plugIn->Dialog();
   const int stereo[2] = {2, 44100};
@@ -275,6 +370,7 @@ TEST_F(HygieneTest, EditorShowHideCycles) {
     ShowWindow(editor, SW_SHOW);
     plugIn->table->setDisplayState(plugIn, 1);
     UpdateWindow(editor);
+    AskForCursorsAsThePointerWould(editor);
     wine_test::PumpMessages();
     plugIn->table->setDisplayState(plugIn, 0);
     ShowWindow(editor, SW_HIDE);
