@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <string>
@@ -207,8 +208,17 @@ TEST(PlaybackThreads, FilesOpenAddAndCloseBetweenCycles) {
   });
 
   std::atomic<bool> stop{false};
-  int cycles = 0, silentCycles = 0;
+  std::atomic<int> cycles{0};
+  int silentCycles = 0;
   std::string fault;
+  // Each change waits for a cycle of its own, however slowly the machine
+  // schedules the processing thread (bounded: a thread that stopped filling
+  // fails the count below instead of hanging).
+  auto awaitCycleAfter = [&](int seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cycles.load() <= seen && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
   std::thread processing([&] {
     Pins pins(8);
     while (!stop.load()) {
@@ -227,9 +237,11 @@ TEST(PlaybackThreads, FilesOpenAddAndCloseBetweenCycles) {
     }
   });
 
+  awaitCycleAfter(0);
   std::mt19937 random(7);
   int nextFile = 1;
   for (int round = 0; round < 45; ++round) {
+    const int cyclesBefore = cycles.load();
     const int channels = 1 + round % 3;
     const int frames = 50000 + 30000 * (round % 4);
     switch (round % 3) {
@@ -267,11 +279,12 @@ TEST(PlaybackThreads, FilesOpenAddAndCloseBetweenCycles) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       host.TakePlayPosition();
     }
+    awaitCycleAfter(cyclesBefore);
   }
   stop.store(true);
   processing.join();
   EXPECT_EQ(fault, "");
-  EXPECT_GT(cycles, 45);
+  EXPECT_GT(cycles.load(), 45);
 }
 
 }  // namespace
