@@ -22,6 +22,7 @@
 #include "toolkit/handles.h"
 #include "wave/wave_nav.h"
 #include "wine/file_drop.h"
+#include "wine/open_dialog_driver.h"
 #include "wine/plugin_fixture.h"
 #include "wine/wine_support.h"
 
@@ -30,9 +31,6 @@ namespace {
 using wine_test::Append;
 using wine_test::Bytes;
 
-constexpr int kNameCombo = 1148;  // cmb13, the explorer dialog's file-name box
-constexpr int kNameEdit = 1152;   // edt1, the older dialogs' box
-constexpr DWORD kAnswerTimeoutMs = 15000;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -143,54 +141,6 @@ class BoxLooks {
   wine_test::ThreadHook hook_{WH_CBT, &BoxLooks::OnCbt};
 };
 
-// ---- The Open dialog answered with a typed path ----------------------------------------------
-
-// Answers the next Open dialog of this thread from a thread timer inside
-// its modal loop: types the whole path into the file-name box and presses
-// OK. Cancels after a timeout, so that no test hangs on it.
-class TypedPathAnswer {
- public:
-  explicit TypedPathAnswer(std::string path) : path_(std::move(path)) {
-    current() = this;
-    started_ = GetTickCount();
-    timer_ = SetTimer(nullptr, 0, 40, &TypedPathAnswer::OnTick);
-  }
-  ~TypedPathAnswer() {
-    KillTimer(nullptr, timer_);
-    current() = nullptr;
-  }
-  TypedPathAnswer(const TypedPathAnswer&) = delete;
-  TypedPathAnswer& operator=(const TypedPathAnswer&) = delete;
-  bool answered() const { return answered_; }
-
- private:
-  static TypedPathAnswer*& current() {
-    static TypedPathAnswer* answer = nullptr;
-    return answer;
-  }
-  static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (current()) current()->Tick();
-  }
-  void Tick() {
-    if (answered_ || gaveUp_) return;
-    HWND dialog = wine_test::FindThreadDialog(kOpenDialogTitle);
-    const int nameBox = dialog && GetDlgItem(dialog, kNameCombo) ? kNameCombo : kNameEdit;
-    if (dialog && GetDlgItem(dialog, nameBox)) {
-      SendMessageA(dialog, CDM_SETCONTROLTEXT, nameBox, reinterpret_cast<LPARAM>(path_.c_str()));
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      answered_ = true;
-    } else if (GetTickCount() - started_ > kAnswerTimeoutMs) {
-      gaveUp_ = true;
-      if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    }
-  }
-  std::string path_;
-  UINT_PTR timer_ = 0;
-  DWORD started_ = 0;
-  bool answered_ = false;
-  bool gaveUp_ = false;
-};
-
 // ---- The fixture ---------------------------------------------------------------------------------
 
 // The open file: stereo, 16 bits, 44100 Hz, samples that name their frame.
@@ -226,10 +176,15 @@ class RefusedFileTest : public wine_test::ShownDialogTest {
   // Presses "Open File" or "Add File" and types the path into the Open
   // dialog that comes up.
   ::testing::AssertionResult ChooseInTheOpenDialog(int button, const std::string& path) {
-    TypedPathAnswer answer(path);
+    wine_test::OpenDialogDriver answer({[path](wine_test::OpenDialogDriver& d) {
+      d.SetName(path.c_str());
+      d.Command(IDOK);
+      return true;
+    }});
     SendMessageA(DialogWindow(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(Dialog().ItemHandle(button)));
-    if (!answer.answered()) return ::testing::AssertionFailure() << "the Open dialog was not answered";
+    if (!answer.Finished())
+      return ::testing::AssertionFailure() << "the Open dialog was not answered: " << answer.Failure();
     return ::testing::AssertionSuccess();
   }
   void Drop(const std::vector<std::string>& paths) {
